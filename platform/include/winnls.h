@@ -1,0 +1,6 @@
+#ifndef QUIV_WINNLS_H
+#define QUIV_WINNLS_H
+
+#include "windef.h"
+
+#endif

@@ -1,0 +1,6 @@
+#ifndef QUIV_WINREG_H
+#define QUIV_WINREG_H
+
+#include "windef.h"
+
+#endif

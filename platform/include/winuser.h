@@ -1,0 +1,6 @@
+#ifndef QUIV_WINUSER_H
+#define QUIV_WINUSER_H
+
+#include "windef.h"
+
+#endif

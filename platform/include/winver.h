@@ -1,0 +1,6 @@
+#ifndef QUIV_WINVER_H
+#define QUIV_WINVER_H
+
+#include "windef.h"
+
+#endif

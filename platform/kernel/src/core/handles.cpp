@@ -1,0 +1,158 @@
+// The handle table and the handle functions of kernel32.
+
+#include "quiv/handles.h"
+
+#include <algorithm>
+#include <mutex>
+#include <vector>
+
+namespace quiv {
+
+KernelObject::~KernelObject() = default;
+
+namespace {
+
+constexpr size_t kMaxHandles = (1u << 24) / 4;
+
+struct Slot {
+  ObjectRef object;
+  DWORD access = 0;
+  DWORD flags = 0;
+};
+
+struct HandleTable {
+  std::mutex lock;
+  std::vector<Slot> slots{1};  // slot 0 stands for NULL and is never used
+  std::vector<size_t> free;
+};
+
+HandleTable &Table() {
+  // Never destroyed: objects may be closed from other static destructors.
+  static HandleTable *table = new HandleTable;
+  return *table;
+}
+
+size_t SlotIndex(HANDLE handle) {
+  auto value = reinterpret_cast<UINT_PTR>(handle);
+  if (value == 0 || (value & 3) != 0 || value >= (1u << 24)) return 0;
+  return value / 4;
+}
+
+}  // namespace
+
+HANDLE InsertHandle(ObjectRef object, DWORD access, DWORD flags) {
+  HandleTable &table = Table();
+  std::lock_guard<std::mutex> hold(table.lock);
+  size_t index;
+  if (!table.free.empty()) {
+    // Lowest free slot first, as Windows hands out handle values.
+    auto lowest = std::min_element(table.free.begin(), table.free.end());
+    index = *lowest;
+    table.free.erase(lowest);
+  } else {
+    if (table.slots.size() >= kMaxHandles) {
+      SetLastError(ERROR_NOT_ENOUGH_MEMORY);
+      return nullptr;
+    }
+    index = table.slots.size();
+    table.slots.emplace_back();
+  }
+  table.slots[index] = Slot{std::move(object), access, flags};
+  return reinterpret_cast<HANDLE>(static_cast<UINT_PTR>(index * 4));
+}
+
+ObjectRef ReferenceHandle(HANDLE handle, DWORD *access) {
+  HandleTable &table = Table();
+  size_t index = SlotIndex(handle);
+  std::lock_guard<std::mutex> hold(table.lock);
+  if (index == 0 || index >= table.slots.size() || !table.slots[index].object) {
+    SetLastError(ERROR_INVALID_HANDLE);
+    return nullptr;
+  }
+  if (access) *access = table.slots[index].access;
+  return table.slots[index].object;
+}
+
+bool RemoveHandle(HANDLE handle, ObjectRef *object) {
+  HandleTable &table = Table();
+  size_t index = SlotIndex(handle);
+  ObjectRef removed;
+  {
+    std::lock_guard<std::mutex> hold(table.lock);
+    if (index == 0 || index >= table.slots.size() || !table.slots[index].object) {
+      SetLastError(ERROR_INVALID_HANDLE);
+      return false;
+    }
+    if (table.slots[index].flags & HANDLE_FLAG_PROTECT_FROM_CLOSE) {
+      SetLastError(ERROR_INVALID_HANDLE);
+      return false;
+    }
+    removed = std::move(table.slots[index].object);
+    table.slots[index] = Slot{};
+    table.free.push_back(index);
+  }
+  // The object may be destroyed here, outside the table's lock.
+  if (object) *object = std::move(removed);
+  return true;
+}
+
+bool GetHandleFlags(HANDLE handle, DWORD *flags) {
+  HandleTable &table = Table();
+  size_t index = SlotIndex(handle);
+  std::lock_guard<std::mutex> hold(table.lock);
+  if (index == 0 || index >= table.slots.size() || !table.slots[index].object) {
+    SetLastError(ERROR_INVALID_HANDLE);
+    return false;
+  }
+  *flags = table.slots[index].flags;
+  return true;
+}
+
+bool SetHandleFlags(HANDLE handle, DWORD mask, DWORD flags) {
+  HandleTable &table = Table();
+  size_t index = SlotIndex(handle);
+  std::lock_guard<std::mutex> hold(table.lock);
+  if (index == 0 || index >= table.slots.size() || !table.slots[index].object) {
+    SetLastError(ERROR_INVALID_HANDLE);
+    return false;
+  }
+  DWORD known = mask & (HANDLE_FLAG_INHERIT | HANDLE_FLAG_PROTECT_FROM_CLOSE);
+  table.slots[index].flags = (table.slots[index].flags & ~known) | (flags & known);
+  return true;
+}
+
+void ForEachHandle(const std::function<void(const HandleInfo &)> &visit) {
+  std::vector<HandleInfo> snapshot;
+  {
+    HandleTable &table = Table();
+    std::lock_guard<std::mutex> hold(table.lock);
+    for (size_t i = 1; i < table.slots.size(); ++i) {
+      const Slot &slot = table.slots[i];
+      if (slot.object)
+        snapshot.push_back({reinterpret_cast<HANDLE>(static_cast<UINT_PTR>(i * 4)), slot.object, slot.access, slot.flags});
+    }
+  }
+  for (const HandleInfo &info : snapshot) visit(info);
+}
+
+}  // namespace quiv
+
+using namespace quiv;
+
+BOOL WINAPI CloseHandle(HANDLE hObject) {
+  // Closing a pseudo handle does nothing and succeeds.
+  if (hObject == CurrentProcessPseudoHandle() || hObject == CurrentThreadPseudoHandle()) return TRUE;
+  return RemoveHandle(hObject) ? TRUE : FALSE;
+}
+
+BOOL WINAPI GetHandleInformation(HANDLE hObject, LPDWORD lpdwFlags) {
+  if (!lpdwFlags) {
+    SetLastError(ERROR_INVALID_PARAMETER);
+    return FALSE;
+  }
+  return GetHandleFlags(hObject, lpdwFlags) ? TRUE : FALSE;
+}
+
+BOOL WINAPI SetHandleInformation(HANDLE hObject, DWORD dwMask, DWORD dwFlags) {
+  return SetHandleFlags(hObject, dwMask, dwFlags) ? TRUE : FALSE;
+}

@@ -1,0 +1,413 @@
+// The machine root and its settings; GetVersion(Ex), GetComputerName and
+// the Windows and system folders.
+
+#include "quiv/machine.h"
+
+#include <errno.h>
+#include <stdlib.h>
+#include <sys/stat.h>
+
+#include <cstdio>
+#include <cstring>
+#include <fstream>
+#include <mutex>
+#include <sstream>
+#include <vector>
+
+#include "quiv/unicode.h"
+
+namespace quiv {
+
+namespace {
+
+struct MachineState {
+  std::mutex lock;
+  Machine machine;
+  bool loaded = false;
+  std::vector<std::function<void()>> resets;
+};
+
+MachineState &State() {
+  static MachineState *state = new MachineState;
+  return *state;
+}
+
+std::string Trim(const std::string &text) {
+  size_t b = text.find_first_not_of(" \t\r\n");
+  if (b == std::string::npos) return "";
+  size_t e = text.find_last_not_of(" \t\r\n");
+  return text.substr(b, e - b + 1);
+}
+
+bool ParseNumber(const std::string &text, long *value) {
+  if (text.empty()) return false;
+  char *end = nullptr;
+  errno = 0;
+  long v = strtol(text.c_str(), &end, 0);
+  if (errno || *end) return false;
+  *value = v;
+  return true;
+}
+
+// Applies one setting; false for an unknown name or a bad value.
+bool ApplySetting(MachineSettings *s, const std::string &name, const std::string &value, std::string *error) {
+  long number = 0;
+  auto bad = [&]() {
+    if (error) *error = "bad value for " + name + ": " + value;
+    return false;
+  };
+  if (name == "os") {
+    if (!ParseOsKind(value, &s->os)) return bad();
+  } else if (name == "codepage") {
+    if (!ParseNumber(value, &number) || number <= 0) return bad();
+    s->codePage = static_cast<UINT>(number);
+  } else if (name == "locale") {
+    if (!ParseNumber(value, &number) || number <= 0) return bad();
+    s->locale = static_cast<LCID>(number);
+  } else if (name == "country") {
+    if (!ParseNumber(value, &number) || number <= 0) return bad();
+    s->country = static_cast<int>(number);
+  } else if (name == "computer") {
+    if (value.empty()) return bad();
+    s->computerName = value;
+  } else if (name == "admin") {
+    if (!ParseNumber(value, &number) || (number != 0 && number != 1)) return bad();
+    s->admin = number == 1;
+  } else if (name == "timescale") {
+    char *end = nullptr;
+    double scale = strtod(value.c_str(), &end);
+    if (value.empty() || *end || !(scale > 0)) return bad();
+    s->timeScale = scale;
+  } else {
+    if (error) *error = "unknown setting: " + name;
+    return false;
+  }
+  return true;
+}
+
+const char *const kSettingNames[] = {"os", "codepage", "locale", "country", "computer", "admin", "timescale"};
+
+std::string DefaultRoot() {
+  const char *home = getenv("HOME");
+  return std::string(home && *home ? home : "/tmp") + "/.quiv";
+}
+
+Machine LoadMachine() {
+  Machine m;
+  const char *root = getenv("QUIV_ROOT");
+  m.root = root && *root ? root : DefaultRoot();
+  while (m.root.size() > 1 && m.root.back() == '/') m.root.pop_back();
+  ReadMachineIni(m.root, &m.settings, nullptr);
+  for (const char *name : kSettingNames) {
+    std::string var = "QUIV_";
+    for (const char *p = name; *p; ++p) var += static_cast<char>(toupper(*p));
+    if (const char *value = getenv(var.c_str())) {
+      std::string error;
+      if (!ApplySetting(&m.settings, name, value, &error)) fprintf(stderr, "quiv: %s: %s\n", var.c_str(), error.c_str());
+    }
+  }
+  return m;
+}
+
+bool MakeFolder(const std::string &path) { return mkdir(path.c_str(), 0777) == 0 || errno == EEXIST; }
+
+bool MakeFolders(const std::string &path) {
+  for (size_t slash = path.find('/', 1); slash != std::string::npos; slash = path.find('/', slash + 1))
+    if (!MakeFolder(path.substr(0, slash))) return false;
+  return MakeFolder(path);
+}
+
+std::string HostRelative(std::u16string_view windowsPath) {
+  // "C:\WINNT\system32" -> "drive_c/WINNT/system32"
+  std::string out = "drive_";
+  out += static_cast<char>(tolower(static_cast<char>(windowsPath[0])));
+  std::string rest = Utf8FromUtf16(windowsPath.substr(2));
+  for (char &c : rest)
+    if (c == '\\') c = '/';
+  return out + rest;
+}
+
+}  // namespace
+
+const char *OsKindName(OsKind os) {
+  switch (os) {
+    case OsKind::Win95: return "95";
+    case OsKind::Win98: return "98";
+    case OsKind::WinMe: return "me";
+    case OsKind::Nt4: return "nt4";
+    case OsKind::Win2000: return "2000";
+  }
+  return "?";
+}
+
+bool ParseOsKind(const std::string &text, OsKind *os) {
+  static const struct { const char *name; OsKind kind; } kinds[] = {
+      {"95", OsKind::Win95}, {"98", OsKind::Win98}, {"me", OsKind::WinMe}, {"nt4", OsKind::Nt4}, {"2000", OsKind::Win2000}};
+  for (const auto &k : kinds)
+    if (strcasecmp(text.c_str(), k.name) == 0) {
+      *os = k.kind;
+      return true;
+    }
+  return false;
+}
+
+std::u16string Machine::WindowsDirectory() const { return IsNt() ? u"C:\\WINNT" : u"C:\\WINDOWS"; }
+
+std::u16string Machine::SystemDirectory() const { return WindowsDirectory() + (IsNt() ? u"\\system32" : u"\\SYSTEM"); }
+
+std::u16string Machine::TempDirectory() const { return WindowsDirectory() + u"\\TEMP"; }
+
+std::string Machine::HostPath(const std::string &relative) const { return root + "/" + relative; }
+
+const Machine &CurrentMachine() {
+  MachineState &state = State();
+  std::lock_guard<std::mutex> hold(state.lock);
+  if (!state.loaded) {
+    state.machine = LoadMachine();
+    state.loaded = true;
+  }
+  return state.machine;
+}
+
+void ReloadMachine() {
+  MachineState &state = State();
+  std::vector<std::function<void()>> resets;
+  {
+    std::lock_guard<std::mutex> hold(state.lock);
+    state.machine = LoadMachine();
+    state.loaded = true;
+    resets = state.resets;
+  }
+  for (auto &reset : resets) reset();
+}
+
+void OnMachineReload(std::function<void()> reset) {
+  MachineState &state = State();
+  std::lock_guard<std::mutex> hold(state.lock);
+  state.resets.push_back(std::move(reset));
+}
+
+bool ReadMachineIni(const std::string &root, MachineSettings *settings, std::string *error) {
+  std::ifstream in(root + "/machine.ini");
+  if (!in) {
+    if (error) *error = "no machine.ini in " + root;
+    return false;
+  }
+  std::string line;
+  bool ok = true;
+  while (std::getline(in, line)) {
+    line = Trim(line);
+    if (line.empty() || line[0] == ';' || line[0] == '#' || line[0] == '[') continue;
+    size_t eq = line.find('=');
+    if (eq == std::string::npos) continue;
+    std::string name = Trim(line.substr(0, eq));
+    for (char &c : name) c = static_cast<char>(tolower(c));
+    if (!ApplySetting(settings, name, Trim(line.substr(eq + 1)), error)) ok = false;
+  }
+  return ok;
+}
+
+bool CreateMachineRoot(const std::string &root, const MachineSettings &settings, std::string *error) {
+  Machine m;
+  m.root = root;
+  m.settings = settings;
+  std::vector<std::string> folders = {
+      "drive_c",
+      HostRelative(m.WindowsDirectory()),
+      HostRelative(m.SystemDirectory()),
+      HostRelative(m.TempDirectory()),
+      "drive_c/Program Files",
+      "run",
+  };
+  if (m.IsNt()) {
+    for (const char *version : {"0", "2", "3"})
+      folders.push_back(HostRelative(m.SystemDirectory() + u"\\spool\\drivers\\w32x86\\") + version);
+    folders.push_back(HostRelative(m.SystemDirectory() + u"\\spool\\PRINTERS"));
+  } else {
+    folders.push_back(HostRelative(m.WindowsDirectory() + u"\\SPOOL\\PRINTERS"));
+    folders.push_back(HostRelative(m.WindowsDirectory() + u"\\INF"));
+  }
+  if (m.IsNt()) folders.push_back(HostRelative(m.WindowsDirectory() + u"\\INF"));
+  for (const std::string &folder : folders)
+    if (!MakeFolders(root + "/" + folder)) {
+      if (error) *error = "cannot create " + root + "/" + folder + ": " + strerror(errno);
+      return false;
+    }
+  std::ofstream ini(root + "/machine.ini");
+  ini << "[machine]\n"
+      << "os=" << OsKindName(settings.os) << "\n"
+      << "codepage=" << settings.codePage << "\n"
+      << "locale=" << settings.locale << "\n"
+      << "country=" << settings.country << "\n"
+      << "computer=" << settings.computerName << "\n"
+      << "admin=" << (settings.admin ? 1 : 0) << "\n"
+      << "timescale=" << settings.timeScale << "\n";
+  if (!ini) {
+    if (error) *error = "cannot write " + root + "/machine.ini";
+    return false;
+  }
+  return true;
+}
+
+}  // namespace quiv
+
+using namespace quiv;
+
+namespace {
+
+struct VersionNumbers {
+  DWORD major, minor, build, platform;
+  const char *csd;
+};
+
+VersionNumbers VersionOf(OsKind os) {
+  switch (os) {
+    case OsKind::Win95: return {4, 0, 950, VER_PLATFORM_WIN32_WINDOWS, ""};
+    case OsKind::Win98: return {4, 10, 1998, VER_PLATFORM_WIN32_WINDOWS, ""};
+    case OsKind::WinMe: return {4, 90, 3000, VER_PLATFORM_WIN32_WINDOWS, ""};
+    case OsKind::Nt4: return {4, 0, 1381, VER_PLATFORM_WIN32_NT, "Service Pack 6"};
+    case OsKind::Win2000: return {5, 0, 2195, VER_PLATFORM_WIN32_NT, "Service Pack 4"};
+  }
+  return {5, 0, 2195, VER_PLATFORM_WIN32_NT, ""};
+}
+
+// On Windows 9x the build number's high word repeats the version.
+DWORD BuildField(const VersionNumbers &v) {
+  if (v.platform == VER_PLATFORM_WIN32_WINDOWS) return (v.major << 24) | (v.minor << 16) | v.build;
+  return v.build;
+}
+
+template <class Info, class Char>
+BOOL FillVersion(Info *info, size_t baseSize, size_t exSize) {
+  if (!info || (info->dwOSVersionInfoSize != baseSize && info->dwOSVersionInfoSize != exSize)) {
+    SetLastError(ERROR_INSUFFICIENT_BUFFER);
+    return FALSE;
+  }
+  OsKind os = CurrentMachine().settings.os;
+  VersionNumbers v = VersionOf(os);
+  info->dwMajorVersion = v.major;
+  info->dwMinorVersion = v.minor;
+  info->dwBuildNumber = BuildField(v);
+  info->dwPlatformId = v.platform;
+  size_t i = 0;
+  for (; v.csd[i] && i < 127; ++i) info->szCSDVersion[i] = static_cast<Char>(v.csd[i]);
+  info->szCSDVersion[i] = 0;
+  return TRUE;
+}
+
+template <class Ex>
+void FillVersionEx(Ex *ex) {
+  OsKind os = CurrentMachine().settings.os;
+  ex->wServicePackMajor = os == OsKind::Nt4 ? 6 : os == OsKind::Win2000 ? 4 : 0;
+  ex->wServicePackMinor = 0;
+  ex->wSuiteMask = 0;
+  ex->wProductType = VER_NT_WORKSTATION;
+  ex->wReserved = 0;
+}
+
+}  // namespace
+
+BOOL WINAPI GetVersionExA(LPOSVERSIONINFOA info) {
+  if (!FillVersion<OSVERSIONINFOA, char>(info, sizeof(OSVERSIONINFOA), sizeof(OSVERSIONINFOEXA))) return FALSE;
+  if (info->dwOSVersionInfoSize == sizeof(OSVERSIONINFOEXA)) FillVersionEx(reinterpret_cast<OSVERSIONINFOEXA *>(info));
+  return TRUE;
+}
+
+BOOL WINAPI GetVersionExW(LPOSVERSIONINFOW info) {
+  if (!FillVersion<OSVERSIONINFOW, char16_t>(info, sizeof(OSVERSIONINFOW), sizeof(OSVERSIONINFOEXW))) return FALSE;
+  if (info->dwOSVersionInfoSize == sizeof(OSVERSIONINFOEXW)) FillVersionEx(reinterpret_cast<OSVERSIONINFOEXW *>(info));
+  return TRUE;
+}
+
+DWORD WINAPI GetVersion(void) {
+  VersionNumbers v = VersionOf(CurrentMachine().settings.os);
+  // Low word: major, minor. High word: the build on NT; on 9x the top bit
+  // is set and the build is not given.
+  DWORD low = v.major | (v.minor << 8);
+  DWORD high = v.platform == VER_PLATFORM_WIN32_NT ? v.build : 0x8000;
+  return low | (high << 16);
+}
+
+namespace {
+
+// Copies text with the Windows "size in, length out" rule: on success the
+// length without the terminator, else the size needed with it.
+template <class Char>
+BOOL CopyName(const std::basic_string<Char> &name, Char *buffer, LPDWORD size) {
+  if (!size) {
+    SetLastError(ERROR_INVALID_PARAMETER);
+    return FALSE;
+  }
+  if (!buffer || *size <= name.size()) {
+    *size = static_cast<DWORD>(name.size() + 1);
+    SetLastError(ERROR_BUFFER_OVERFLOW);
+    return FALSE;
+  }
+  std::copy(name.begin(), name.end(), buffer);
+  buffer[name.size()] = 0;
+  *size = static_cast<DWORD>(name.size());
+  return TRUE;
+}
+
+std::u16string ComputerName() {
+  std::u16string name = Upcase(Utf16FromUtf8(CurrentMachine().settings.computerName));
+  if (name.size() > MAX_COMPUTERNAME_LENGTH) name.resize(MAX_COMPUTERNAME_LENGTH);
+  return name;
+}
+
+// The directory functions' rule: the length copied, or the size needed
+// (with the terminator) when the buffer is too small.
+template <class Char>
+UINT CopyFolder(const std::basic_string<Char> &folder, Char *buffer, UINT size) {
+  if (!buffer || size <= folder.size()) return static_cast<UINT>(folder.size() + 1);
+  std::copy(folder.begin(), folder.end(), buffer);
+  buffer[folder.size()] = 0;
+  return static_cast<UINT>(folder.size());
+}
+
+}  // namespace
+
+BOOL WINAPI GetComputerNameA(LPSTR lpBuffer, LPDWORD nSize) { return CopyName(AnsiFromUtf16(ComputerName()), lpBuffer, nSize); }
+
+BOOL WINAPI GetComputerNameW(LPWSTR lpBuffer, LPDWORD nSize) { return CopyName(ComputerName(), lpBuffer, nSize); }
+
+namespace {
+std::u16string UserName() {
+  const char *user = getenv("QUIV_USER");
+  return Utf16FromUtf8(user && *user ? user : "User");
+}
+
+// GetUserName counts the terminator in the length it gives back.
+template <class Char>
+BOOL CopyUserName(const std::basic_string<Char> &name, Char *buffer, LPDWORD size) {
+  if (!size) {
+    SetLastError(ERROR_INVALID_PARAMETER);
+    return FALSE;
+  }
+  if (!buffer || *size <= name.size()) {
+    *size = static_cast<DWORD>(name.size() + 1);
+    SetLastError(ERROR_INSUFFICIENT_BUFFER);
+    return FALSE;
+  }
+  std::copy(name.begin(), name.end(), buffer);
+  buffer[name.size()] = 0;
+  *size = static_cast<DWORD>(name.size() + 1);
+  return TRUE;
+}
+}  // namespace
+
+BOOL WINAPI GetUserNameA(LPSTR lpBuffer, LPDWORD pcbBuffer) { return CopyUserName(AnsiFromUtf16(UserName()), lpBuffer, pcbBuffer); }
+
+BOOL WINAPI GetUserNameW(LPWSTR lpBuffer, LPDWORD pcbBuffer) { return CopyUserName(UserName(), lpBuffer, pcbBuffer); }
+
+UINT WINAPI GetWindowsDirectoryA(LPSTR lpBuffer, UINT uSize) {
+  return CopyFolder(AnsiFromUtf16(CurrentMachine().WindowsDirectory()), lpBuffer, uSize);
+}
+
+UINT WINAPI GetWindowsDirectoryW(LPWSTR lpBuffer, UINT uSize) { return CopyFolder(CurrentMachine().WindowsDirectory(), lpBuffer, uSize); }
+
+UINT WINAPI GetSystemDirectoryA(LPSTR lpBuffer, UINT uSize) {
+  return CopyFolder(AnsiFromUtf16(CurrentMachine().SystemDirectory()), lpBuffer, uSize);
+}
+
+UINT WINAPI GetSystemDirectoryW(LPWSTR lpBuffer, UINT uSize) { return CopyFolder(CurrentMachine().SystemDirectory(), lpBuffer, uSize); }

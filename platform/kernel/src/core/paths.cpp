@@ -1,0 +1,273 @@
+// Windows path names and their mapping to host files.
+
+#include "quiv/paths.h"
+
+#include <dirent.h>
+#include <limits.h>
+#include <stdlib.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <mutex>
+#include <vector>
+
+#include "quiv/machine.h"
+#include "quiv/unicode.h"
+
+namespace quiv {
+
+namespace {
+
+bool IsSeparator(char16_t c) { return c == u'\\' || c == u'/'; }
+
+bool IsDriveLetter(char16_t c) { return (c >= u'A' && c <= u'Z') || (c >= u'a' && c <= u'z'); }
+
+struct DirectoryState {
+  std::mutex lock;
+  bool loaded = false;
+  std::u16string current;
+};
+
+DirectoryState &DirState() {
+  static DirectoryState *state = [] {
+    auto *s = new DirectoryState;
+    OnMachineReload([s] {
+      std::lock_guard<std::mutex> hold(s->lock);
+      s->loaded = false;
+    });
+    return s;
+  }();
+  return *state;
+}
+
+std::u16string InitialDirectory() {
+  if (const char *given = getenv("QUIV_CURRENT_DIRECTORY")) {
+    std::u16string path = Utf16FromUtf8(given);
+    std::u16string full;
+    if (path.size() >= 3 && path[1] == u':' && IsSeparator(path[2]) && FullWindowsPath(path, &full)) return full;
+  }
+  char cwd[PATH_MAX];
+  if (getcwd(cwd, sizeof cwd)) {
+    const std::string &root = CurrentMachine().root;
+    std::string here = cwd;
+    if (here.compare(0, root.size() + 1, root + "/") == 0) return WindowsPathFromHost(here);
+  }
+  return u"C:\\";
+}
+
+// Splits a full path "C:\a\b" into its components after the drive.
+std::vector<std::u16string_view> Components(std::u16string_view rest) {
+  std::vector<std::u16string_view> parts;
+  size_t i = 0;
+  while (i < rest.size()) {
+    while (i < rest.size() && IsSeparator(rest[i])) ++i;
+    size_t start = i;
+    while (i < rest.size() && !IsSeparator(rest[i])) ++i;
+    if (i > start) parts.push_back(rest.substr(start, i - start));
+  }
+  return parts;
+}
+
+bool HasBadCharacter(std::u16string_view name) {
+  for (char16_t c : name)
+    if (c < 32 || c == u'<' || c == u'>' || c == u'"' || c == u'|' || c == u'?' || c == u'*' || c == u':') return true;
+  return false;
+}
+
+// Finds an entry of a host folder whose name equals `name` without regard to
+// case; exact spelling wins.
+bool FindEntry(const std::string &folder, std::u16string_view name, std::string *found) {
+  std::string exact = Utf8FromUtf16(name);
+  struct stat st;
+  if (lstat((folder + "/" + exact).c_str(), &st) == 0) {
+    *found = exact;
+    return true;
+  }
+  DIR *dir = opendir(folder.c_str());
+  if (!dir) return false;
+  bool matched = false;
+  while (dirent *entry = readdir(dir)) {
+    if (entry->d_name[0] == '.' && (entry->d_name[1] == 0 || (entry->d_name[1] == '.' && entry->d_name[2] == 0))) continue;
+    if (EqualsNoCase(Utf16FromUtf8(entry->d_name), name)) {
+      *found = entry->d_name;
+      matched = true;
+      break;
+    }
+  }
+  closedir(dir);
+  return matched;
+}
+
+}  // namespace
+
+std::string DriveFolder(char16_t letter) {
+  if (!IsDriveLetter(letter)) return "";
+  char lower = static_cast<char>(letter | 0x20);
+  std::string folder = CurrentMachine().HostPath(std::string("drive_") + lower);
+  struct stat st;
+  if (stat(folder.c_str(), &st) == 0 && S_ISDIR(st.st_mode)) return folder;
+  if (lower == 'z') return "";  // the host's root: the empty prefix
+  return std::string();
+}
+
+namespace {
+// A drive exists when its folder does, and Z: always.
+bool DriveExists(char16_t letter, std::string *folder) {
+  *folder = DriveFolder(letter);
+  if (!folder->empty()) return true;
+  return (letter | 0x20) == u'z';
+}
+}  // namespace
+
+bool FullWindowsPath(std::u16string_view path, std::u16string *full) {
+  if (path.empty()) return false;
+  // Device and network paths keep their prefix.
+  if (path.size() >= 4 && IsSeparator(path[0]) && IsSeparator(path[1]) && path[2] == u'.' && IsSeparator(path[3])) {
+    std::u16string out = u"\\\\.\\";
+    for (char16_t c : path.substr(4)) out += IsSeparator(c) ? u'\\' : c;
+    *full = out;
+    return true;
+  }
+  std::u16string prefix;  // "C:" or "\\server\share"
+  std::u16string_view rest;
+  std::u16string base;    // components to resolve against, for relative paths
+  if (path.size() >= 2 && IsSeparator(path[0]) && IsSeparator(path[1])) {
+    size_t server = 2;
+    size_t serverEnd = server;
+    while (serverEnd < path.size() && !IsSeparator(path[serverEnd])) ++serverEnd;
+    size_t share = serverEnd + 1;
+    size_t shareEnd = share;
+    while (shareEnd < path.size() && !IsSeparator(path[shareEnd])) ++shareEnd;
+    prefix = u"\\\\" + std::u16string(path.substr(server, serverEnd - server));
+    if (share < path.size()) prefix += u"\\" + std::u16string(path.substr(share, shareEnd - share));
+    rest = shareEnd < path.size() ? path.substr(shareEnd) : std::u16string_view();
+  } else if (path.size() >= 2 && IsDriveLetter(path[0]) && path[1] == u':') {
+    prefix = {UpcaseChar(path[0]), u':'};
+    rest = path.substr(2);
+    if (rest.empty() || !IsSeparator(rest[0])) {
+      // Drive-relative: against the current folder when it is on that drive.
+      std::u16string current = CurrentDirectoryPath();
+      if (current.size() >= 2 && UpcaseChar(current[0]) == prefix[0]) base = current.substr(2);
+    }
+  } else {
+    std::u16string current = CurrentDirectoryPath();
+    prefix = current.substr(0, 2);
+    rest = path;
+    if (!IsSeparator(path[0])) base = current.substr(2);
+  }
+  std::vector<std::u16string> parts;
+  for (auto part : Components(base)) parts.emplace_back(part);
+  for (auto part : Components(rest)) {
+    if (part == u".") continue;
+    if (part == u"..") {
+      if (!parts.empty()) parts.pop_back();
+      continue;
+    }
+    std::u16string name(part);
+    // Windows drops trailing dots and blanks of a name ("a.txt." is "a.txt").
+    while (!name.empty() && (name.back() == u'.' || name.back() == u' ')) name.pop_back();
+    if (name.empty()) continue;
+    parts.push_back(std::move(name));
+  }
+  std::u16string out = prefix;
+  for (const auto &part : parts) out += u"\\" + part;
+  bool trailing = IsSeparator(path.back());
+  if (parts.empty() || trailing) out += u"\\";
+  *full = out;
+  return true;
+}
+
+DWORD MapPath(std::u16string_view path, HostMapping *mapping) {
+  *mapping = HostMapping{};
+  if (path.empty()) return ERROR_PATH_NOT_FOUND;
+  std::u16string full;
+  if (!FullWindowsPath(path, &full)) return ERROR_INVALID_NAME;
+  mapping->full = full;
+  if (full.compare(0, 4, u"\\\\.\\") == 0) {
+    mapping->isDevice = true;
+    mapping->device = full.substr(4);
+    return ERROR_SUCCESS;
+  }
+  if (full[0] == u'\\') return ERROR_BAD_NETPATH;
+  std::string folder;
+  if (!DriveExists(full[0], &folder)) return ERROR_PATH_NOT_FOUND;
+  std::vector<std::u16string_view> parts = Components(std::u16string_view(full).substr(2));
+  for (auto part : parts)
+    if (HasBadCharacter(part)) return ERROR_INVALID_NAME;
+  // Fast path: the path exists exactly as written.
+  std::string exact = folder;
+  for (auto part : parts) exact += "/" + Utf8FromUtf16(part);
+  struct stat st;
+  if (lstat(exact.empty() ? "/" : exact.c_str(), &st) == 0) {
+    mapping->host = exact.empty() ? "/" : exact;
+    mapping->exists = true;
+    mapping->parentExists = true;
+    return ERROR_SUCCESS;
+  }
+  std::string host = folder;
+  bool existing = true;
+  for (size_t i = 0; i < parts.size(); ++i) {
+    std::string name;
+    if (existing && FindEntry(host.empty() ? "/" : host, parts[i], &name)) {
+      host += "/" + name;
+      continue;
+    }
+    if (i + 1 == parts.size()) mapping->parentExists = existing;
+    existing = false;
+    host += "/" + Utf8FromUtf16(parts[i]);
+  }
+  if (existing) {
+    mapping->exists = true;
+    mapping->parentExists = true;
+  }
+  mapping->host = host.empty() ? "/" : host;
+  return ERROR_SUCCESS;
+}
+
+std::u16string WindowsPathFromHost(const std::string &host) {
+  std::string path = host;
+  if (!path.empty() && path[0] != '/') {
+    char cwd[PATH_MAX];
+    if (getcwd(cwd, sizeof cwd)) path = std::string(cwd) + "/" + path;
+  }
+  const std::string &root = CurrentMachine().root;
+  std::string drivePrefix = root + "/drive_";
+  if (path.compare(0, drivePrefix.size(), drivePrefix) == 0 && path.size() > drivePrefix.size() &&
+      IsDriveLetter(static_cast<char16_t>(path[drivePrefix.size()])) &&
+      (path.size() == drivePrefix.size() + 1 || path[drivePrefix.size() + 1] == '/')) {
+    std::u16string out = {UpcaseChar(static_cast<char16_t>(path[drivePrefix.size()])), u':'};
+    std::string rest = path.substr(drivePrefix.size() + 1);
+    if (rest.empty()) rest = "/";
+    for (char &c : rest)
+      if (c == '/') c = '\\';
+    return out + Utf16FromUtf8(rest);
+  }
+  std::string rest = path;
+  for (char &c : rest)
+    if (c == '/') c = '\\';
+  return u"Z:" + Utf16FromUtf8(rest);
+}
+
+std::u16string CurrentDirectoryPath() {
+  DirectoryState &state = DirState();
+  {
+    std::lock_guard<std::mutex> hold(state.lock);
+    if (state.loaded) return state.current;
+  }
+  std::u16string initial = InitialDirectory();
+  std::lock_guard<std::mutex> hold(state.lock);
+  if (!state.loaded) {
+    state.current = initial;
+    state.loaded = true;
+  }
+  return state.current;
+}
+
+void SetCurrentDirectoryPath(std::u16string path) {
+  DirectoryState &state = DirState();
+  std::lock_guard<std::mutex> hold(state.lock);
+  state.current = std::move(path);
+  state.loaded = true;
+}
+
+}  // namespace quiv

@@ -1,0 +1,87 @@
+// Windows path names and their host files.
+
+#include <windows.h>
+
+#include <gtest/gtest.h>
+
+#include <sys/stat.h>
+
+#include "quiv/paths.h"
+#include "quiv/unicode.h"
+#include "test_machine.h"
+
+using quiv::testing::TestMachine;
+
+namespace {
+
+struct FullPathCase {
+  const char16_t *current;
+  const char16_t *path;
+  const char16_t *full;
+};
+
+class FullPathTest : public ::testing::TestWithParam<FullPathCase> {};
+
+TEST_P(FullPathTest, Completes) {
+  TestMachine machine;
+  const FullPathCase &c = GetParam();
+  quiv::SetCurrentDirectoryPath(c.current);
+  std::u16string full;
+  ASSERT_TRUE(quiv::FullWindowsPath(c.path, &full));
+  EXPECT_EQ(quiv::Utf8FromUtf16(full), quiv::Utf8FromUtf16(c.full));
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Forms, FullPathTest,
+    ::testing::Values(FullPathCase{u"C:\\WINNT", u"a.txt", u"C:\\WINNT\\a.txt"},
+                      FullPathCase{u"C:\\WINNT", u"..\\x\\.\\y", u"C:\\x\\y"},
+                      FullPathCase{u"C:\\WINNT", u"\\TEMP", u"C:\\TEMP"},
+                      FullPathCase{u"C:\\WINNT", u"c:/a//b/", u"C:\\a\\b\\"},
+                      FullPathCase{u"C:\\WINNT", u"C:sub", u"C:\\WINNT\\sub"},
+                      FullPathCase{u"C:\\WINNT", u"D:sub", u"D:\\sub"},
+                      FullPathCase{u"C:\\", u"..\\..", u"C:\\"},
+                      FullPathCase{u"C:\\", u"name. . ", u"C:\\name"},
+                      FullPathCase{u"C:\\", u"\\\\.\\Dravn00", u"\\\\.\\Dravn00"},
+                      FullPathCase{u"C:\\", u"\\\\server\\share\\a\\..\\b", u"\\\\server\\share\\b"}));
+
+TEST(MapPathTest, FindsExistingNamesWithoutRegardToCase) {
+  TestMachine machine;
+  machine.WriteFile("C:\\Папка\\Файл.TXT", "x");
+  quiv::HostMapping m;
+  ASSERT_EQ(quiv::MapPath(u"c:\\ПАПКА\\файл.txt", &m), static_cast<DWORD>(ERROR_SUCCESS));
+  EXPECT_TRUE(m.exists);
+  EXPECT_EQ(m.host, machine.Root() + "/drive_c/Папка/Файл.TXT");
+
+  // A new name keeps the case given; its existing folder keeps its own.
+  ASSERT_EQ(quiv::MapPath(u"C:\\папка\\New.txt", &m), static_cast<DWORD>(ERROR_SUCCESS));
+  EXPECT_FALSE(m.exists);
+  EXPECT_TRUE(m.parentExists);
+  EXPECT_EQ(m.host, machine.Root() + "/drive_c/Папка/New.txt");
+
+  ASSERT_EQ(quiv::MapPath(u"C:\\missing\\New.txt", &m), static_cast<DWORD>(ERROR_SUCCESS));
+  EXPECT_FALSE(m.parentExists);
+}
+
+TEST(MapPathTest, RefusesBadNamesAndMissingDrives) {
+  TestMachine machine;
+  quiv::HostMapping m;
+  EXPECT_EQ(quiv::MapPath(u"C:\\a?b", &m), static_cast<DWORD>(ERROR_INVALID_NAME));
+  EXPECT_EQ(quiv::MapPath(u"C:\\a|b", &m), static_cast<DWORD>(ERROR_INVALID_NAME));
+  EXPECT_EQ(quiv::MapPath(u"Q:\\a", &m), static_cast<DWORD>(ERROR_PATH_NOT_FOUND));
+  EXPECT_EQ(quiv::MapPath(u"\\\\server\\share\\a", &m), static_cast<DWORD>(ERROR_BAD_NETPATH));
+  ASSERT_EQ(quiv::MapPath(u"\\\\.\\Dravn00", &m), static_cast<DWORD>(ERROR_SUCCESS));
+  EXPECT_TRUE(m.isDevice);
+  EXPECT_EQ(m.device, u"Dravn00");
+}
+
+TEST(MapPathTest, HostPathsMapBack) {
+  TestMachine machine;
+  EXPECT_EQ(quiv::WindowsPathFromHost(machine.Root() + "/drive_c/WINNT/x.dll"), u"C:\\WINNT\\x.dll");
+  EXPECT_EQ(quiv::WindowsPathFromHost(machine.Root() + "/drive_c"), u"C:\\");
+  EXPECT_EQ(quiv::WindowsPathFromHost("/usr/lib/a.so"), u"Z:\\usr\\lib\\a.so");
+  quiv::HostMapping m;
+  ASSERT_EQ(quiv::MapPath(u"Z:\\usr\\lib", &m), static_cast<DWORD>(ERROR_SUCCESS));
+  EXPECT_EQ(m.host, "/usr/lib");
+}
+
+}  // namespace

@@ -1,0 +1,56 @@
+#!/usr/bin/env bash
+# Set-up, build and run: ./quiv.sh test | demo | bench
+set -euo pipefail
+cd "$(dirname "$0")"
+
+packages=(cmake ninja-build g++ googletest libgtest-dev libgmock-dev libbenchmark-dev
+          libsqlite3-dev binutils-mingw-w64-i686 cpp)
+
+install_missing() {
+  local missing=()
+  for p in "${packages[@]}"; do
+    dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q "install ok installed" || missing+=("$p")
+  done
+  if ((${#missing[@]})); then
+    echo "installing: ${missing[*]}"
+    local sudo=""
+    [ "$(id -u)" -ne 0 ] && sudo=sudo
+    $sudo apt-get update -qq
+    DEBIAN_FRONTEND=noninteractive $sudo apt-get install -y -qq "${missing[@]}"
+  fi
+}
+
+jobs=$(nproc)
+
+build() {  # build DIR CMAKE-ARGS...
+  local dir=$1; shift
+  cmake -S . -B "$dir" -G Ninja "$@" >/dev/null
+  cmake --build "$dir" -j "$jobs"
+}
+
+case "${1:-}" in
+  test)
+    install_missing
+    build build/test -DCMAKE_BUILD_TYPE=Debug -DQUIV_SANITIZE=ON
+    export ASAN_OPTIONS=${ASAN_OPTIONS:-detect_leaks=1:abort_on_error=0}
+    export UBSAN_OPTIONS=${UBSAN_OPTIONS:-print_stacktrace=1:halt_on_error=1}
+    ctest --test-dir build/test --output-on-failure -j "$jobs" --timeout 300
+    ;;
+  demo)
+    install_missing
+    build build/release -DCMAKE_BUILD_TYPE=RelWithDebInfo
+    bash scripts/demo.sh build/release
+    ;;
+  bench)
+    install_missing
+    build build/bench -DCMAKE_BUILD_TYPE=Release -DQUIV_BENCH=ON
+    for b in build/bench/bench/*_bench; do
+      echo "== $(basename "$b")"
+      "$b" --benchmark_min_time=0.2
+    done
+    ;;
+  *)
+    echo "usage: ./quiv.sh test | demo | bench" >&2
+    exit 2
+    ;;
+esac

@@ -1,0 +1,69 @@
+#include "test_machine.h"
+
+#include <stdlib.h>
+
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+#include <stdexcept>
+
+namespace quiv::testing {
+
+namespace {
+const char *const kOverrides[] = {"QUIV_OS", "QUIV_CODEPAGE", "QUIV_LOCALE", "QUIV_COUNTRY", "QUIV_COMPUTER", "QUIV_ADMIN", "QUIV_TIMESCALE"};
+}
+
+TestMachine::TestMachine() : TestMachine(Options{}) {}
+
+TestMachine::TestMachine(const Options &options) {
+  std::string pattern = (std::filesystem::temp_directory_path() / "quiv-test-XXXXXX").string();
+  if (!mkdtemp(pattern.data())) throw std::runtime_error("mkdtemp failed");
+  root_ = pattern;
+  MachineSettings settings;
+  settings.os = options.os;
+  settings.codePage = options.codePage;
+  settings.admin = options.admin;
+  settings.timeScale = options.timeScale;
+  std::string error;
+  if (!CreateMachineRoot(root_, settings, &error)) throw std::runtime_error(error);
+  if (const char *previous = getenv("QUIV_ROOT")) {
+    previousRoot_ = previous;
+    hadPreviousRoot_ = true;
+  }
+  for (const char *name : kOverrides) unsetenv(name);
+  setenv("QUIV_ROOT", root_.c_str(), 1);
+  ReloadMachine();
+}
+
+TestMachine::~TestMachine() {
+  if (hadPreviousRoot_) setenv("QUIV_ROOT", previousRoot_.c_str(), 1);
+  else unsetenv("QUIV_ROOT");
+  ReloadMachine();
+  std::error_code ignored;
+  std::filesystem::remove_all(root_, ignored);
+}
+
+std::string TestMachine::HostPath(const std::string &windowsPath) const {
+  if (windowsPath.size() < 2 || windowsPath[1] != ':') throw std::invalid_argument("not a drive path: " + windowsPath);
+  std::string out = root_ + "/drive_" + static_cast<char>(tolower(windowsPath[0]));
+  std::string rest = windowsPath.substr(2);
+  for (char &c : rest)
+    if (c == '\\') c = '/';
+  return out + rest;
+}
+
+void TestMachine::WriteFile(const std::string &windowsPath, const std::string &content) const {
+  std::filesystem::path host = HostPath(windowsPath);
+  std::filesystem::create_directories(host.parent_path());
+  std::ofstream out(host, std::ios::binary);
+  out << content;
+}
+
+std::string TestMachine::ReadFile(const std::string &windowsPath) const {
+  std::ifstream in(HostPath(windowsPath), std::ios::binary);
+  std::ostringstream text;
+  text << in.rdbuf();
+  return text.str();
+}
+
+}  // namespace quiv::testing
