@@ -321,10 +321,10 @@ BOOL WINAPI GetVersionExW(LPOSVERSIONINFOW info) {
 
 DWORD WINAPI GetVersion(void) {
   VersionNumbers v = VersionOf(CurrentMachine().settings.os);
-  // Low word: major, minor. High word: the build on NT; on 9x the top bit
-  // is set and the build is not given.
+  // Low word: major, minor. High word: the build on NT; on 9x the two top
+  // bits are set, and only Windows 95 gives its build beside them.
   DWORD low = v.major | (v.minor << 8);
-  DWORD high = v.platform == VER_PLATFORM_WIN32_NT ? v.build : 0x8000;
+  DWORD high = v.platform == VER_PLATFORM_WIN32_NT ? v.build : 0xC000 | (v.build == 950 ? v.build : 0);
   return low | (high << 16);
 }
 
