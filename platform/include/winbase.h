@@ -13,6 +13,7 @@
 #include "quiv/base_memory.h"
 #include "quiv/base_time.h"
 #include "quiv/base_profile.h"
+#include "quiv/base_debug.h"
 #include "quiv/base_modules.h"
 #include "quiv/base_process.h"
 #include "quiv/base_sync.h"
