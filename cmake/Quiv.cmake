@@ -6,6 +6,7 @@
 #   quiv_add_dll(target NAME file.dll DEF file.def [UNICODE]
 #                SOURCES ... [LIBS ...] [RC file.rc])
 #   quiv_add_test(target SOURCES ... [LIBS ...])
+#   quiv_add_resource_module(target NAME file.dll RC file.rc)   (QuivModule.cmake)
 #
 # A program's ENTRY says which entry its sources define: WinMain or wWinMain
 # (the default; platform/crt supplies main and calls it) or main (the
@@ -96,5 +97,5 @@ function(quiv_add_test target)
   set_target_properties(${target} PROPERTIES RUNTIME_OUTPUT_DIRECTORY ${CMAKE_BINARY_DIR}/tests)
   include(GoogleTest)
   gtest_discover_tests(${target} DISCOVERY_TIMEOUT 60
-    PROPERTIES ENVIRONMENT "QUIV_BIN_DIR=${QUIV_BIN_DIR};QUIV_SOURCE_DIR=${CMAKE_SOURCE_DIR}")
+    PROPERTIES ENVIRONMENT "QUIV_BIN_DIR=${QUIV_BIN_DIR};QUIV_FIXTURE_DIR=${QUIV_FIXTURE_DIR};QUIV_SOURCE_DIR=${CMAKE_SOURCE_DIR}")
 endfunction()

@@ -121,9 +121,11 @@ DECLARE_HANDLE(HGLRC);
 DECLARE_HANDLE(HMONITOR);
 typedef HANDLE HGLOBAL, HLOCAL, GLOBALHANDLE, LOCALHANDLE, HDWP;
 typedef int HFILE;
-typedef INT_PTR (*FARPROC)();
-typedef INT_PTR (*NEARPROC)();
-typedef INT_PTR (*PROC)();
+/* void (*)(void): the one function type GCC lets be cast to any other
+   without -Wcast-function-type, as every GetProcAddress result is. */
+typedef void (*FARPROC)(void);
+typedef void (*NEARPROC)(void);
+typedef void (*PROC)(void);
 
 #define FALSE 0
 #define TRUE 1

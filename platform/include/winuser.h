@@ -2,5 +2,6 @@
 #define QUIV_WINUSER_H
 
 #include "windef.h"
+#include "quiv/rc_constants.h"
 
 #endif
