@@ -1,0 +1,13 @@
+// Book-keeping of the memory functions, for tests that look for leaks.
+#pragma once
+
+#include <cstddef>
+
+#include "quiv/export.h"
+
+namespace quiv {
+
+// Blocks of GlobalAlloc, LocalAlloc and HeapAlloc not yet freed.
+QUIV_INTERNAL size_t LiveMemoryBlocks();
+
+}  // namespace quiv
