@@ -1,0 +1,148 @@
+// The registry's storage: keys and values of the machine in
+// <root>/registry.sqlite, shared by every process of the machine, with a
+// per-process cache that a shared change counter keeps honest.
+#pragma once
+
+#include <windows.h>
+
+#include <atomic>
+#include <cstdint>
+#include <functional>
+#include <mutex>
+#include <span>
+#include <string>
+#include <string_view>
+#include <unordered_map>
+#include <vector>
+
+struct sqlite3;
+struct sqlite3_stmt;
+
+namespace quiv::registry {
+
+using KeyId = int64_t;
+constexpr KeyId kMachineKey = 1;  // HKEY_LOCAL_MACHINE
+constexpr KeyId kUsersKey = 2;    // HKEY_USERS
+
+struct ValueEntry {
+  std::u16string name;  // as first written
+  std::u16string folded;
+  DWORD type = REG_NONE;
+  std::vector<BYTE> data;
+};
+
+struct SubKeyEntry {
+  std::u16string name;
+  std::u16string folded;
+  KeyId id = 0;
+  uint64_t written = 0;
+};
+
+// What the cache holds of one key.
+struct KeyEntry {
+  uint64_t written = 0;  // last write time as a FILETIME value
+  bool valuesLoaded = false;
+  std::vector<ValueEntry> values;                         // creation order
+  std::unordered_map<std::u16string, size_t> valueIndex;  // folded name -> position
+  bool childrenLoaded = false;
+  std::vector<SubKeyEntry> children;  // ordered by folded name
+};
+
+// A relative key path split at its backslashes, without empty parts.
+using PathParts = std::vector<std::u16string_view>;
+
+// Every function returns a Windows error code. ERROR_KEY_DELETED means the
+// key given by id no longer exists.
+class Store {
+ public:
+  static Store &Instance();
+
+  // The key at a path below base (base itself for no parts).
+  LONG Find(KeyId base, const PathParts &parts, KeyId *id);
+  // Creates the missing keys of a path; *created tells whether its last
+  // key is new.
+  LONG Create(KeyId base, const PathParts &parts, KeyId *id, bool *created);
+  // Deletes a key and its values; ERROR_ACCESS_DENIED while it has sub-keys
+  // and for the roots.
+  LONG DeleteKey(KeyId key);
+  LONG SetValue(KeyId key, std::u16string_view name, DWORD type, std::span<const BYTE> data);
+  LONG DeleteValue(KeyId key, std::u16string_view name);
+  // Writes the log into the database file.
+  LONG Flush();
+
+  // Calls f(const ValueEntry &) under the store's lock.
+  template <class F>
+  LONG ReadValue(KeyId key, std::u16string_view name, F &&f) {
+    std::lock_guard<std::mutex> hold(lock_);
+    const ValueEntry *value = nullptr;
+    LONG status = FindValueLocked(key, name, &value);
+    if (status == ERROR_SUCCESS) f(*value);
+    return status;
+  }
+
+  // Calls f(const KeyEntry &) under the store's lock, with the values and
+  // the sub-keys loaded as asked.
+  template <class F>
+  LONG ReadKey(KeyId key, bool values, bool children, F &&f) {
+    std::lock_guard<std::mutex> hold(lock_);
+    const KeyEntry *entry = nullptr;
+    LONG status = LoadKeyLocked(key, values, children, &entry);
+    if (status == ERROR_SUCCESS) f(*entry);
+    return status;
+  }
+
+  // Drops the connection and the cache (the machine changed).
+  void Reset();
+  // Changes when a Reset moves to another database: handles opened before
+  // name keys of another machine.
+  uint64_t Epoch() const { return epoch_.load(std::memory_order_acquire); }
+
+ private:
+  Store() = default;
+
+  LONG FindValueLocked(KeyId key, std::u16string_view name, const ValueEntry **value);
+  LONG LoadKeyLocked(KeyId key, bool values, bool children, const KeyEntry **entry);
+  // Runs body (returning an error code) after bringing the connection and
+  // the cache up to date, again while the database is busy; SQLite
+  // failures become Windows errors.
+  template <class F>
+  LONG Guarded(F &&body);
+  // Runs body in a write transaction. body returns an error code and tells
+  // whether it changed anything; after a commit, apply brings the cache up
+  // to date.
+  LONG Write(const std::function<LONG(bool *changed)> &body, const std::function<void()> &apply);
+  void SyncLocked();
+  void OpenLocked();
+  void CloseLocked(bool abandon);
+  void ClearCacheLocked();
+  KeyEntry *EntryLocked(KeyId id);
+  KeyId ChildLocked(KeyId parent, std::u16string_view folded);
+  void PublishLocked(uint64_t version);
+  uint64_t ReadVersionLocked();
+  sqlite3_stmt *Prepare(const char *sql);
+
+  std::mutex lock_;
+  std::atomic<uint64_t> epoch_{0};
+  std::string path_;  // of the database last opened
+  sqlite3 *db_ = nullptr;
+  unsigned generation_ = 0;  // fork generation the connection belongs to
+  std::unordered_map<const char *, sqlite3_stmt *> statements_;
+  uint64_t *counter_ = nullptr;  // shared change counter, mapped from a file
+  bool tagValid_ = false;
+  uint64_t tag_ = 0;  // database version the cache reflects
+  std::unordered_map<KeyId, KeyEntry> keys_;
+  std::unordered_map<std::u16string, KeyId> paths_;  // base + folded path -> key, 0 for none
+};
+
+// While one lives, the current thread is not held to the non-administrator
+// rule (machine set-up by quivctl).
+class ElevatedScope {
+ public:
+  ElevatedScope();
+  ~ElevatedScope();
+  ElevatedScope(const ElevatedScope &) = delete;
+  ElevatedScope &operator=(const ElevatedScope &) = delete;
+  static bool Active();
+};
+
+}  // namespace quiv::registry

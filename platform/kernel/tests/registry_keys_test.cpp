@@ -1,0 +1,329 @@
+// Registry keys: creating, opening, paths, predefined keys, NT deletion
+// rules, handles of deleted keys, case-insensitive names.
+
+#include <windows.h>
+
+#include <gtest/gtest.h>
+
+#include <string>
+
+#include "quiv/unicode.h"
+#include "test_machine.h"
+
+using quiv::testing::TestMachine;
+
+namespace {
+
+// Closes a key when the scope ends.
+struct Key {
+  HKEY h = nullptr;
+  Key() = default;
+  Key(const Key &) = delete;
+  Key &operator=(const Key &) = delete;
+  ~Key() {
+    if (h) RegCloseKey(h);
+  }
+};
+
+LONG Create(HKEY root, const char16_t *path, Key *key, DWORD *disposition = nullptr) {
+  return RegCreateKeyExW(root, path, 0, nullptr, REG_OPTION_NON_VOLATILE, KEY_ALL_ACCESS, nullptr, &key->h, disposition);
+}
+
+LONG Open(HKEY root, const char16_t *path, Key *key, REGSAM access = KEY_ALL_ACCESS) {
+  return RegOpenKeyExW(root, path, 0, access, &key->h);
+}
+
+bool Exists(HKEY root, const char16_t *path) {
+  Key key;
+  return Open(root, path, &key, KEY_READ) == ERROR_SUCCESS;
+}
+
+LONG SetDword(HKEY key, const char16_t *name, DWORD value) {
+  return RegSetValueExW(key, name, 0, REG_DWORD, reinterpret_cast<const BYTE *>(&value), sizeof value);
+}
+
+LONG GetDword(HKEY key, const char16_t *name, DWORD *value) {
+  DWORD size = sizeof *value;
+  return RegQueryValueExW(key, name, nullptr, nullptr, reinterpret_cast<BYTE *>(value), &size);
+}
+
+class RegistryKeysTest : public ::testing::Test {
+ protected:
+  TestMachine machine_;
+};
+
+TEST_F(RegistryKeysTest, CreateMakesIntermediateKeysAndTellsWhetherItCreated) {
+  Key first, again, middle;
+  DWORD disposition = 0;
+  ASSERT_EQ(Create(HKEY_LOCAL_MACHINE, u"SOFTWARE\\Tolvane\\Quiv\\Config", &first, &disposition), ERROR_SUCCESS);
+  EXPECT_EQ(disposition, DWORD(REG_CREATED_NEW_KEY));
+  ASSERT_EQ(Create(HKEY_LOCAL_MACHINE, u"software\\TOLVANE\\quiv\\config", &again, &disposition), ERROR_SUCCESS);
+  EXPECT_EQ(disposition, DWORD(REG_OPENED_EXISTING_KEY));
+  EXPECT_EQ(Open(HKEY_LOCAL_MACHINE, u"SOFTWARE\\Tolvane", &middle), ERROR_SUCCESS);
+
+  // Both handles name the same key.
+  ASSERT_EQ(SetDword(first.h, u"Level", 3), ERROR_SUCCESS);
+  DWORD level = 0;
+  EXPECT_EQ(GetDword(again.h, u"LEVEL", &level), ERROR_SUCCESS);
+  EXPECT_EQ(level, 3u);
+}
+
+struct PathCase {
+  const char16_t *path;
+  LONG open;    // RegOpenKeyEx below HKLM\SOFTWARE\Quiv (which holds A\B)
+  LONG create;  // RegCreateKeyEx there
+};
+
+class RegistryPathTest : public ::testing::TestWithParam<PathCase> {
+ protected:
+  TestMachine machine_;
+};
+
+TEST_P(RegistryPathTest, FollowsWindowsPathRules) {
+  Key base, tree;
+  ASSERT_EQ(Create(HKEY_LOCAL_MACHINE, u"SOFTWARE\\Quiv", &base), ERROR_SUCCESS);
+  ASSERT_EQ(Create(base.h, u"A\\B", &tree), ERROR_SUCCESS);
+  Key opened;
+  opened.h = reinterpret_cast<HKEY>(1);
+  EXPECT_EQ(Open(base.h, GetParam().path, &opened), GetParam().open);
+  if (GetParam().open != ERROR_SUCCESS) {
+    EXPECT_EQ(opened.h, nullptr);
+  }
+  Key created;
+  EXPECT_EQ(Create(base.h, GetParam().path, &created), GetParam().create);
+}
+
+INSTANTIATE_TEST_SUITE_P(Paths, RegistryPathTest,
+                         ::testing::Values(PathCase{u"A\\B", ERROR_SUCCESS, ERROR_SUCCESS},
+                                           PathCase{u"a\\b\\", ERROR_SUCCESS, ERROR_SUCCESS},
+                                           PathCase{u"A\\\\B", ERROR_SUCCESS, ERROR_SUCCESS},
+                                           PathCase{u"\\A", ERROR_BAD_PATHNAME, ERROR_BAD_PATHNAME},
+                                           PathCase{u"Missing", ERROR_FILE_NOT_FOUND, ERROR_SUCCESS},
+                                           PathCase{u"Missing\\Deeper", ERROR_FILE_NOT_FOUND, ERROR_SUCCESS},
+                                           PathCase{u"A/B", ERROR_FILE_NOT_FOUND, ERROR_SUCCESS}));
+
+TEST_F(RegistryKeysTest, EmptySubKeyOpensTheSameKey) {
+  Key base;
+  ASSERT_EQ(Create(HKEY_CURRENT_USER, u"Software\\Quiv", &base), ERROR_SUCCESS);
+
+  // The Ex forms and RegCreateKey give a new handle; RegOpenKey gives back
+  // the one it was given.
+  for (const char16_t *empty : {static_cast<const char16_t *>(nullptr), u""}) {
+    Key viaOpenEx, viaCreateEx, viaCreate;
+    ASSERT_EQ(Open(base.h, empty, &viaOpenEx), ERROR_SUCCESS);
+    ASSERT_EQ(Create(base.h, empty, &viaCreateEx), ERROR_SUCCESS);
+    ASSERT_EQ(RegCreateKeyW(base.h, empty, &viaCreate.h), ERROR_SUCCESS);
+    EXPECT_NE(viaOpenEx.h, base.h);
+    EXPECT_NE(viaCreateEx.h, base.h);
+    EXPECT_NE(viaCreate.h, base.h);
+    HKEY same = nullptr;
+    ASSERT_EQ(RegOpenKeyW(base.h, empty, &same), ERROR_SUCCESS);
+    EXPECT_EQ(same, base.h);
+  }
+  Key sub;
+  ASSERT_EQ(RegOpenKeyA(HKEY_CURRENT_USER, "Software\\Quiv", &sub.h), ERROR_SUCCESS);
+  ASSERT_EQ(SetDword(sub.h, u"x", 1), ERROR_SUCCESS);
+  DWORD x = 0;
+  EXPECT_EQ(GetDword(base.h, u"x", &x), ERROR_SUCCESS);
+}
+
+TEST_F(RegistryKeysTest, HandleValuesFitThirtyTwoBits) {
+  Key key;
+  ASSERT_EQ(Create(HKEY_CURRENT_USER, u"Software\\Quiv", &key), ERROR_SUCCESS);
+  auto value = reinterpret_cast<UINT_PTR>(key.h);
+  EXPECT_EQ(value % 4, 0u);
+  EXPECT_LT(value, UINT_PTR(1) << 24);
+}
+
+TEST_F(RegistryKeysTest, BadHandlesAndArguments) {
+  Key key;
+  EXPECT_EQ(Open(reinterpret_cast<HKEY>(0x1234), u"x", &key), ERROR_INVALID_HANDLE);
+  EXPECT_EQ(Open(nullptr, u"x", &key), ERROR_INVALID_HANDLE);
+  EXPECT_EQ(RegOpenKeyExW(HKEY_LOCAL_MACHINE, u"SOFTWARE", 0, KEY_READ, nullptr), ERROR_INVALID_PARAMETER);
+  EXPECT_EQ(RegCreateKeyExW(HKEY_LOCAL_MACHINE, u"SOFTWARE", 0, nullptr, 0, KEY_READ, nullptr, nullptr, nullptr),
+            ERROR_INVALID_PARAMETER);
+  EXPECT_EQ(RegCloseKey(HKEY_LOCAL_MACHINE), ERROR_SUCCESS);
+  EXPECT_EQ(RegCloseKey(reinterpret_cast<HKEY>(0x1234)), ERROR_INVALID_HANDLE);
+  EXPECT_EQ(RegOpenKeyExW(reinterpret_cast<HKEY>(static_cast<ULONG_PTR>(0x80000004)), u"", 0, KEY_READ, &key.h),
+            ERROR_INVALID_HANDLE);
+
+  HKEY closed = nullptr;
+  ASSERT_EQ(RegCreateKeyExW(HKEY_CURRENT_USER, u"Software\\Quiv", 0, nullptr, 0, KEY_READ, nullptr, &closed, nullptr),
+            ERROR_SUCCESS);
+  EXPECT_EQ(RegCloseKey(closed), ERROR_SUCCESS);
+  EXPECT_EQ(RegCloseKey(closed), ERROR_INVALID_HANDLE);
+
+  // The last error is not touched by the registry functions.
+  SetLastError(1234);
+  EXPECT_EQ(RegCloseKey(closed), ERROR_INVALID_HANDLE);
+  EXPECT_EQ(GetLastError(), 1234u);
+}
+
+struct AliasCase {
+  HKEY alias;
+  const char16_t *aliasPath;
+  HKEY real;
+  const char16_t *realPath;
+};
+
+class RegistryAliasTest : public ::testing::TestWithParam<AliasCase> {
+ protected:
+  TestMachine machine_;
+};
+
+TEST_P(RegistryAliasTest, PredefinedKeysNameTheirPlaces) {
+  const AliasCase &c = GetParam();
+  Key written, read;
+  ASSERT_EQ(Create(c.alias, c.aliasPath, &written), ERROR_SUCCESS);
+  ASSERT_EQ(SetDword(written.h, u"v", 42), ERROR_SUCCESS);
+  ASSERT_EQ(Open(c.real, c.realPath, &read, KEY_READ), ERROR_SUCCESS);
+  DWORD v = 0;
+  EXPECT_EQ(GetDword(read.h, u"v", &v), ERROR_SUCCESS);
+  EXPECT_EQ(v, 42u);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Predefined, RegistryAliasTest,
+    ::testing::Values(AliasCase{HKEY_CLASSES_ROOT, u".quiv", HKEY_LOCAL_MACHINE, u"SOFTWARE\\Classes\\.quiv"},
+                      AliasCase{HKEY_CURRENT_USER, u"Software\\Quiv", HKEY_USERS, u".DEFAULT\\Software\\Quiv"},
+                      AliasCase{HKEY_CURRENT_CONFIG, u"System\\Quiv", HKEY_LOCAL_MACHINE,
+                                u"SYSTEM\\CurrentControlSet\\Hardware Profiles\\Current\\System\\Quiv"},
+                      // The 32-bit spelling of a predefined key, as a record carries it.
+                      AliasCase{reinterpret_cast<HKEY>(static_cast<ULONG_PTR>(0x80000002)), u"SOFTWARE\\Quiv",
+                                HKEY_LOCAL_MACHINE, u"SOFTWARE\\Quiv"}));
+
+TEST_F(RegistryKeysTest, DeleteKeyFollowsTheNtRules) {
+  Key leaf, other;
+  ASSERT_EQ(Create(HKEY_LOCAL_MACHINE, u"SOFTWARE\\Quiv\\Glue\\Driver", &leaf), ERROR_SUCCESS);
+  ASSERT_EQ(SetDword(leaf.h, u"StatusCode", 7), ERROR_SUCCESS);
+  ASSERT_EQ(Create(HKEY_LOCAL_MACHINE, u"SOFTWARE\\Quiv\\Glue", &other), ERROR_SUCCESS);
+  ASSERT_EQ(SetDword(other.h, u"KeepMe", 1), ERROR_SUCCESS);
+
+  // A key with a sub-key stays, its values too.
+  EXPECT_EQ(RegDeleteKeyW(HKEY_LOCAL_MACHINE, u"SOFTWARE\\Quiv\\Glue"), ERROR_ACCESS_DENIED);
+  EXPECT_EQ(RegDeleteKeyA(HKEY_LOCAL_MACHINE, "SOFTWARE\\Quiv"), ERROR_ACCESS_DENIED);
+  DWORD keep = 0;
+  EXPECT_EQ(GetDword(other.h, u"KeepMe", &keep), ERROR_SUCCESS);
+  EXPECT_TRUE(Exists(HKEY_LOCAL_MACHINE, u"SOFTWARE\\Quiv\\Glue\\Driver"));
+
+  // A leaf goes with its values; values do not hold a key.
+  EXPECT_EQ(RegDeleteKeyW(other.h, u"DRIVER"), ERROR_SUCCESS);
+  EXPECT_FALSE(Exists(HKEY_LOCAL_MACHINE, u"SOFTWARE\\Quiv\\Glue\\Driver"));
+  Key again;
+  DWORD disposition = 0;
+  ASSERT_EQ(Create(other.h, u"Driver", &again, &disposition), ERROR_SUCCESS);
+  EXPECT_EQ(disposition, DWORD(REG_CREATED_NEW_KEY));
+  DWORD status = 0;
+  EXPECT_EQ(GetDword(again.h, u"StatusCode", &status), ERROR_FILE_NOT_FOUND);
+  ASSERT_EQ(RegDeleteKeyW(other.h, u"Driver"), ERROR_SUCCESS);
+
+  // Now Glue is empty of sub-keys and goes although it holds a value.
+  EXPECT_EQ(RegDeleteKeyW(HKEY_LOCAL_MACHINE, u"SOFTWARE\\Quiv\\Glue"), ERROR_SUCCESS);
+  EXPECT_EQ(RegDeleteKeyW(HKEY_LOCAL_MACHINE, u"SOFTWARE\\Quiv\\Glue"), ERROR_FILE_NOT_FOUND);
+  EXPECT_EQ(RegDeleteKeyW(HKEY_LOCAL_MACHINE, nullptr), ERROR_INVALID_PARAMETER);
+  EXPECT_EQ(RegDeleteKeyW(HKEY_LOCAL_MACHINE, u"\\SOFTWARE"), ERROR_BAD_PATHNAME);
+  // The roots stay.
+  EXPECT_EQ(RegDeleteKeyW(HKEY_USERS, u""), ERROR_ACCESS_DENIED);
+}
+
+TEST_F(RegistryKeysTest, EmptyNameDeletesTheKeyOfTheHandle) {
+  Key key;
+  ASSERT_EQ(Create(HKEY_CURRENT_USER, u"Software\\Quiv\\Gone", &key), ERROR_SUCCESS);
+  EXPECT_EQ(RegDeleteKeyW(key.h, u""), ERROR_SUCCESS);
+  EXPECT_FALSE(Exists(HKEY_CURRENT_USER, u"Software\\Quiv\\Gone"));
+}
+
+TEST_F(RegistryKeysTest, HandleOfADeletedKeyReportsIt) {
+  Key parent, doomed;
+  ASSERT_EQ(Create(HKEY_CURRENT_USER, u"Software\\Quiv", &parent), ERROR_SUCCESS);
+  ASSERT_EQ(Create(parent.h, u"Doomed", &doomed), ERROR_SUCCESS);
+  ASSERT_EQ(SetDword(doomed.h, u"v", 1), ERROR_SUCCESS);
+  ASSERT_EQ(RegDeleteKeyW(parent.h, u"Doomed"), ERROR_SUCCESS);
+
+  DWORD v = 0;
+  EXPECT_EQ(GetDword(doomed.h, u"v", &v), ERROR_KEY_DELETED);
+  EXPECT_EQ(SetDword(doomed.h, u"w", 2), ERROR_KEY_DELETED);
+  Key sub;
+  EXPECT_EQ(Create(doomed.h, u"Sub", &sub), ERROR_KEY_DELETED);
+  char16_t name[32];
+  EXPECT_EQ(RegEnumKeyW(doomed.h, 0, name, 32), ERROR_KEY_DELETED);
+
+  // A key of the same name made afterwards is another key.
+  Key reborn;
+  ASSERT_EQ(Create(parent.h, u"Doomed", &reborn), ERROR_SUCCESS);
+  EXPECT_EQ(SetDword(doomed.h, u"w", 2), ERROR_KEY_DELETED);
+  EXPECT_EQ(RegCloseKey(doomed.h), ERROR_SUCCESS);
+  doomed.h = nullptr;
+}
+
+TEST_F(RegistryKeysTest, CyrillicNamesIgnoreCaseAndKeepIt) {
+  Key created, opened, again;
+  ASSERT_EQ(Create(HKEY_LOCAL_MACHINE, u"SOFTWARE\\Принтеры\\Лазерный", &created), ERROR_SUCCESS);
+  ASSERT_EQ(SetDword(created.h, u"Порт", 1), ERROR_SUCCESS);
+
+  ASSERT_EQ(Open(HKEY_LOCAL_MACHINE, u"software\\ПРИНТЕРЫ\\лАЗЕРНЫЙ", &opened), ERROR_SUCCESS);
+  DWORD port = 0;
+  EXPECT_EQ(GetDword(opened.h, u"пОРТ", &port), ERROR_SUCCESS);
+  EXPECT_EQ(port, 1u);
+  DWORD disposition = 0;
+  ASSERT_EQ(Create(HKEY_LOCAL_MACHINE, u"SOFTWARE\\принтеры", &again, &disposition), ERROR_SUCCESS);
+  EXPECT_EQ(disposition, DWORD(REG_OPENED_EXISTING_KEY));
+
+  // Enumeration gives the names as they were created.
+  char16_t name[64];
+  DWORD length = 64;
+  ASSERT_EQ(RegEnumKeyExW(again.h, 0, name, &length, nullptr, nullptr, nullptr, nullptr), ERROR_SUCCESS);
+  EXPECT_EQ(std::u16string(name, length), u"Лазерный");
+  length = 64;
+  ASSERT_EQ(RegEnumValueW(opened.h, 0, name, &length, nullptr, nullptr, nullptr, nullptr), ERROR_SUCCESS);
+  EXPECT_EQ(std::u16string(name, length), u"Порт");
+  EXPECT_EQ(RegEnumKeyExW(again.h, 1, name, &length, nullptr, nullptr, nullptr, nullptr), ERROR_NO_MORE_ITEMS);
+}
+
+TEST_F(RegistryKeysTest, AnsiNamesGoThroughTheCodePage) {
+  // "Принтер" in code page 1251.
+  const char ansi[] = "\xCF\xF0\xE8\xED\xF2\xE5\xF0";
+  HKEY key = nullptr;
+  ASSERT_EQ(RegCreateKeyExA(HKEY_CURRENT_USER, ansi, 0, nullptr, 0, KEY_ALL_ACCESS, nullptr, &key, nullptr), ERROR_SUCCESS);
+  RegCloseKey(key);
+  EXPECT_TRUE(Exists(HKEY_CURRENT_USER, u"ПРИНТЕР"));
+
+  Key parent;
+  ASSERT_EQ(Open(HKEY_CURRENT_USER, nullptr, &parent), ERROR_SUCCESS);
+  char name[32];
+  DWORD length = sizeof name;
+  DWORD index = 0;
+  LONG status;
+  std::string found;
+  while ((status = RegEnumKeyExA(parent.h, index++, name, &length, nullptr, nullptr, nullptr, nullptr)) == ERROR_SUCCESS) {
+    if (std::string(name, length) == ansi) found = name;
+    length = sizeof name;
+  }
+  EXPECT_EQ(status, ERROR_NO_MORE_ITEMS);
+  EXPECT_EQ(found, ansi);
+}
+
+TEST(RegistryMachineTest, EachMachineHasItsOwnRegistry) {
+  Key stale;
+  {
+    TestMachine first;
+    Key key;
+    ASSERT_EQ(Create(HKEY_LOCAL_MACHINE, u"SOFTWARE\\OnlyOnFirst", &key), ERROR_SUCCESS);
+    ASSERT_TRUE(Exists(HKEY_LOCAL_MACHINE, u"SOFTWARE\\OnlyOnFirst"));
+    ASSERT_EQ(Open(HKEY_LOCAL_MACHINE, u"SOFTWARE", &stale), ERROR_SUCCESS);
+  }
+  TestMachine second;
+  EXPECT_FALSE(Exists(HKEY_LOCAL_MACHINE, u"SOFTWARE\\OnlyOnFirst"));
+  // A handle from the first machine does not reach into this one.
+  EXPECT_EQ(SetDword(stale.h, u"v", 1), ERROR_KEY_DELETED);
+  Key software;
+  ASSERT_EQ(Open(HKEY_LOCAL_MACHINE, u"SOFTWARE", &software), ERROR_SUCCESS);
+  DWORD v = 0;
+  EXPECT_EQ(GetDword(software.h, u"v", &v), ERROR_FILE_NOT_FOUND);
+  // Every machine starts with the standard keys.
+  for (const char16_t *path : {u"SOFTWARE", u"SOFTWARE\\Classes", u"SYSTEM\\CurrentControlSet", u"HARDWARE"})
+    EXPECT_TRUE(Exists(HKEY_LOCAL_MACHINE, path)) << quiv::Utf8FromUtf16(path);
+  EXPECT_TRUE(Exists(HKEY_USERS, u".DEFAULT"));
+}
+
+}  // namespace
