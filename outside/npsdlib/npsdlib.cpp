@@ -1,0 +1,327 @@
+// The printer-add DLL: judges whether an INF can install a driver, copies
+// the driver files into the printer-driver directory, adds the driver and
+// the printer through the spooler.
+#include "npsdlib.h"
+
+#include <winspool.h>
+
+#include <stdio.h>
+#include <string.h>
+
+#include <string>
+#include <vector>
+
+#include "inf_file.h"
+
+namespace {
+
+std::string g_sUtilPath;
+
+int Refuse(int eResult, const std::string &sWhy) {
+  OutputDebugStringA(("npsdlib: " + sWhy + "\n").c_str());
+  return eResult;
+}
+
+bool Empty(const char *psz) { return psz == nullptr || *psz == '\0'; }
+
+struct DriverFile {
+  std::string sName;    // name in the driver directory
+  std::string sSource;  // full path on the disk
+};
+
+struct DriverPlan {
+  std::string sDriverFile, sConfigFile, sDataFile, sHelpFile, sDefaultDataType;
+  std::vector<DriverFile> vFiles;
+  bool fNt = true;  // an NT INF, else a Windows 9x one
+};
+
+std::string FolderOf(const std::string &sPathname) {
+  size_t slash = sPathname.find_last_of("\\/");
+  return slash == std::string::npos ? std::string() : sPathname.substr(0, slash + 1);
+}
+
+bool HasFile(const DriverPlan &tPlan, const std::string &sName) {
+  for (const DriverFile &tFile : tPlan.vFiles)
+    if (EqualNoCase(tFile.sName, sName)) return true;
+  return false;
+}
+
+// Reads what the INF says about the driver; 0 when it can be installed.
+int PlanDriver(const char *pszDriverName, const char *pszInfPathname, DriverPlan *ptPlan) {
+  CInfFile tInf;
+  std::string sError;
+  std::string sWhere = std::string(pszInfPathname) + ": ";
+  if (!tInf.Load(pszInfPathname, &sError)) return Refuse(eNPSD_INF_UNREADABLE, sWhere + sError);
+
+  const InfSection *ptVersion = tInf.Find("Version");
+  if (ptVersion == nullptr) return Refuse(eNPSD_INF_UNSUPPORTED, sWhere + "no [Version] section");
+  const InfLine *ptSignature = tInf.FindKey(*ptVersion, "Signature");
+  if (ptSignature == nullptr || ptSignature->values.size() != 1)
+    return Refuse(eNPSD_INF_UNSUPPORTED, sWhere + "no Signature in [Version]");
+  if (EqualNoCase(ptSignature->values[0], "$Chicago$"))
+    ptPlan->fNt = false;
+  else if (!EqualNoCase(ptSignature->values[0], "$Windows NT$"))
+    return Refuse(eNPSD_INF_UNSUPPORTED, sWhere + "signature " + ptSignature->values[0] + " is not understood");
+  OSVERSIONINFOA tVersion = {};
+  tVersion.dwOSVersionInfoSize = sizeof tVersion;
+  if (!GetVersionExA(&tVersion)) return Refuse(eNPSD_INF_UNSUPPORTED, "the Windows version is unknown");
+  if ((tVersion.dwPlatformId == VER_PLATFORM_WIN32_NT) != ptPlan->fNt)
+    return Refuse(eNPSD_INF_UNSUPPORTED, sWhere + "the INF is for the other Windows family");
+  const InfLine *ptClass = tInf.FindKey(*ptVersion, "Class");
+  if (ptClass && (ptClass->values.size() != 1 || !EqualNoCase(ptClass->values[0], "Printer")))
+    return Refuse(eNPSD_INF_UNSUPPORTED, sWhere + "not a printer INF");
+
+  const InfSection *ptManufacturer = tInf.Find("Manufacturer");
+  if (ptManufacturer == nullptr) return Refuse(eNPSD_INF_UNSUPPORTED, sWhere + "no [Manufacturer] section");
+  std::string sInstallSection;
+  for (const InfLine &tMaker : ptManufacturer->lines) {
+    if (tMaker.values.size() != 1)
+      return Refuse(eNPSD_INF_UNSUPPORTED,
+                    sWhere + "line " + std::to_string(tMaker.lineNumber) + ": decorated model sections are not supported");
+    const InfSection *ptModels = tInf.Find(tMaker.values[0]);
+    if (ptModels == nullptr)
+      return Refuse(eNPSD_INF_UNSUPPORTED, sWhere + "models section [" + tMaker.values[0] + "] is missing");
+    for (const InfLine &tModel : ptModels->lines)
+      if (EqualNoCase(tModel.key, pszDriverName) && !tModel.values.empty()) {
+        sInstallSection = tModel.values[0];
+        break;
+      }
+    if (!sInstallSection.empty()) break;
+  }
+  if (sInstallSection.empty()) return Refuse(eNPSD_NO_DRIVER, sWhere + "no model " + pszDriverName);
+
+  const InfSection *ptInstall = tInf.Find(sInstallSection);
+  if (ptInstall == nullptr) return Refuse(eNPSD_INF_UNSUPPORTED, sWhere + "install section [" + sInstallSection + "] is missing");
+  std::vector<std::string> vCopyNames;
+  for (const InfLine &tLine : ptInstall->lines) {
+    std::string sAt = sWhere + "line " + std::to_string(tLine.lineNumber) + ": ";
+    if (EqualNoCase(tLine.key, "CopyFiles")) {
+      for (const std::string &sValue : tLine.values) {
+        if (sValue.empty()) continue;
+        if (sValue[0] == '@') {
+          vCopyNames.push_back(sValue.substr(1));
+          continue;
+        }
+        const InfSection *ptFiles = tInf.Find(sValue);
+        if (ptFiles == nullptr) return Refuse(eNPSD_INF_UNSUPPORTED, sAt + "file section [" + sValue + "] is missing");
+        for (const InfLine &tFile : ptFiles->lines) {
+          if (!tFile.key.empty() || tFile.values.empty() || tFile.values.size() > 2 || tFile.values[0].empty())
+            return Refuse(eNPSD_INF_UNSUPPORTED,
+                          sWhere + "line " + std::to_string(tFile.lineNumber) + ": file entry is not understood");
+          if (tFile.values.size() == 2 && !tFile.values[1].empty() && !EqualNoCase(tFile.values[0], tFile.values[1]))
+            return Refuse(eNPSD_INF_UNSUPPORTED,
+                          sWhere + "line " + std::to_string(tFile.lineNumber) + ": renamed copies are not supported");
+          vCopyNames.push_back(tFile.values[0]);
+        }
+      }
+      continue;
+    }
+    std::string *psTarget = nullptr;
+    if (EqualNoCase(tLine.key, "DriverFile"))
+      psTarget = &ptPlan->sDriverFile;
+    else if (EqualNoCase(tLine.key, "ConfigFile"))
+      psTarget = &ptPlan->sConfigFile;
+    else if (EqualNoCase(tLine.key, "DataFile"))
+      psTarget = &ptPlan->sDataFile;
+    else if (EqualNoCase(tLine.key, "HelpFile"))
+      psTarget = &ptPlan->sHelpFile;
+    else if (EqualNoCase(tLine.key, "DefaultDataType"))
+      psTarget = &ptPlan->sDefaultDataType;
+    if (psTarget == nullptr)
+      return Refuse(eNPSD_INF_UNSUPPORTED,
+                    sAt + "directive " + (tLine.key.empty() ? tLine.values[0] : tLine.key) + " is not supported");
+    if (tLine.values.size() != 1) return Refuse(eNPSD_INF_UNSUPPORTED, sAt + tLine.key + " takes one file");
+    *psTarget = tLine.values[0];
+  }
+  if (ptPlan->sDriverFile.empty() || ptPlan->sConfigFile.empty() || ptPlan->sDataFile.empty())
+    return Refuse(eNPSD_INF_UNSUPPORTED, sWhere + "[" + sInstallSection + "] needs DriverFile, ConfigFile and DataFile");
+
+  // Every copied file must be on the disk, as [SourceDisksFiles] says.
+  const InfSection *ptSourceFiles = tInf.Find("SourceDisksFiles");
+  const InfSection *ptSourceNames = tInf.Find("SourceDisksNames");
+  if (ptSourceFiles == nullptr) return Refuse(eNPSD_INF_UNSUPPORTED, sWhere + "no [SourceDisksFiles] section");
+  std::string sInfFolder = FolderOf(pszInfPathname);
+  for (const std::string &sName : vCopyNames) {
+    if (HasFile(*ptPlan, sName)) continue;
+    const InfLine *ptSource = tInf.FindKey(*ptSourceFiles, sName);
+    if (ptSource == nullptr || ptSource->values.empty())
+      return Refuse(eNPSD_FILE_MISSING, sWhere + sName + " is not listed in [SourceDisksFiles]");
+    std::string sFolder = sInfFolder;
+    if (ptSourceNames) {
+      const InfLine *ptDisk = tInf.FindKey(*ptSourceNames, ptSource->values[0]);
+      if (ptDisk == nullptr) return Refuse(eNPSD_INF_UNSUPPORTED, sWhere + "disk " + ptSource->values[0] + " is not described");
+      if (ptDisk->values.size() >= 4 && !ptDisk->values[3].empty()) {
+        std::string sPath = ptDisk->values[3];
+        while (!sPath.empty() && sPath[0] == '\\') sPath.erase(0, 1);
+        if (!sPath.empty()) sFolder += sPath + "\\";
+      }
+    }
+    if (ptSource->values.size() >= 2 && !ptSource->values[1].empty()) sFolder += ptSource->values[1] + "\\";
+    std::string sSource = sFolder + sName;
+    DWORD dwAttributes = GetFileAttributesA(sSource.c_str());
+    if (dwAttributes == INVALID_FILE_ATTRIBUTES || (dwAttributes & FILE_ATTRIBUTE_DIRECTORY))
+      return Refuse(eNPSD_FILE_MISSING, sWhere + sSource + " is missing");
+    ptPlan->vFiles.push_back(DriverFile{sName, sSource});
+  }
+  for (const std::string *psRole : {&ptPlan->sDriverFile, &ptPlan->sConfigFile, &ptPlan->sDataFile, &ptPlan->sHelpFile})
+    if (!psRole->empty() && !HasFile(*ptPlan, *psRole))
+      return Refuse(eNPSD_INF_UNSUPPORTED, sWhere + *psRole + " is named but not copied");
+  return eSUCCESS;
+}
+
+// Keeps a copy of the INF in the Windows INF folder as the next oemN.inf,
+// as the system's setup does for an INF from a disk.
+void KeepInfCopy(const char *pszInfPathname) {
+  char szWindows[MAX_PATH];
+  UINT cch = GetWindowsDirectoryA(szWindows, MAX_PATH);
+  if (cch == 0 || cch >= MAX_PATH) return;
+  std::string sInfFolder = std::string(szWindows) + "\\INF\\";
+  CreateDirectoryA(sInfFolder.c_str(), nullptr);
+  for (int i = 0; i < 1000; ++i) {
+    std::string sCopy = sInfFolder + "oem" + std::to_string(i) + ".inf";
+    if (GetFileAttributesA(sCopy.c_str()) != INVALID_FILE_ATTRIBUTES) continue;
+    CopyFileA(pszInfPathname, sCopy.c_str(), TRUE);
+    return;
+  }
+}
+
+}  // namespace
+
+extern "C" {
+
+int INPW_printerNameIsUnique(const char *pszPrinterName) {
+  if (Empty(pszPrinterName)) return Refuse(eNPSD_BAD_ARGUMENT, "no printer name");
+  DWORD cbNeeded = 0;
+  DWORD nPrinters = 0;
+  if (!EnumPrintersA(PRINTER_ENUM_LOCAL, nullptr, 2, nullptr, 0, &cbNeeded, &nPrinters) &&
+      GetLastError() != ERROR_INSUFFICIENT_BUFFER)
+    return Refuse(eNPSD_SPOOLER_FAILED, "the printers cannot be listed");
+  if (cbNeeded == 0) return eSUCCESS;
+  std::vector<BYTE> vBuffer(cbNeeded);
+  if (!EnumPrintersA(PRINTER_ENUM_LOCAL, nullptr, 2, vBuffer.data(), cbNeeded, &cbNeeded, &nPrinters))
+    return Refuse(eNPSD_SPOOLER_FAILED, "the printers cannot be listed");
+  const PRINTER_INFO_2A *ptInfo = reinterpret_cast<const PRINTER_INFO_2A *>(vBuffer.data());
+  for (DWORD i = 0; i < nPrinters; ++i)
+    if (ptInfo[i].pPrinterName && EqualNoCase(ptInfo[i].pPrinterName, pszPrinterName)) return eNPSD_NAME_TAKEN;
+  return eSUCCESS;
+}
+
+int INPW_InfHasDriver(const char *pszDriverName, const char *pszInfPathname) {
+  if (Empty(pszDriverName) || Empty(pszInfPathname)) return Refuse(eNPSD_BAD_ARGUMENT, "no driver name or INF");
+  DriverPlan tPlan;
+  return PlanDriver(pszDriverName, pszInfPathname, &tPlan);
+}
+
+int INPW_addPrinter(const char *pszDriverName, const char *pszInfPathname, const char *pszPort, const char *pszComment,
+                    const char *pszLocation, const char *pszPrinterName, int nFlags) {
+  if (Empty(pszDriverName) || Empty(pszInfPathname) || Empty(pszPort) || Empty(pszPrinterName) || pszComment == nullptr ||
+      pszLocation == nullptr)
+    return Refuse(eNPSD_BAD_ARGUMENT, "a printer needs a driver, an INF, a port and a name");
+  if (nFlags != NPSD_ADD_DRIVER_AND_PRINTER) return Refuse(eNPSD_BAD_ARGUMENT, "flags " + std::to_string(nFlags) + " unknown");
+  int eResult = INPW_printerNameIsUnique(pszPrinterName);
+  if (eResult != eSUCCESS) return Refuse(eResult, std::string("printer ") + pszPrinterName + " exists");
+
+  DriverPlan tPlan;
+  if ((eResult = PlanDriver(pszDriverName, pszInfPathname, &tPlan)) != eSUCCESS) return eResult;
+
+  char szDriverDirectory[MAX_PATH];
+  DWORD cbNeeded = 0;
+  if (!GetPrinterDriverDirectoryA(nullptr, nullptr, 1, reinterpret_cast<LPBYTE>(szDriverDirectory), sizeof szDriverDirectory,
+                                  &cbNeeded))
+    return Refuse(eNPSD_DRIVER_FAILED, "no printer-driver directory");
+  std::string sDirectory = szDriverDirectory;
+  if (!sDirectory.empty() && sDirectory.back() != '\\') sDirectory += '\\';
+  for (const DriverFile &tFile : tPlan.vFiles) {
+    std::string sTarget = sDirectory + tFile.sName;
+    if (!CopyFileA(tFile.sSource.c_str(), sTarget.c_str(), FALSE))
+      return Refuse(eNPSD_COPY_FAILED, "cannot copy " + tFile.sSource + " to " + sTarget);
+  }
+
+  std::string sDependent;
+  for (const DriverFile &tFile : tPlan.vFiles) {
+    if (EqualNoCase(tFile.sName, tPlan.sDriverFile) || EqualNoCase(tFile.sName, tPlan.sConfigFile) ||
+        EqualNoCase(tFile.sName, tPlan.sDataFile) || EqualNoCase(tFile.sName, tPlan.sHelpFile))
+      continue;
+    sDependent += sDirectory + tFile.sName;
+    sDependent += '\0';
+  }
+  sDependent += '\0';
+  std::string sDriverPath = sDirectory + tPlan.sDriverFile;
+  std::string sConfigPath = sDirectory + tPlan.sConfigFile;
+  std::string sDataPath = sDirectory + tPlan.sDataFile;
+  std::string sHelpPath = tPlan.sHelpFile.empty() ? std::string() : sDirectory + tPlan.sHelpFile;
+  std::string sDriverName = pszDriverName;
+
+  OSVERSIONINFOA tVersion = {};
+  tVersion.dwOSVersionInfoSize = sizeof tVersion;
+  GetVersionExA(&tVersion);
+  bool fNtSystem = tVersion.dwPlatformId == VER_PLATFORM_WIN32_NT;
+
+  DRIVER_INFO_3A tDriver = {};
+  tDriver.cVersion = !fNtSystem ? 0 : tVersion.dwMajorVersion >= 5 ? 3 : 2;
+  tDriver.pName = sDriverName.data();
+  tDriver.pEnvironment = nullptr;
+  tDriver.pDriverPath = sDriverPath.data();
+  tDriver.pDataFile = sDataPath.data();
+  tDriver.pConfigFile = sConfigPath.data();
+  tDriver.pHelpFile = sHelpPath.empty() ? nullptr : sHelpPath.data();
+  tDriver.pDependentFiles = sDependent.data();
+  tDriver.pMonitorName = nullptr;
+  tDriver.pDefaultDataType = tPlan.sDefaultDataType.empty() ? nullptr : tPlan.sDefaultDataType.data();
+  if (!AddPrinterDriverA(nullptr, 3, reinterpret_cast<LPBYTE>(&tDriver)))
+    return Refuse(eNPSD_DRIVER_FAILED,
+                  "the spooler refused driver " + sDriverName + " (error " + std::to_string(GetLastError()) + ")");
+  KeepInfCopy(pszInfPathname);
+
+  std::string sPrinterName = pszPrinterName;
+  std::string sPort = pszPort;
+  std::string sComment = pszComment;
+  std::string sLocation = pszLocation;
+  std::string sProcessor = "WinPrint";
+  std::string sDatatype = "RAW";
+  PRINTER_INFO_2A tPrinter = {};
+  tPrinter.pPrinterName = sPrinterName.data();
+  tPrinter.pPortName = sPort.data();
+  tPrinter.pDriverName = sDriverName.data();
+  tPrinter.pComment = sComment.data();
+  tPrinter.pLocation = sLocation.data();
+  tPrinter.pPrintProcessor = sProcessor.data();
+  tPrinter.pDatatype = sDatatype.data();
+  tPrinter.Attributes = PRINTER_ATTRIBUTE_LOCAL;
+  HANDLE hPrinter = AddPrinterA(nullptr, 2, reinterpret_cast<LPBYTE>(&tPrinter));
+  if (hPrinter == nullptr)
+    return Refuse(eNPSD_PRINTER_FAILED, "the spooler refused printer " + sPrinterName + " on " + sPort + " (error " +
+                                            std::to_string(GetLastError()) + ")");
+  // The spooler took the files into the driver's own folder: the staged
+  // copies go, unless that folder is the driver directory itself.
+  DWORD cbDriver = 0;
+  GetPrinterDriverA(hPrinter, nullptr, 3, nullptr, 0, &cbDriver);
+  std::vector<BYTE> vDriver(cbDriver ? cbDriver : 1);
+  if (cbDriver && GetPrinterDriverA(hPrinter, nullptr, 3, vDriver.data(), cbDriver, &cbDriver)) {
+    const DRIVER_INFO_3A *ptInstalled = reinterpret_cast<const DRIVER_INFO_3A *>(vDriver.data());
+    std::vector<std::string> vInstalled;
+    for (const char *psz : {ptInstalled->pDriverPath, ptInstalled->pDataFile, ptInstalled->pConfigFile, ptInstalled->pHelpFile})
+      if (psz) vInstalled.push_back(psz);
+    for (const char *psz = ptInstalled->pDependentFiles; psz && *psz; psz += strlen(psz) + 1) vInstalled.push_back(psz);
+    for (const DriverFile &tFile : tPlan.vFiles) {
+      std::string sStaged = sDirectory + tFile.sName;
+      bool fInstalledThere = false;
+      for (const std::string &sInstalled : vInstalled)
+        if (EqualNoCase(sInstalled, sStaged)) fInstalledThere = true;
+      if (!fInstalledThere) DeleteFileA(sStaged.c_str());
+    }
+  }
+  ClosePrinter(hPrinter);
+  return eSUCCESS;
+}
+
+int INPW_setUtilDllPath(const char *pszUtilPath) {
+  if (Empty(pszUtilPath)) return Refuse(eNPSD_BAD_ARGUMENT, "no support-DLL folder");
+  DWORD dwAttributes = GetFileAttributesA(pszUtilPath);
+  if (dwAttributes == INVALID_FILE_ATTRIBUTES || !(dwAttributes & FILE_ATTRIBUTE_DIRECTORY))
+    return Refuse(eNPSD_FILE_MISSING, std::string("support-DLL folder ") + pszUtilPath + " is missing");
+  g_sUtilPath = pszUtilPath;
+  return eSUCCESS;
+}
+
+}  // extern "C"

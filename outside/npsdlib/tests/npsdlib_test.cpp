@@ -1,0 +1,213 @@
+#include <windows.h>
+#include <winspool.h>
+
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <functional>
+
+#include "npsdlib.h"
+#include "test_machine.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+using quiv::testing::TestMachine;
+
+const char kFolder[] = "C:\\Disk\\enu\\drivers\\Win_2K\\";
+const char kInf[] = "C:\\Disk\\enu\\drivers\\Win_2K\\tl460.inf";
+
+const char kGoodInf[] =
+    "; driver INF of a test model\r\n"
+    "[Version]\r\n"
+    "Signature=\"$Windows NT$\"\r\n"
+    "Class=Printer\r\n"
+    "Provider=%Maker%\r\n"
+    "\r\n"
+    "[Manufacturer]\r\n"
+    "%Maker%=Models\r\n"
+    "\r\n"
+    "[Models]\r\n"
+    "\"Tintline 460\" = TL460, Tolvane_Tintline_460\r\n"
+    "\r\n"
+    "[TL460]\r\n"
+    "CopyFiles=TL460.Files, @tlhelp.hlp\r\n"
+    "DriverFile=tldraw.dll\r\n"
+    "ConfigFile=tlui.dll\r\n"
+    "DataFile=tl460.dat\r\n"
+    "HelpFile=tlhelp.hlp\r\n"
+    "\r\n"
+    "[TL460.Files]\r\n"
+    "tldraw.dll\r\n"
+    "tlui.dll\r\n"
+    "tl460.dat ; the model data\r\n"
+    "tlres.dll\r\n"
+    "\r\n"
+    "[SourceDisksNames]\r\n"
+    "1=\"Disk 1\",,,\r\n"
+    "\r\n"
+    "[SourceDisksFiles]\r\n"
+    "tldraw.dll=1\r\n"
+    "tlui.dll=1\r\n"
+    "tl460.dat=1\r\n"
+    "tlres.dll=1\r\n"
+    "tlhelp.hlp=1\r\n"
+    "\r\n"
+    "[Strings]\r\n"
+    "Maker=\"Tolvane\"\r\n";
+
+std::string Replace(std::string text, const std::string &from, const std::string &to) {
+  size_t at = text.find(from);
+  if (at != std::string::npos) text.replace(at, from.size(), to);
+  return text;
+}
+
+std::string BuiltFile(const std::string &name) {
+  const char *bin = getenv("QUIV_BIN_DIR");
+  fs::path folder = bin && *bin ? fs::path(bin) : fs::read_symlink("/proc/self/exe").parent_path().parent_path() / "bin";
+  return (folder / name).string();
+}
+
+class NpsdTest : public ::testing::Test {
+ public:
+  void SetUp() override {
+    fs::path host = machine.HostPath("C:\\Disk\\npsdlib.dll");
+    fs::create_directories(host.parent_path());
+    fs::create_symlink(BuiltFile("npsdlib.dll"), host);
+    module = LoadLibraryA("C:\\Disk\\npsdlib.dll");
+    ASSERT_NE(module, nullptr) << GetLastError();
+    isUnique = Export<decltype(&INPW_printerNameIsUnique)>("INPW_printerNameIsUnique");
+    hasDriver = Export<decltype(&INPW_InfHasDriver)>("INPW_InfHasDriver");
+    addPrinter = Export<decltype(&INPW_addPrinter)>("INPW_addPrinter");
+    setUtilPath = Export<decltype(&INPW_setUtilDllPath)>("INPW_setUtilDllPath");
+  }
+  void TearDown() override {
+    if (module) FreeLibrary(module);
+  }
+
+  template <class F>
+  F Export(const char *name) {
+    F f = reinterpret_cast<F>(reinterpret_cast<void (*)()>(GetProcAddress(module, name)));
+    EXPECT_NE(f, nullptr) << name;
+    return f;
+  }
+
+  void WriteDisk(const std::string &inf, const std::string &folder = kFolder) {
+    machine.WriteFile(folder + "tl460.inf", inf);
+    for (const char *file : {"tldraw.dll", "tlui.dll", "tl460.dat", "tlres.dll", "tlhelp.hlp"})
+      machine.WriteFile(folder + file, std::string("contents of ") + file);
+  }
+
+  TestMachine machine;
+  HMODULE module = nullptr;
+  decltype(&INPW_printerNameIsUnique) isUnique = nullptr;
+  decltype(&INPW_InfHasDriver) hasDriver = nullptr;
+  decltype(&INPW_addPrinter) addPrinter = nullptr;
+  decltype(&INPW_setUtilDllPath) setUtilPath = nullptr;
+};
+
+TEST_F(NpsdTest, JudgesWhetherAnInfCanInstallTheDriver) {
+  struct Case {
+    const char *what;
+    std::function<void(NpsdTest &)> disk;
+    const char *driver;
+    int expected;
+  } cases[] = {
+      {"the INF as written", [](NpsdTest &t) { t.WriteDisk(kGoodInf); }, "Tintline 460", eSUCCESS},
+      {"the model in other letters", [](NpsdTest &t) { t.WriteDisk(kGoodInf); }, "TINTLINE 460", eSUCCESS},
+      {"another model", [](NpsdTest &t) { t.WriteDisk(kGoodInf); }, "Tintline 470", eNPSD_NO_DRIVER},
+      {"a registry section",
+       [](NpsdTest &t) { t.WriteDisk(Replace(kGoodInf, "DriverFile=", "AddReg=TL460.Reg\r\nDriverFile=")); }, "Tintline 460",
+       eNPSD_INF_UNSUPPORTED},
+      {"no data file", [](NpsdTest &t) { t.WriteDisk(Replace(kGoodInf, "DataFile=tl460.dat\r\n", "")); }, "Tintline 460",
+       eNPSD_INF_UNSUPPORTED},
+      {"decorated models", [](NpsdTest &t) { t.WriteDisk(Replace(kGoodInf, "%Maker%=Models", "%Maker%=Models,NTx86")); },
+       "Tintline 460", eNPSD_INF_UNSUPPORTED},
+      {"a renamed copy", [](NpsdTest &t) { t.WriteDisk(Replace(kGoodInf, "tlres.dll\r\n\r\n", "tlres.dll,tlres.dl_\r\n\r\n")); },
+       "Tintline 460", eNPSD_INF_UNSUPPORTED},
+      {"a file not listed on the disk", [](NpsdTest &t) { t.WriteDisk(Replace(kGoodInf, "tlres.dll=1\r\n", "")); },
+       "Tintline 460", eNPSD_FILE_MISSING},
+      {"a listed file missing",
+       [](NpsdTest &t) {
+         t.WriteDisk(kGoodInf);
+         ASSERT_TRUE(DeleteFileA((std::string(kFolder) + "tlres.dll").c_str()));
+       },
+       "Tintline 460", eNPSD_FILE_MISSING},
+      {"an unknown string", [](NpsdTest &t) { t.WriteDisk(Replace(kGoodInf, "Maker=\"Tolvane\"", "Make=\"Tolvane\"")); },
+       "Tintline 460", eNPSD_INF_UNREADABLE},
+      {"a Unicode INF", [](NpsdTest &t) { t.WriteDisk(std::string("\xFF\xFE", 2) + kGoodInf); }, "Tintline 460",
+       eNPSD_INF_UNREADABLE},
+      {"an INF for Windows 9x", [](NpsdTest &t) { t.WriteDisk(Replace(kGoodInf, "$Windows NT$", "$Chicago$")); }, "Tintline 460",
+       eNPSD_INF_UNSUPPORTED},
+      {"files in a disk subfolder",
+       [](NpsdTest &t) {
+         std::string inf = Replace(kGoodInf, "1=\"Disk 1\",,,", "1=\"Disk 1\",,,\\bin");
+         t.WriteDisk(inf, std::string(kFolder) + "bin\\");
+         t.machine.WriteFile(kInf, inf);
+       },
+       "Tintline 460", eSUCCESS},
+      {"no INF", [](NpsdTest &) {}, "Tintline 460", eNPSD_INF_UNREADABLE},
+  };
+  for (const Case &c : cases) {
+    SCOPED_TRACE(c.what);
+    fs::remove_all(machine.HostPath("C:\\Disk\\enu"));
+    c.disk(*this);
+    EXPECT_EQ(hasDriver(c.driver, kInf), c.expected);
+  }
+  EXPECT_EQ(hasDriver("", kInf), eNPSD_BAD_ARGUMENT);
+  EXPECT_EQ(hasDriver("Tintline 460", nullptr), eNPSD_BAD_ARGUMENT);
+}
+
+TEST_F(NpsdTest, AddsTheDriverAndThePrinter) {
+  WriteDisk(kGoodInf);
+  EXPECT_EQ(isUnique("Tintline 460"), eSUCCESS);
+  ASSERT_EQ(addPrinter("Tintline 460", kInf, "LPT1:", "A comment", "Printer on LPT1:", "Tintline 460", 1), eSUCCESS);
+  EXPECT_EQ(isUnique("tintline 460"), eNPSD_NAME_TAKEN);
+  EXPECT_EQ(addPrinter("Tintline 460", kInf, "LPT1:", "A comment", "Printer on LPT1:", "Tintline 460", 1), eNPSD_NAME_TAKEN);
+
+  HANDLE printer = nullptr;
+  ASSERT_TRUE(OpenPrinterA(const_cast<char *>("Tintline 460"), &printer, nullptr));
+  DWORD needed = 0;
+  GetPrinterA(printer, 2, nullptr, 0, &needed);
+  std::vector<BYTE> buffer(needed);
+  ASSERT_TRUE(GetPrinterA(printer, 2, buffer.data(), needed, &needed));
+  auto *info = reinterpret_cast<PRINTER_INFO_2A *>(buffer.data());
+  EXPECT_STREQ(info->pDriverName, "Tintline 460");
+  EXPECT_STREQ(info->pPortName, "LPT1:");
+  EXPECT_STREQ(info->pComment, "A comment");
+  EXPECT_STREQ(info->pLocation, "Printer on LPT1:");
+
+  GetPrinterDriverA(printer, nullptr, 3, nullptr, 0, &needed);
+  std::vector<BYTE> driverBuffer(needed);
+  ASSERT_TRUE(GetPrinterDriverA(printer, nullptr, 3, driverBuffer.data(), needed, &needed));
+  ClosePrinter(printer);
+  auto *driver = reinterpret_cast<DRIVER_INFO_3A *>(driverBuffer.data());
+  std::vector<std::string> files = {driver->pDriverPath, driver->pConfigFile, driver->pDataFile, driver->pHelpFile};
+  for (const char *p = driver->pDependentFiles; p && *p; p += strlen(p) + 1) files.push_back(p);
+  ASSERT_EQ(files.size(), 5u);
+  EXPECT_NE(files[4].find("tlres.dll"), std::string::npos);
+  for (const std::string &file : files) {
+    EXPECT_NE(GetFileAttributesA(file.c_str()), INVALID_FILE_ATTRIBUTES) << file;
+    EXPECT_EQ(file.rfind("C:\\WINNT\\system32\\spool\\drivers\\w32x86\\", 0), 0u) << file;
+  }
+  // The INF is kept where the uninstallation looks for it.
+  EXPECT_EQ(machine.ReadFile("C:\\WINNT\\INF\\oem0.inf"), kGoodInf);
+}
+
+TEST_F(NpsdTest, RefusesBadArguments) {
+  WriteDisk(kGoodInf);
+  EXPECT_EQ(addPrinter("Tintline 460", kInf, "LPT1:", "c", "l", "Tintline 460", 0), eNPSD_BAD_ARGUMENT);
+  EXPECT_EQ(addPrinter("Tintline 460", kInf, "", "c", "l", "Tintline 460", 1), eNPSD_BAD_ARGUMENT);
+  EXPECT_EQ(addPrinter("Tintline 470", kInf, "LPT1:", "c", "l", "Tintline 470", 1), eNPSD_NO_DRIVER);
+  EXPECT_EQ(isUnique(""), eNPSD_BAD_ARGUMENT);
+  EXPECT_EQ(isUnique("Tintline 460"), eSUCCESS);
+}
+
+TEST_F(NpsdTest, AcceptsAnExistingSupportFolderOnly) {
+  machine.WriteFile("C:\\Disk\\util\\readme.txt", "x");
+  EXPECT_EQ(setUtilPath("C:\\Disk\\util"), eSUCCESS);
+  EXPECT_EQ(setUtilPath("C:\\Disk\\none"), eNPSD_FILE_MISSING);
+  EXPECT_EQ(setUtilPath(nullptr), eNPSD_BAD_ARGUMENT);
+}
+
+}  // namespace
