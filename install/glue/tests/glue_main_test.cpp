@@ -1,0 +1,142 @@
+#include <sstream>
+
+#include "glue_fixture.h"
+
+namespace {
+
+const DWORD kAllStatus[] = {0x0,    0x301,  0x302,  0x401,  0x402,  0x501,  0x901,  0xD01,  0x1001, 0x1002, 0x1003,
+                            0x1004, 0x1101, 0x1102, 0x1103, 0x1104, 0x2001, 0x2002, 0x2003, 0x2004, 0x2005, 0x2006};
+
+std::vector<std::string> Lines(const std::string &text) {
+  std::vector<std::string> lines;
+  std::istringstream in(text);
+  for (std::string line; std::getline(in, line);) lines.push_back(line);
+  return lines;
+}
+
+TEST(GlueStatusTextTest, EveryCodeHasAnIndentedDescriptionAndDiagnosis) {
+  const std::string stars(72, '*');
+  for (DWORD status : kAllStatus) {
+    SCOPED_TRACE(status);
+    std::string text = GlueStatusText(status);
+    char head[128];
+    snprintf(head, sizeof head, "\n%s\nStatus Code: 0x%.8x\n\nDescription:\n", stars.c_str(), static_cast<unsigned>(status));
+    ASSERT_EQ(text.rfind(head, 0), 0u) << text;
+    ASSERT_EQ(text.substr(text.size() - stars.size() - 2), "\n" + stars + "\n");
+    size_t diagnosis = text.find("\n\nDiagnosis:\n");
+    ASSERT_NE(diagnosis, std::string::npos);
+    std::string description = text.substr(strlen(head), diagnosis - strlen(head));
+    std::string advice = text.substr(diagnosis + 13, text.size() - stars.size() - 2 - diagnosis - 13);
+    for (const std::string &part : {description, advice})
+      for (const std::string &line : Lines(part)) {
+        if (line.empty()) continue;  // a paragraph break inside a diagnosis
+        EXPECT_EQ(line.rfind("  ", 0), 0u) << "[" << line << "]";
+        EXPECT_NE(line[2], ' ') << "[" << line << "]";
+      }
+    EXPECT_EQ(text.find("Unknown"), std::string::npos);
+  }
+  std::string unknown = GlueStatusText(0x123);
+  EXPECT_NE(unknown.find("Status Code: 0x00000123\n\nDescription:\nUnknown\n\nDiagnosis:\nUnknown\n"), std::string::npos);
+  EXPECT_NE(GlueStatusText(0x2006).find("\n  A driver INF file could not be found.\n"), std::string::npos);
+}
+
+enum class Stored { GlueKey, DriverKey, Nowhere };
+
+class GlueMainTest : public GlueTest {};
+
+TEST_F(GlueMainTest, StoresTheStatusWhereTheCommandLineLeadsAndClosesTheLog) {
+  struct Case {
+    const char *line;        // nullptr: no command line at all
+    const char *handedOver;  // "CmdLine" of the 1284PnP key, or nullptr
+    bool diskSet;
+    Stored stored;
+    DWORD status;
+  } cases[] = {
+      {nullptr, nullptr, true, Stored::GlueKey, 0x301},
+      {"", nullptr, true, Stored::GlueKey, 0x301},
+      {"-kvregistry=SOFTWARE\\Tolvane\\QLX\\Glue\\1284PnP", nullptr, true, Stored::GlueKey, 0x401},
+      {"-kvregistry= -port=LPT1:", nullptr, true, Stored::GlueKey, 0x302},
+      {"-printerdriver=Tintline 460 -product=Tintline460", nullptr, true, Stored::GlueKey, 0x302},
+      {"-printerdriver=Tintline 460 -product=Tintline460 -port=LPT1: -uninstall=Tintline 460", nullptr, true, Stored::Nowhere,
+       0x302},
+      {"-uninstall=Tintline 460\\..\\CoInstaller", nullptr, true, Stored::Nowhere, 0x302},
+      {"-printerdriver=Tintline 460 -product=Tintline460 -port=LPT1:", nullptr, false, Stored::DriverKey, 0x501},
+      {"-printerdriver=Tintline 460 -product=Tintline460 -port=LPT1:", nullptr, true, Stored::DriverKey, 0x0},
+      {"-P -V PRINTERDRIVER=Tintline 460   -v Product=Tintline460 -v port=LPT1:", nullptr, true, Stored::DriverKey, 0x0},
+      {"-kvregistry=SOFTWARE\\Tolvane\\QLX\\Glue\\1284PnP",
+       "-p -v printerdriver=Tintline 460 -v product=Tintline460 -v port=LPT1:", true, Stored::DriverKey, 0x0},
+      {"-uninstall=Tintline 460", nullptr, true, Stored::Nowhere, 0xD01},
+  };
+  for (const Case &c : cases) {
+    SCOPED_TRACE(c.line ? c.line : "(none)");
+    ResetMachine();
+    if (c.diskSet) MakeDiskSet();
+    if (c.handedOver) WriteString("SOFTWARE\\Tolvane\\QLX\\Glue\\1284PnP", "CmdLine", c.handedOver);
+    std::string log = RunGlue(c.line);
+
+    DWORD glueStatus = 0xFFFF, driverStatus = 0xFFFF;
+    bool inGlueKey = ReadDword(kGlueKey, "StatusCode", &glueStatus);
+    bool inDriverKey = ReadDword(kDriverKey, "StatusCode", &driverStatus);
+    EXPECT_EQ(inGlueKey, c.stored == Stored::GlueKey);
+    EXPECT_EQ(inDriverKey, c.stored == Stored::DriverKey);
+    if (inGlueKey) {
+      EXPECT_EQ(glueStatus, c.status);
+    }
+    if (inDriverKey) {
+      EXPECT_EQ(driverStatus, c.status);
+    }
+
+    std::string ending = "Exiting Glue with status = " + GlueStatusText(c.status) + "\n";
+    ASSERT_GE(log.size(), ending.size());
+    EXPECT_EQ(log.substr(log.size() - ending.size()), ending) << log;
+    EXPECT_NE(log.find("\nGlue Path = "), std::string::npos);
+
+    // The Glue key keeps the line as received, the driver key the line in force.
+    std::string received, inForce;
+    if (c.line && *c.line && c.status != 0xD01) {  // an uninstallation removes the Glue key
+      EXPECT_TRUE(ReadString(kGlueKey, "CmdLine", &received));
+      EXPECT_EQ(received, c.line);
+    }
+    if (c.handedOver) {
+      EXPECT_TRUE(ReadString(kDriverKey, "CmdLine", &inForce));
+      EXPECT_EQ(inForce, c.handedOver);
+    }
+  }
+}
+
+TEST_F(GlueMainTest, AnInstallationRecordsGlueAndTheProductInTheDriverKey) {
+  MakeDiskSet();
+  std::string log = RunGlue("-printerdriver=Tintline 460 -product=Tintline460 -port=LPT1:");
+  struct Value {
+    const char *name;
+    const char *value;
+  } values[] = {
+      {"GluePath", "C:\\Disk\\"},
+      {"GlueName", "drivlink.exe"},
+      {"CmdLine", "-printerdriver=Tintline 460 -product=Tintline460 -port=LPT1:"},
+      {"Product", "Tintline460"},
+      {"PrinterFriendlyName", "Tintline 460"},
+  };
+  for (const Value &v : values) {
+    std::string text;
+    EXPECT_TRUE(ReadString(kDriverKey, v.name, &text)) << v.name;
+    EXPECT_EQ(text, v.value) << v.name;
+  }
+  DWORD status = 1;
+  EXPECT_TRUE(ReadDword(kDriverKey, "StatusCode", &status));
+  EXPECT_EQ(status, 0u);
+  EXPECT_NE(log.find("Default Plug-in Path = C:\\Disk\\util\\Tintline.460\\"), std::string::npos);
+}
+
+TEST_F(GlueMainTest, AnUninstallationWithoutProductTakesItFromTheDriverKey) {
+  MakeDiskSet();
+  RunGlue("-printerdriver=Tintline 460 -product=Tintline460 -port=LPT1:");
+  WriteString(kDriverKey, "registrycleanup", "false");
+  std::string log = RunGlue("-uninstall=Tintline 460");
+  EXPECT_NE(log.find("Default Plug-in Path = C:\\Disk\\util\\Tintline.460\\"), std::string::npos);
+  WriteString(kDriverKey, "Product", "");
+  log = RunGlue("-uninstall=Tintline 460");
+  EXPECT_NE(log.find("Default Plug-in Path = NULL"), std::string::npos);
+}
+
+}  // namespace
