@@ -1,0 +1,116 @@
+// The real drivlink.exe in a fresh machine on the sample model's disk set:
+// it installs the sample printer, and uninstalls it again.
+#include <windows.h>
+#include <winspool.h>
+
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <string>
+
+#include "test_machine.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+using quiv::testing::TestMachine;
+
+const char kMedia[] = "C:\\Media\\Tintline460\\";
+const char kDriver[] = "Tintline 460";
+const char kDriverKey[] = "SOFTWARE\\Tolvane\\QLX\\Glue\\Tintline 460";
+
+// The disk set as the build laid it out, linked file by file into the
+// machine.
+void PlaceMedia(const TestMachine &machine) {
+  fs::path source = QUIV_MEDIA_DIR "/tintline460";
+  fs::path target = machine.HostPath(std::string(kMedia).substr(0, strlen(kMedia) - 1));
+  fs::create_directories(target);
+  for (const auto &entry : fs::recursive_directory_iterator(source)) {
+    fs::path to = target / fs::relative(entry.path(), source);
+    if (entry.is_directory())
+      fs::create_directories(to);
+    else
+      fs::create_symlink(fs::canonical(entry.path()), to);
+  }
+}
+
+// Runs drivlink.exe as a program of the machine and waits for it.
+DWORD RunGlue(const std::string &arguments) {
+  std::string program = std::string(kMedia) + "drivlink.exe";
+  std::string line = "\"" + program + "\" " + arguments;
+  STARTUPINFOA startup = {};
+  startup.cb = sizeof startup;
+  PROCESS_INFORMATION process = {};
+  if (!CreateProcessA(program.c_str(), line.data(), nullptr, nullptr, FALSE, 0, nullptr, nullptr, &startup, &process))
+    return GetLastError();
+  CloseHandle(process.hThread);
+  DWORD wait = WaitForSingleObject(process.hProcess, 60000);
+  DWORD code = 1;
+  GetExitCodeProcess(process.hProcess, &code);
+  CloseHandle(process.hProcess);
+  return wait == WAIT_OBJECT_0 ? code : 0xFFFFFFFF;
+}
+
+bool ReadStatus(DWORD *status) {
+  HKEY key;
+  if (RegOpenKeyExA(HKEY_LOCAL_MACHINE, kDriverKey, 0, KEY_READ, &key) != ERROR_SUCCESS) return false;
+  DWORD type = 0, size = sizeof *status;
+  LONG result = RegQueryValueExA(key, "StatusCode", nullptr, &type, reinterpret_cast<BYTE *>(status), &size);
+  RegCloseKey(key);
+  return result == ERROR_SUCCESS && type == REG_DWORD;
+}
+
+// The closing block of a log, its lines ending in "\n" (CR LF on the disk).
+std::string ClosingBlock(const std::string &bytes) {
+  std::string log;
+  for (size_t i = 0; i < bytes.size(); ++i)
+    if (!(bytes[i] == '\r' && i + 1 < bytes.size() && bytes[i + 1] == '\n')) log += bytes[i];
+  size_t at = log.rfind("Exiting Glue with status = ");
+  return at == std::string::npos ? std::string() : log.substr(at);
+}
+
+TEST(GlueSystemTest, InstallsTheSamplePrinterFromItsDiskSetAndRemovesItAgain) {
+  TestMachine machine;
+  PlaceMedia(machine);
+
+  ASSERT_EQ(RunGlue("-printerdriver=Tintline 460 -product=Tintline460 -port=LPT1:"), 0u);
+  std::string log = machine.ReadFile("C:\\WINNT\\TEMP\\qlxglue00.log");
+  EXPECT_NE(ClosingBlock(log).find("Status Code: 0x00000000\n\nDescription:\n  Glue was successful.\n"), std::string::npos)
+      << log;
+  DWORD status = 0xFFFF;
+  ASSERT_TRUE(ReadStatus(&status));
+  EXPECT_EQ(status, 0u);
+
+  HANDLE printer = nullptr;
+  ASSERT_TRUE(OpenPrinterA(kDriver, &printer, nullptr));
+  DWORD needed = 0;
+  GetPrinterDriverA(printer, nullptr, 3, nullptr, 0, &needed);
+  std::vector<BYTE> buffer(needed);
+  ASSERT_TRUE(GetPrinterDriverA(printer, nullptr, 3, buffer.data(), needed, &needed));
+  ClosePrinter(printer);
+  auto *driver = reinterpret_cast<DRIVER_INFO_3A *>(buffer.data());
+  EXPECT_STREQ(driver->pName, kDriver);
+  std::vector<std::string> files = {driver->pDriverPath, driver->pDataFile, driver->pConfigFile};
+  for (const char *p = driver->pDependentFiles; p && *p; p += strlen(p) + 1) files.push_back(p);
+  for (const std::string &file : files) {
+    EXPECT_EQ(file.rfind("C:\\WINNT\\system32\\spool\\drivers\\w32x86\\3\\", 0), 0u) << file;
+    EXPECT_NE(GetFileAttributesA(file.c_str()), INVALID_FILE_ATTRIBUTES) << file;
+  }
+
+  // The outside installer's mark of the driver's INF files.
+  HKEY key;
+  ASSERT_EQ(RegOpenKeyExA(HKEY_LOCAL_MACHINE, kDriverKey, 0, KEY_WRITE, &key), ERROR_SUCCESS);
+  const char infId[] = "QLX-TL460-INF";
+  RegSetValueExA(key, "InfID", 0, REG_SZ, reinterpret_cast<const BYTE *>(infId), sizeof infId);
+  RegCloseKey(key);
+
+  ASSERT_EQ(RunGlue("-uninstall=Tintline 460"), 0u);
+  log = machine.ReadFile("C:\\WINNT\\TEMP\\qlxglue01.log");
+  EXPECT_NE(ClosingBlock(log).find("Status Code: 0x00000000\n"), std::string::npos) << log;
+  EXPECT_FALSE(OpenPrinterA(kDriver, &printer, nullptr));
+  for (const std::string &file : files) EXPECT_EQ(GetFileAttributesA(file.c_str()), INVALID_FILE_ATTRIBUTES) << file;
+  EXPECT_EQ(GetFileAttributesA("C:\\WINNT\\INF\\oem0.inf"), INVALID_FILE_ATTRIBUTES);
+  EXPECT_NE(RegOpenKeyExA(HKEY_LOCAL_MACHINE, "SOFTWARE\\Tolvane", 0, KEY_READ, &key), ERROR_SUCCESS);
+}
+
+}  // namespace
