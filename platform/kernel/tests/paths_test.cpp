@@ -33,16 +33,19 @@ TEST_P(FullPathTest, Completes) {
 
 INSTANTIATE_TEST_SUITE_P(
     Forms, FullPathTest,
-    ::testing::Values(FullPathCase{u"C:\\WINNT", u"a.txt", u"C:\\WINNT\\a.txt"},
-                      FullPathCase{u"C:\\WINNT", u"..\\x\\.\\y", u"C:\\x\\y"},
-                      FullPathCase{u"C:\\WINNT", u"\\TEMP", u"C:\\TEMP"},
-                      FullPathCase{u"C:\\WINNT", u"c:/a//b/", u"C:\\a\\b\\"},
-                      FullPathCase{u"C:\\WINNT", u"C:sub", u"C:\\WINNT\\sub"},
-                      FullPathCase{u"C:\\WINNT", u"D:sub", u"D:\\sub"},
-                      FullPathCase{u"C:\\", u"..\\..", u"C:\\"},
-                      FullPathCase{u"C:\\", u"name. . ", u"C:\\name"},
-                      FullPathCase{u"C:\\", u"\\\\.\\Dravn00", u"\\\\.\\Dravn00"},
-                      FullPathCase{u"C:\\", u"\\\\server\\share\\a\\..\\b", u"\\\\server\\share\\b"}));
+    ::testing::Values(
+        FullPathCase{u"C:\\WINNT", u"a.txt", u"C:\\WINNT\\a.txt"}, FullPathCase{u"C:\\WINNT", u"..\\x\\.\\y", u"C:\\x\\y"},
+        FullPathCase{u"C:\\WINNT", u"\\TEMP", u"C:\\TEMP"}, FullPathCase{u"C:\\WINNT", u"c:/a//b/", u"c:\\a\\b\\"},
+        FullPathCase{u"c:\\ofiles3", u"x\\..\\Y", u"c:\\ofiles3\\Y"}, FullPathCase{u"C:\\WINNT", u"C:sub", u"C:\\WINNT\\sub"},
+        FullPathCase{u"C:\\WINNT", u"D:sub", u"D:\\sub"}, FullPathCase{u"C:\\", u"..\\..", u"C:\\"},
+        FullPathCase{u"C:\\", u"name. . ", u"C:\\name"}, FullPathCase{u"C:\\", u"\\\\.\\Dravn00", u"\\\\.\\Dravn00"},
+        FullPathCase{u"C:\\", u"\\\\server\\share\\a\\..\\b", u"\\\\server\\share\\b"},
+        FullPathCase{u"C:\\", u"\\\\?\\C:\\a\\..\\b", u"\\\\?\\C:\\b"},
+        FullPathCase{u"C:\\", u"\\\\?\\usb#vid_03f0#1", u"\\\\?\\usb#vid_03f0#1"},
+        // DOS device names stand for devices wherever they are.
+        FullPathCase{u"C:\\WINNT", u"nul", u"\\\\.\\nul"}, FullPathCase{u"C:\\WINNT", u"C:\\x\\LPT1:", u"\\\\.\\LPT1"},
+        FullPathCase{u"C:\\WINNT", u"com1.txt", u"\\\\.\\com1"}, FullPathCase{u"C:\\WINNT", u"C:\\nul\\x", u"C:\\nul\\x"},
+        FullPathCase{u"C:\\WINNT", u"LPT10", u"C:\\WINNT\\LPT10"}));
 
 TEST(MapPathTest, FindsExistingNamesWithoutRegardToCase) {
   TestMachine machine;

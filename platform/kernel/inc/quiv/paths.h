@@ -15,24 +15,33 @@ namespace quiv {
 
 // GetFullPathName's rules: relative and drive-relative paths completed from
 // the current folder, '/' taken as '\', "." and ".." applied, repeated
-// separators merged, trailing dots and blanks of a name dropped.
-// \\.\NAME device paths and \\server\share paths keep their form.
+// separators merged, trailing dots and blanks of a name dropped, the case
+// of the drive letter kept. \\.\NAME device paths and \\server\share
+// paths keep their form; \\?\ before a drive path is kept, before anything
+// else it names a device. A last name that is a DOS device (NUL, CON, PRN,
+// AUX, COM1-9, LPT1-9, with any extension or ':') gives \\.\NAME.
 QUIV_INTERNAL bool FullWindowsPath(std::u16string_view path, std::u16string *full);
 
 struct HostMapping {
   std::u16string full;     // the full Windows path
   std::string host;        // host path; existing components in their stored case
   bool exists = false;     // the whole path exists
-  bool parentExists = false;
+  bool parentExists = false;  // the folder it would be in exists
+  bool isDirectory = false;   // it exists and is a folder
+  bool trailingSeparator = false;  // the path ends with '\' (not a drive root)
   bool isDevice = false;   // \\.\NAME
   std::u16string device;   // NAME of a device path
+  bool lookedUp = true;    // false: host is the path as written, not looked at
 };
 
-// Maps a Windows path to its host file. Returns ERROR_SUCCESS, or
+// Maps a Windows path to its host file. Components are found without
+// regard to case and also by their 8.3 short names. Returns ERROR_SUCCESS, or
 // ERROR_INVALID_NAME (a bad character or an empty path),
 // ERROR_PATH_NOT_FOUND (a drive without folder), ERROR_BAD_NETPATH (a
-// network path).
-QUIV_INTERNAL DWORD MapPath(std::u16string_view path, HostMapping *mapping);
+// network path). Without lookUp the file system is not touched: host is
+// the path as written (for a caller that tries it first, as CreateFile
+// does, and looks up when it is not there).
+QUIV_INTERNAL DWORD MapPath(std::u16string_view path, HostMapping *mapping, bool lookUp = true);
 
 // The Windows name of a host path (inside a drive folder of the root, or
 // on Z:).

@@ -11,6 +11,7 @@
 #include <mutex>
 #include <vector>
 
+#include "quiv/files.h"
 #include "quiv/machine.h"
 #include "quiv/unicode.h"
 
@@ -75,7 +76,7 @@ bool HasBadCharacter(std::u16string_view name) {
 }
 
 // Finds an entry of a host folder whose name equals `name` without regard to
-// case; exact spelling wins.
+// case, or whose 8.3 short name it is; exact spelling wins.
 bool FindEntry(const std::string &folder, std::u16string_view name, std::string *found) {
   std::string exact = Utf8FromUtf16(name);
   struct stat st;
@@ -95,7 +96,28 @@ bool FindEntry(const std::string &folder, std::u16string_view name, std::string 
     }
   }
   closedir(dir);
+  if (!matched && name.find(u'~') != std::u16string_view::npos && IsShortName(name))
+    matched = FindByShortName(folder, name, found);
   return matched;
+}
+
+bool IsFolder(const std::string &host) {
+  struct stat st;
+  return stat(host.empty() ? "/" : host.c_str(), &st) == 0 && S_ISDIR(st.st_mode);
+}
+
+// The DOS device a file name stands for ("LPT1:", "nul.txt"), or empty.
+std::u16string_view DosDeviceName(std::u16string_view name) {
+  size_t end = name.find_first_of(u".:");
+  std::u16string_view base = name.substr(0, end);
+  while (!base.empty() && base.back() == u' ') base.remove_suffix(1);
+  if (base.size() != 3 && base.size() != 4) return {};
+  std::u16string upper = Upcase(base);
+  if (upper == u"NUL" || upper == u"CON" || upper == u"PRN" || upper == u"AUX") return base;
+  if (upper.size() == 4 && (upper.compare(0, 3, u"COM") == 0 || upper.compare(0, 3, u"LPT") == 0) && upper[3] >= u'1' &&
+      upper[3] <= u'9')
+    return base;
+  return {};
 }
 
 }  // namespace
@@ -119,18 +141,54 @@ bool DriveExists(char16_t letter, std::string *folder) {
 }
 }  // namespace
 
+namespace {
+// "X:\a\b" already in full form: single backslashes, no "." or ".." and no
+// name ending in a dot or blank, no DOS device at the end.
+bool IsPlainFullPath(std::u16string_view path) {
+  if (path.size() < 3 || !IsDriveLetter(path[0]) || path[1] != u':' || path[2] != u'\\') return false;
+  size_t start = 3;
+  for (size_t i = 3; i <= path.size(); ++i) {
+    if (i < path.size() && path[i] != u'\\') {
+      if (path[i] == u'/') return false;
+      continue;
+    }
+    std::u16string_view name = path.substr(start, i - start);
+    if (name.empty()) {
+      if (i < path.size()) return false;  // "\\"
+    } else if (name.back() == u'.' || name.back() == u' ') {
+      return false;
+    }
+    if (i == path.size() && !name.empty() && !DosDeviceName(name).empty()) return false;
+    start = i + 1;
+  }
+  return true;
+}
+}  // namespace
+
 bool FullWindowsPath(std::u16string_view path, std::u16string *full) {
   if (path.empty()) return false;
-  // Device and network paths keep their prefix.
-  if (path.size() >= 4 && IsSeparator(path[0]) && IsSeparator(path[1]) && path[2] == u'.' && IsSeparator(path[3])) {
-    std::u16string out = u"\\\\.\\";
-    for (char16_t c : path.substr(4)) out += IsSeparator(c) ? u'\\' : c;
+  if (IsPlainFullPath(path)) {
+    full->assign(path);
+    return true;
+  }
+  // Device paths keep their form; \\?\ before a drive path is kept.
+  if (path.size() >= 4 && IsSeparator(path[0]) && IsSeparator(path[1]) && (path[2] == u'.' || path[2] == u'?') &&
+      IsSeparator(path[3])) {
+    std::u16string_view rest = path.substr(4);
+    if (path[2] == u'?' && rest.size() >= 2 && IsDriveLetter(rest[0]) && rest[1] == u':') {
+      std::u16string inner;
+      if (!FullWindowsPath(rest, &inner)) return false;
+      *full = u"\\\\?\\" + inner;
+      return true;
+    }
+    std::u16string out = {u'\\', u'\\', path[2], u'\\'};
+    for (char16_t c : rest) out += IsSeparator(c) ? u'\\' : c;
     *full = out;
     return true;
   }
   std::u16string prefix;  // "C:" or "\\server\share"
   std::u16string_view rest;
-  std::u16string base;    // components to resolve against, for relative paths
+  std::u16string base;  // components to resolve against, for relative paths
   if (path.size() >= 2 && IsSeparator(path[0]) && IsSeparator(path[1])) {
     size_t server = 2;
     size_t serverEnd = server;
@@ -142,12 +200,12 @@ bool FullWindowsPath(std::u16string_view path, std::u16string *full) {
     if (share < path.size()) prefix += u"\\" + std::u16string(path.substr(share, shareEnd - share));
     rest = shareEnd < path.size() ? path.substr(shareEnd) : std::u16string_view();
   } else if (path.size() >= 2 && IsDriveLetter(path[0]) && path[1] == u':') {
-    prefix = {UpcaseChar(path[0]), u':'};
+    prefix = {path[0], u':'};
     rest = path.substr(2);
     if (rest.empty() || !IsSeparator(rest[0])) {
       // Drive-relative: against the current folder when it is on that drive.
       std::u16string current = CurrentDirectoryPath();
-      if (current.size() >= 2 && UpcaseChar(current[0]) == prefix[0]) base = current.substr(2);
+      if (current.size() >= 2 && UpcaseChar(current[0]) == UpcaseChar(prefix[0])) base = current.substr(2);
     }
   } else {
     std::u16string current = CurrentDirectoryPath();
@@ -169,41 +227,72 @@ bool FullWindowsPath(std::u16string_view path, std::u16string *full) {
     if (name.empty()) continue;
     parts.push_back(std::move(name));
   }
+  bool trailing = IsSeparator(path.back());
+  if (!parts.empty() && !trailing) {
+    std::u16string_view device = DosDeviceName(parts.back());
+    if (!device.empty()) {
+      *full = u"\\\\.\\" + std::u16string(device);
+      return true;
+    }
+  }
   std::u16string out = prefix;
   for (const auto &part : parts) out += u"\\" + part;
-  bool trailing = IsSeparator(path.back());
   if (parts.empty() || trailing) out += u"\\";
   *full = out;
   return true;
 }
 
-DWORD MapPath(std::u16string_view path, HostMapping *mapping) {
+DWORD MapPath(std::u16string_view path, HostMapping *mapping, bool lookUp) {
   *mapping = HostMapping{};
   if (path.empty()) return ERROR_PATH_NOT_FOUND;
-  std::u16string full;
+  std::u16string &full = mapping->full;
   if (!FullWindowsPath(path, &full)) return ERROR_INVALID_NAME;
-  mapping->full = full;
-  if (full.compare(0, 4, u"\\\\.\\") == 0) {
+  if (full.compare(0, 4, u"\\\\?\\") == 0 && full.size() >= 6 && full[5] == u':') full.erase(0, 4);
+  if (full.compare(0, 4, u"\\\\.\\") == 0 || full.compare(0, 4, u"\\\\?\\") == 0) {
     mapping->isDevice = true;
     mapping->device = full.substr(4);
     return ERROR_SUCCESS;
   }
   if (full[0] == u'\\') return ERROR_BAD_NETPATH;
+  // The drive's folder is looked at only when the path is not there as
+  // written (Z: may be the host's root).
   std::string folder;
-  if (!DriveExists(full[0], &folder)) return ERROR_PATH_NOT_FOUND;
-  std::vector<std::u16string_view> parts = Components(std::u16string_view(full).substr(2));
-  for (auto part : parts)
-    if (HasBadCharacter(part)) return ERROR_INVALID_NAME;
+  bool knownDrive = (full[0] | 0x20) != u'z';
+  if (knownDrive) {
+    const std::string &root = CurrentMachine().root;
+    folder.reserve(root.size() + 8 + full.size() * 2);
+    folder += root;
+    folder += "/drive_";
+    folder += static_cast<char>(full[0] | 0x20);
+  } else if (!DriveExists(full[0], &folder)) {
+    return ERROR_PATH_NOT_FOUND;
+  }
+  std::u16string_view rest = std::u16string_view(full).substr(2);
+  if (HasBadCharacter(rest)) return ERROR_INVALID_NAME;
+  mapping->trailingSeparator = rest.size() > 1 && rest.back() == u'\\';
   // Fast path: the path exists exactly as written.
+  std::u16string_view tail = rest.size() > 1 ? rest : std::u16string_view();
+  if (mapping->trailingSeparator) tail.remove_suffix(1);
   std::string exact = folder;
-  for (auto part : parts) exact += "/" + Utf8FromUtf16(part);
-  struct stat st;
-  if (lstat(exact.empty() ? "/" : exact.c_str(), &st) == 0) {
-    mapping->host = exact.empty() ? "/" : exact;
-    mapping->exists = true;
-    mapping->parentExists = true;
+  exact += Utf8FromUtf16(tail);
+  for (size_t i = folder.size(); i < exact.size(); ++i)
+    if (exact[i] == '\\') exact[i] = '/';
+  if (exact.empty()) exact.assign(1, '/');
+  if (!lookUp) {
+    mapping->host = std::move(exact);
+    mapping->lookedUp = false;
     return ERROR_SUCCESS;
   }
+  struct stat st;
+  if (stat(exact.c_str(), &st) == 0 || lstat(exact.c_str(), &st) == 0) {
+    mapping->host = exact;
+    mapping->exists = true;
+    mapping->parentExists = true;
+    mapping->isDirectory = S_ISDIR(st.st_mode);
+    return ERROR_SUCCESS;
+  }
+  if (knownDrive && !DriveExists(full[0], &folder)) return ERROR_PATH_NOT_FOUND;
+  std::vector<std::u16string_view> parts = Components(rest);
   std::string host = folder;
   bool existing = true;
   for (size_t i = 0; i < parts.size(); ++i) {
@@ -212,15 +301,18 @@ DWORD MapPath(std::u16string_view path, HostMapping *mapping) {
       host += "/" + name;
       continue;
     }
-    if (i + 1 == parts.size()) mapping->parentExists = existing;
+    if (i + 1 == parts.size()) mapping->parentExists = existing && IsFolder(host);
     existing = false;
-    host += "/" + Utf8FromUtf16(parts[i]);
+    host += '/';
+    host += Utf8FromUtf16(parts[i]);
   }
-  if (existing) {
+  if (host.empty()) host.assign(1, '/');
+  mapping->host = host;
+  if (existing && (stat(mapping->host.c_str(), &st) == 0 || lstat(mapping->host.c_str(), &st) == 0)) {
     mapping->exists = true;
     mapping->parentExists = true;
+    mapping->isDirectory = S_ISDIR(st.st_mode);
   }
-  mapping->host = host.empty() ? "/" : host;
   return ERROR_SUCCESS;
 }
 
@@ -237,7 +329,7 @@ std::u16string WindowsPathFromHost(const std::string &host) {
       (path.size() == drivePrefix.size() + 1 || path[drivePrefix.size() + 1] == '/')) {
     std::u16string out = {UpcaseChar(static_cast<char16_t>(path[drivePrefix.size()])), u':'};
     std::string rest = path.substr(drivePrefix.size() + 1);
-    if (rest.empty()) rest = "/";
+    if (rest.empty()) rest.assign(1, '/');
     for (char &c : rest)
       if (c == '/') c = '\\';
     return out + Utf16FromUtf8(rest);
