@@ -29,6 +29,10 @@ inline HANDLE CurrentThreadPseudoHandle() { return reinterpret_cast<HANDLE>(stat
 // when the table is full. flags are HANDLE_FLAG_* values.
 QUIV_INTERNAL HANDLE InsertHandle(ObjectRef object, DWORD access = 0, DWORD flags = 0);
 
+// Adds an object at a given free handle value (a handle a child process
+// inherits keeps its value). False when the value is taken or invalid.
+QUIV_INTERNAL bool InsertHandleAt(HANDLE handle, ObjectRef object, DWORD access = 0, DWORD flags = 0);
+
 // The object behind a handle, or null with ERROR_INVALID_HANDLE.
 QUIV_INTERNAL ObjectRef ReferenceHandle(HANDLE handle, DWORD *access = nullptr);
 

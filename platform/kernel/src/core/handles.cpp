@@ -61,6 +61,21 @@ HANDLE InsertHandle(ObjectRef object, DWORD access, DWORD flags) {
   return reinterpret_cast<HANDLE>(static_cast<UINT_PTR>(index * 4));
 }
 
+bool InsertHandleAt(HANDLE handle, ObjectRef object, DWORD access, DWORD flags) {
+  HandleTable &table = Table();
+  size_t index = SlotIndex(handle);
+  if (index == 0) return false;
+  std::lock_guard<std::mutex> hold(table.lock);
+  if (index < table.slots.size() && table.slots[index].object) return false;
+  while (table.slots.size() <= index) {
+    table.free.push_back(table.slots.size());
+    table.slots.emplace_back();
+  }
+  table.free.erase(std::remove(table.free.begin(), table.free.end(), index), table.free.end());
+  table.slots[index] = Slot{std::move(object), access, flags};
+  return true;
+}
+
 ObjectRef ReferenceHandle(HANDLE handle, DWORD *access) {
   HandleTable &table = Table();
   size_t index = SlotIndex(handle);

@@ -1,0 +1,77 @@
+// Named kernel objects of the machine: events, mutexes, semaphores and
+// file mappings that every process of one machine root shares by name.
+//
+// They live in the shared segment run/objects of the root (a file mapped
+// by every process that uses one), under one robust lock. Names share one
+// namespace and are case-sensitive. Each process that holds a reference is
+// registered in the segment and holds a file lock on its own byte of the
+// file while it lives; references of a process found dead (its lock gone)
+// are dropped, so an object disappears once no live process holds it.
+#pragma once
+
+#include <windows.h>
+
+#include <cstdint>
+#include <functional>
+#include <memory>
+#include <string>
+#include <string_view>
+
+#include "quiv/export.h"
+#include "quiv/waitable.h"
+
+namespace quiv {
+
+enum class NamedKind : uint32_t { None = 0, Event, Mutex, Semaphore, Mapping };
+
+// Room for the kind's state in a slot of the segment.
+constexpr size_t kNamedStateSize = 128;
+
+class SharedSegment;
+
+// One reference of this process to a named object; dropped on destruction.
+class QUIV_INTERNAL NamedObject {
+ public:
+  NamedObject(std::shared_ptr<SharedSegment> segment, uint32_t index, void *state);
+  ~NamedObject();
+  NamedObject(const NamedObject &) = delete;
+  NamedObject &operator=(const NamedObject &) = delete;
+
+  void *State() const { return state_; }
+  SyncLock &Lock() const;
+  // Unique per object while it exists: slot and generation (names the
+  // backing file of a mapping).
+  std::string Identity() const;
+  // Host folder for files that belong to named objects.
+  std::string RunFolder() const;
+
+ private:
+  std::shared_ptr<SharedSegment> segment_;
+  uint32_t index_;
+  void *state_;
+};
+
+// Windows' rules for an object name: ERROR_SUCCESS with *name normalized
+// (a "Global\" or "Local\" prefix dropped on Windows 2000), or
+// ERROR_PATH_NOT_FOUND (a '\' in the name on NT), ERROR_FILENAME_EXCED_RANGE.
+QUIV_INTERNAL DWORD NormalizeObjectName(std::u16string *name);
+
+struct NamedRequest {
+  NamedKind kind;
+  std::u16string name;  // normalized, not empty
+  bool create;          // false: open only
+  // Fills the state of a new object (under the segment lock).
+  std::function<void(void *state)> init;
+};
+
+// The host file behind a named mapping with this identity; the segment
+// removes it when the mapping's last reference goes away.
+QUIV_INTERNAL std::string NamedMappingFile(const NamedObject &object);
+
+// Creates or opens a named object. ERROR_SUCCESS (new), ERROR_ALREADY_EXISTS
+// (an existing object of the kind, *object set), ERROR_FILE_NOT_FOUND (open
+// of a missing name), ERROR_INVALID_HANDLE (the name belongs to another
+// kind), ERROR_NOT_ENOUGH_MEMORY (the segment is full or unusable).
+QUIV_INTERNAL DWORD CreateOrOpenNamed(const NamedRequest &request, std::unique_ptr<NamedObject> *object);
+
+}  // namespace quiv
