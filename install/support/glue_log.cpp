@@ -148,9 +148,9 @@ bool CGlueLog::GetLogDirectory(std::string *psDirectory) {
   if (!FileExists(sDirectory)) {
     if (!CreateDirectoryA(sDirectory.c_str(), nullptr)) return false;
     if (!FileExists(sDirectory)) return false;
-    std::string sTmp;
-    if (!readVariable("TMP", &sTmp) && !SetEnvironmentVariableA("TMP", sDirectory.c_str())) return false;
   }
+  // The folder now exists: the process's TMP names it when nothing else did.
+  if (GetEnvironmentVariableA("TMP", nullptr, 0) == 0 && !SetEnvironmentVariableA("TMP", sDirectory.c_str())) return false;
 
   if (sDirectory.back() != '\\') sDirectory += '\\';
   *psDirectory = sDirectory;
