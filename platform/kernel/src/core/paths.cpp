@@ -273,9 +273,10 @@ DWORD MapPath(std::u16string_view path, HostMapping *mapping, bool lookUp) {
   // Fast path: the path exists exactly as written.
   std::u16string_view tail = rest.size() > 1 ? rest : std::u16string_view();
   if (mapping->trailingSeparator) tail.remove_suffix(1);
-  std::string exact = folder;
+  size_t folderSize = folder.size();
+  std::string exact = std::move(folder);
   exact += Utf8FromUtf16(tail);
-  for (size_t i = folder.size(); i < exact.size(); ++i)
+  for (size_t i = folderSize; i < exact.size(); ++i)
     if (exact[i] == '\\') exact[i] = '/';
   if (exact.empty()) exact.assign(1, '/');
   if (!lookUp) {
@@ -285,12 +286,13 @@ DWORD MapPath(std::u16string_view path, HostMapping *mapping, bool lookUp) {
   }
   struct stat st;
   if (stat(exact.c_str(), &st) == 0 || lstat(exact.c_str(), &st) == 0) {
-    mapping->host = exact;
+    mapping->host = std::move(exact);
     mapping->exists = true;
     mapping->parentExists = true;
     mapping->isDirectory = S_ISDIR(st.st_mode);
     return ERROR_SUCCESS;
   }
+  folder = exact.substr(0, folderSize);
   if (knownDrive && !DriveExists(full[0], &folder)) return ERROR_PATH_NOT_FOUND;
   std::vector<std::u16string_view> parts = Components(rest);
   std::string host = folder;
