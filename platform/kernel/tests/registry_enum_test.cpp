@@ -279,6 +279,23 @@ TEST_F(RegistryEnumTest, LastWriteTimeMovesOnChanges) {
   std::this_thread::sleep_for(std::chrono::milliseconds(2));
   AddKeys({u"child"});
   EXPECT_GT(lastWrite(), afterValue);
+
+  // The time enumeration gives for a sub-key follows its own changes.
+  auto childWrite = [&] {
+    char16_t name[16];
+    DWORD length = 16;
+    FILETIME written = {};
+    EXPECT_EQ(RegEnumKeyExW(key_, 0, name, &length, nullptr, nullptr, nullptr, &written), ERROR_SUCCESS);
+    return quiv::FileTimeValue(written);
+  };
+  uint64_t before = childWrite();
+  std::this_thread::sleep_for(std::chrono::milliseconds(2));
+  HKEY child = nullptr;
+  ASSERT_EQ(RegOpenKeyExW(key_, u"child", 0, KEY_SET_VALUE, &child), ERROR_SUCCESS);
+  DWORD one = 1;
+  ASSERT_EQ(RegSetValueExW(child, u"v", 0, REG_DWORD, reinterpret_cast<BYTE *>(&one), 4), ERROR_SUCCESS);
+  RegCloseKey(child);
+  EXPECT_GT(childWrite(), before);
 }
 
 }  // namespace

@@ -436,6 +436,24 @@ KeyEntry *Store::EntryLocked(KeyId id) {
   return &entry;
 }
 
+void Store::ChildrenChangedLocked(KeyId id, KeyId parent, uint64_t now) {
+  auto it = keys_.find(id);
+  if (it != keys_.end()) {
+    it->second.childrenLoaded = false;
+    it->second.children.clear();
+  }
+  TouchLocked(id, parent, now);
+}
+
+void Store::TouchLocked(KeyId id, KeyId parent, uint64_t now) {
+  auto it = keys_.find(id);
+  if (it != keys_.end()) it->second.written = now;
+  it = keys_.find(parent);
+  if (it == keys_.end() || !it->second.childrenLoaded) return;
+  for (SubKeyEntry &child : it->second.children)
+    if (child.id == id) child.written = now;
+}
+
 KeyId Store::ChildLocked(KeyId parent, std::u16string_view folded) {
   Query q(Prepare(kSelectChild));
   q.Int(1, parent).Bytes(2, FoldedBlob(folded));
@@ -522,14 +540,18 @@ LONG Store::Find(KeyId base, const PathParts &parts, KeyId *id) {
 
 LONG Store::Create(KeyId base, const PathParts &parts, KeyId *id, bool *created) {
   std::lock_guard<std::mutex> hold(lock_);
-  std::vector<KeyId> touched;
+  std::vector<std::pair<KeyId, KeyId>> touched;  // key that got a sub-key, its parent
   uint64_t now = 0;
   return Write(
       [&](bool *changed) -> LONG {
         touched.clear();
         now = Now();
-        Query q(Prepare(kSelectKey));
-        if (!q.Int(1, base).Step()) return ERROR_KEY_DELETED;
+        KeyId above = 0;
+        {
+          Query q(Prepare(kSelectKey));
+          if (!q.Int(1, base).Step()) return ERROR_KEY_DELETED;
+          above = q.IntAt(1);
+        }
         KeyId current = base;
         bool last = false;
         for (std::u16string_view part : parts) {
@@ -540,9 +562,10 @@ LONG Store::Create(KeyId base, const PathParts &parts, KeyId *id, bool *created)
             Query(Prepare(kInsertKey)).Int(1, current).Bytes(2, NameBlob(part)).Bytes(3, FoldedBlob(folded)).Int(4, int64_t(now)).Run();
             child = sqlite3_last_insert_rowid(db_);
             Query(Prepare(kTouchKey)).Int(1, current).Int(2, int64_t(now)).Run();
-            touched.push_back(current);
+            touched.emplace_back(current, above);
             *changed = true;
           }
+          above = current;
           current = child;
         }
         *id = current;
@@ -551,19 +574,13 @@ LONG Store::Create(KeyId base, const PathParts &parts, KeyId *id, bool *created)
       },
       [&] {
         paths_.clear();
-        for (KeyId parent : touched) {
-          auto it = keys_.find(parent);
-          if (it == keys_.end()) continue;
-          it->second.childrenLoaded = false;
-          it->second.children.clear();
-          it->second.written = now;
-        }
+        for (auto [key, parent] : touched) ChildrenChangedLocked(key, parent, now);
       });
 }
 
 LONG Store::DeleteKey(KeyId key) {
   std::lock_guard<std::mutex> hold(lock_);
-  KeyId parent = 0;
+  KeyId parent = 0, grandparent = 0;
   uint64_t now = 0;
   return Write(
       [&](bool *changed) -> LONG {
@@ -575,6 +592,10 @@ LONG Store::DeleteKey(KeyId key) {
         }
         if (parent == 0) return ERROR_ACCESS_DENIED;
         if (Query(Prepare(kSelectAnyChild)).Int(1, key).Step()) return ERROR_ACCESS_DENIED;
+        {
+          Query q(Prepare(kSelectKey));
+          if (q.Int(1, parent).Step()) grandparent = q.IntAt(1);
+        }
         Query(Prepare(kDeleteKeyValues)).Int(1, key).Run();
         Query(Prepare(kDeleteKey)).Int(1, key).Run();
         Query(Prepare(kTouchKey)).Int(1, parent).Int(2, int64_t(now)).Run();
@@ -584,12 +605,7 @@ LONG Store::DeleteKey(KeyId key) {
       [&] {
         keys_.erase(key);
         paths_.clear();
-        auto it = keys_.find(parent);
-        if (it != keys_.end()) {
-          it->second.childrenLoaded = false;
-          it->second.children.clear();
-          it->second.written = now;
-        }
+        ChildrenChangedLocked(parent, grandparent, now);
       });
 }
 
@@ -597,11 +613,16 @@ LONG Store::SetValue(KeyId key, std::u16string_view name, DWORD type, std::span<
   std::lock_guard<std::mutex> hold(lock_);
   std::u16string folded = Upcase(name);
   std::string foldedBlob = FoldedBlob(folded);
+  KeyId parent = 0;
   uint64_t now = 0;
   return Write(
       [&](bool *changed) -> LONG {
         now = Now();
-        if (!Query(Prepare(kSelectKey)).Int(1, key).Step()) return ERROR_KEY_DELETED;
+        {
+          Query q(Prepare(kSelectKey));
+          if (!q.Int(1, key).Step()) return ERROR_KEY_DELETED;
+          parent = q.IntAt(1);
+        }
         Query(Prepare(kUpdateValue)).Int(1, key).Bytes(2, foldedBlob).Int(3, type).Bytes(4, data.data(), data.size()).Run();
         if (sqlite3_changes(db_) == 0)
           Query(Prepare(kInsertValue)).Int(1, key).Bytes(2, foldedBlob).Bytes(3, NameBlob(name)).Int(4, type).Bytes(5, data.data(), data.size()).Run();
@@ -610,10 +631,10 @@ LONG Store::SetValue(KeyId key, std::u16string_view name, DWORD type, std::span<
         return ERROR_SUCCESS;
       },
       [&] {
+        TouchLocked(key, parent, now);
         auto it = keys_.find(key);
         if (it == keys_.end()) return;
         KeyEntry &entry = it->second;
-        entry.written = now;
         if (!entry.valuesLoaded) return;
         auto found = entry.valueIndex.find(folded);
         if (found != entry.valueIndex.end()) {
@@ -629,11 +650,16 @@ LONG Store::SetValue(KeyId key, std::u16string_view name, DWORD type, std::span<
 LONG Store::DeleteValue(KeyId key, std::u16string_view name) {
   std::lock_guard<std::mutex> hold(lock_);
   std::u16string folded = Upcase(name);
+  KeyId parent = 0;
   uint64_t now = 0;
   return Write(
       [&](bool *changed) -> LONG {
         now = Now();
-        if (!Query(Prepare(kSelectKey)).Int(1, key).Step()) return ERROR_KEY_DELETED;
+        {
+          Query q(Prepare(kSelectKey));
+          if (!q.Int(1, key).Step()) return ERROR_KEY_DELETED;
+          parent = q.IntAt(1);
+        }
         Query(Prepare(kDeleteValue)).Int(1, key).Bytes(2, FoldedBlob(folded)).Run();
         if (sqlite3_changes(db_) == 0) return ERROR_FILE_NOT_FOUND;
         Query(Prepare(kTouchKey)).Int(1, key).Int(2, int64_t(now)).Run();
@@ -641,10 +667,10 @@ LONG Store::DeleteValue(KeyId key, std::u16string_view name) {
         return ERROR_SUCCESS;
       },
       [&] {
+        TouchLocked(key, parent, now);
         auto it = keys_.find(key);
         if (it == keys_.end()) return;
         KeyEntry &entry = it->second;
-        entry.written = now;
         if (!entry.valuesLoaded) return;
         auto found = entry.valueIndex.find(folded);
         if (found == entry.valueIndex.end()) return;

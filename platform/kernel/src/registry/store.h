@@ -116,6 +116,11 @@ class Store {
   void CloseLocked(bool abandon);
   void ClearCacheLocked();
   KeyEntry *EntryLocked(KeyId id);
+  // The key changed: its last write time, also as its parent's cached
+  // sub-key list shows it.
+  void TouchLocked(KeyId id, KeyId parent, uint64_t now);
+  // The key got or lost a sub-key.
+  void ChildrenChangedLocked(KeyId id, KeyId parent, uint64_t now);
   KeyId ChildLocked(KeyId parent, std::u16string_view folded);
   void PublishLocked(uint64_t version);
   uint64_t ReadVersionLocked();
