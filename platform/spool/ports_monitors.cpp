@@ -1,0 +1,219 @@
+// Ports and port monitors: EnumPorts, AddMonitor, DeleteMonitor,
+// EnumMonitors.
+
+#include <cstring>
+#include <type_traits>
+
+#include "quiv/unicode.h"
+#include "spool_store.h"
+
+using namespace quiv;
+using namespace quiv::spool;
+
+namespace {
+
+template <bool W>
+auto Text(const std::u16string &s) {
+  if constexpr (W) return s;
+  else return Ansi(s);
+}
+
+template <bool W>
+BOOL EnumPortsCore(const WCHAR *server, DWORD level, LPBYTE buffer, DWORD cbBuf, LPDWORD pcbNeeded, LPDWORD pcReturned) {
+  using Info1 = std::conditional_t<W, PORT_INFO_1W, PORT_INFO_1A>;
+  using Info2 = std::conditional_t<W, PORT_INFO_2W, PORT_INFO_2A>;
+  if (!pcbNeeded || !pcReturned) {
+    SetLastError(ERROR_INVALID_PARAMETER);
+    return FALSE;
+  }
+  *pcReturned = 0;
+  if (!IsLocalServer(server)) {
+    SetLastError(ERROR_INVALID_NAME);
+    return FALSE;
+  }
+  if (level != 1 && level != 2) {
+    SetLastError(ERROR_INVALID_LEVEL);
+    return FALSE;
+  }
+  std::vector<PortRecord> ports = Ports();
+  size_t size = level == 1 ? sizeof(Info1) : sizeof(Info2);
+  if (!PackRecords(buffer, cbBuf, pcbNeeded, ports.size() * size, [&](Packer &p) {
+        for (size_t i = 0; i < ports.size(); ++i) {
+          if (level == 1) {
+            Info1 info = {};
+            info.pName = p.Put(Text<W>(ports[i].name));
+            if (p.Writing()) memcpy(p.Fixed(i * size), &info, size);
+          } else {
+            Info2 info = {};
+            info.pPortName = p.Put(Text<W>(ports[i].name));
+            info.pMonitorName = p.Put(Text<W>(ports[i].monitor));
+            info.pDescription = p.Put(Text<W>(ports[i].description));
+            info.fPortType = ports[i].type;
+            if (p.Writing()) memcpy(p.Fixed(i * size), &info, size);
+          }
+        }
+      }))
+    return FALSE;
+  *pcReturned = static_cast<DWORD>(ports.size());
+  return TRUE;
+}
+
+template <bool W>
+BOOL EnumMonitorsCore(const WCHAR *server, DWORD level, LPBYTE buffer, DWORD cbBuf, LPDWORD pcbNeeded, LPDWORD pcReturned) {
+  using Info1 = std::conditional_t<W, MONITOR_INFO_1W, MONITOR_INFO_1A>;
+  using Info2 = std::conditional_t<W, MONITOR_INFO_2W, MONITOR_INFO_2A>;
+  if (!pcbNeeded || !pcReturned) {
+    SetLastError(ERROR_INVALID_PARAMETER);
+    return FALSE;
+  }
+  *pcReturned = 0;
+  if (!IsLocalServer(server)) {
+    SetLastError(ERROR_INVALID_NAME);
+    return FALSE;
+  }
+  if (level != 1 && level != 2) {
+    SetLastError(ERROR_INVALID_LEVEL);
+    return FALSE;
+  }
+  std::vector<MonitorRecord> monitors = Monitors();
+  size_t size = level == 1 ? sizeof(Info1) : sizeof(Info2);
+  if (!PackRecords(buffer, cbBuf, pcbNeeded, monitors.size() * size, [&](Packer &p) {
+        for (size_t i = 0; i < monitors.size(); ++i) {
+          if (level == 1) {
+            Info1 info = {};
+            info.pName = p.Put(Text<W>(monitors[i].name));
+            if (p.Writing()) memcpy(p.Fixed(i * size), &info, size);
+          } else {
+            Info2 info = {};
+            info.pName = p.Put(Text<W>(monitors[i].name));
+            info.pEnvironment = p.Put(Text<W>(monitors[i].environment));
+            info.pDLLName = p.Put(Text<W>(monitors[i].dll));
+            if (p.Writing()) memcpy(p.Fixed(i * size), &info, size);
+          }
+        }
+      }))
+    return FALSE;
+  *pcReturned = static_cast<DWORD>(monitors.size());
+  return TRUE;
+}
+
+const MonitorRecord *FindMonitor(const std::vector<MonitorRecord> &monitors, const std::u16string &name) {
+  for (const MonitorRecord &m : monitors)
+    if (EqualsNoCase(m.name, name)) return &m;
+  return nullptr;
+}
+
+BOOL AddMonitorCore(const WCHAR *server, DWORD level, bool hasInfo, const std::u16string &name,
+                    const std::u16string &environment, bool hasEnvironment, const std::u16string &dll) {
+  if (!IsLocalServer(server)) {
+    SetLastError(ERROR_INVALID_NAME);
+    return FALSE;
+  }
+  if (level != 2) {
+    SetLastError(ERROR_INVALID_LEVEL);
+    return FALSE;
+  }
+  if (!hasInfo || name.empty() || dll.empty() || name.find(u'\\') != std::u16string::npos) {
+    SetLastError(ERROR_INVALID_PARAMETER);
+    return FALSE;
+  }
+  if (CheckEnvironment(hasEnvironment ? environment.c_str() : nullptr).empty()) return FALSE;
+  if (!CallerMayAdminister()) {
+    SetLastError(ERROR_ACCESS_DENIED);
+    return FALSE;
+  }
+  if (FindMonitor(Monitors(), name)) {
+    SetLastError(ERROR_PRINT_MONITOR_ALREADY_INSTALLED);
+    return FALSE;
+  }
+  RegKey key;
+  LONG status = key.Create(HKEY_LOCAL_MACHINE, MonitorKeyPath(name));
+  if (status == ERROR_SUCCESS) status = key.SetString(u"Driver", dll);
+  if (status != ERROR_SUCCESS) {
+    SetLastError(static_cast<DWORD>(status));
+    return FALSE;
+  }
+  return TRUE;
+}
+
+BOOL DeleteMonitorCore(const WCHAR *server, const WCHAR *environment, const std::u16string &name) {
+  if (!IsLocalServer(server)) {
+    SetLastError(ERROR_INVALID_NAME);
+    return FALSE;
+  }
+  if (CheckEnvironment(environment).empty()) return FALSE;
+  if (!CallerMayAdminister()) {
+    SetLastError(ERROR_ACCESS_DENIED);
+    return FALSE;
+  }
+  std::vector<MonitorRecord> monitors = Monitors();
+  const MonitorRecord *monitor = FindMonitor(monitors, name);
+  if (!monitor) {
+    SetLastError(ERROR_UNKNOWN_PRINT_MONITOR);
+    return FALSE;
+  }
+  // A monitor whose port a printer prints to stays.
+  for (const PortRecord &port : Ports()) {
+    if (!EqualsNoCase(port.monitor, monitor->name)) continue;
+    for (const std::u16string &printer : LocalPrinterNames()) {
+      PrinterRecord r;
+      if (!ReadPrinter(printer, &r)) continue;
+      std::u16string list = u"," + r.port + u",";
+      if (Upcase(list).find(Upcase(u"," + port.name + u",")) != std::u16string::npos) {
+        SetLastError(ERROR_PRINT_MONITOR_IN_USE);
+        return FALSE;
+      }
+    }
+  }
+  LONG status = DeleteTree(HKEY_LOCAL_MACHINE, MonitorKeyPath(monitor->name));
+  if (status != ERROR_SUCCESS) {
+    SetLastError(static_cast<DWORD>(status));
+    return FALSE;
+  }
+  return TRUE;
+}
+
+}  // namespace
+
+BOOL WINAPI EnumPortsW(LPCWSTR pName, DWORD Level, LPBYTE pPorts, DWORD cbBuf, LPDWORD pcbNeeded, LPDWORD pcReturned) {
+  return EnumPortsCore<true>(pName, Level, pPorts, cbBuf, pcbNeeded, pcReturned);
+}
+
+BOOL WINAPI EnumPortsA(LPCSTR pName, DWORD Level, LPBYTE pPorts, DWORD cbBuf, LPDWORD pcbNeeded, LPDWORD pcReturned) {
+  std::u16string server = Wide(pName);
+  return EnumPortsCore<false>(pName ? server.c_str() : nullptr, Level, pPorts, cbBuf, pcbNeeded, pcReturned);
+}
+
+BOOL WINAPI EnumMonitorsW(LPCWSTR pName, DWORD Level, LPBYTE pMonitors, DWORD cbBuf, LPDWORD pcbNeeded, LPDWORD pcReturned) {
+  return EnumMonitorsCore<true>(pName, Level, pMonitors, cbBuf, pcbNeeded, pcReturned);
+}
+
+BOOL WINAPI EnumMonitorsA(LPCSTR pName, DWORD Level, LPBYTE pMonitors, DWORD cbBuf, LPDWORD pcbNeeded, LPDWORD pcReturned) {
+  std::u16string server = Wide(pName);
+  return EnumMonitorsCore<false>(pName ? server.c_str() : nullptr, Level, pMonitors, cbBuf, pcbNeeded, pcReturned);
+}
+
+BOOL WINAPI AddMonitorW(LPCWSTR pName, DWORD Level, LPBYTE pMonitors) {
+  auto *info = reinterpret_cast<const MONITOR_INFO_2W *>(pMonitors);
+  bool ok = info && Level == 2;
+  return AddMonitorCore(pName, Level, ok, ok ? Wide(info->pName) : u"", ok ? Wide(info->pEnvironment) : u"",
+                        ok && info->pEnvironment, ok ? Wide(info->pDLLName) : u"");
+}
+
+BOOL WINAPI AddMonitorA(LPCSTR pName, DWORD Level, LPBYTE pMonitors) {
+  auto *info = reinterpret_cast<const MONITOR_INFO_2A *>(pMonitors);
+  bool ok = info && Level == 2;
+  std::u16string server = Wide(pName);
+  return AddMonitorCore(pName ? server.c_str() : nullptr, Level, ok, ok ? Wide(info->pName) : u"",
+                        ok ? Wide(info->pEnvironment) : u"", ok && info->pEnvironment, ok ? Wide(info->pDLLName) : u"");
+}
+
+BOOL WINAPI DeleteMonitorW(LPCWSTR pName, LPCWSTR pEnvironment, LPCWSTR pMonitorName) {
+  return DeleteMonitorCore(pName, pEnvironment, Wide(pMonitorName));
+}
+
+BOOL WINAPI DeleteMonitorA(LPCSTR pName, LPCSTR pEnvironment, LPCSTR pMonitorName) {
+  std::u16string server = Wide(pName), environment = Wide(pEnvironment);
+  return DeleteMonitorCore(pName ? server.c_str() : nullptr, pEnvironment ? environment.c_str() : nullptr,
+                           Wide(pMonitorName));
+}

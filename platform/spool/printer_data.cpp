@@ -1,0 +1,102 @@
+// Printer data: GetPrinterData and SetPrinterData, kept in the printer's
+// PrinterDriverData key with their types.
+
+#include <cstring>
+
+#include "spool_store.h"
+
+using namespace quiv;
+using namespace quiv::spool;
+
+namespace {
+
+bool IsText(DWORD type) { return type == REG_SZ || type == REG_EXPAND_SZ || type == REG_MULTI_SZ; }
+
+// The key that holds a printer's data.
+DWORD DataKey(const PrinterHandle &h, bool write, RegKey *key) {
+  PrinterRecord record;
+  if (!ReadPrinter(h.printer, &record)) return ERROR_PRINTER_DELETED;
+  LONG status;
+  if (!record.server.empty()) {
+    std::u16string connection = u",," + record.name.substr(2);
+    for (char16_t &c : connection)
+      if (c == u'\\') c = u',';
+    std::u16string path = u"Printers\\Connections\\" + connection + u"\\PrinterDriverData";
+    status = write ? key->Create(HKEY_CURRENT_USER, path) : key->Open(HKEY_CURRENT_USER, path, KEY_READ);
+  } else {
+    std::u16string path = PrinterKeyPath(record.name) + u"\\PrinterDriverData";
+    status = write ? key->Create(HKEY_LOCAL_MACHINE, path) : key->Open(HKEY_LOCAL_MACHINE, path, KEY_READ);
+  }
+  if (!write && status == ERROR_FILE_NOT_FOUND) return ERROR_FILE_NOT_FOUND;
+  return static_cast<DWORD>(status);
+}
+
+// Reads a value; text values come back in the form the caller asked for.
+DWORD GetData(HANDLE hPrinter, const std::u16string &name, bool hasName, LPDWORD pType, LPBYTE pData, DWORD nSize,
+              LPDWORD pcbNeeded, bool wide) {
+  auto h = PrinterFromHandle(hPrinter);
+  if (!h) return GetLastError();
+  if (!hasName || !pcbNeeded) return ERROR_INVALID_PARAMETER;
+  RegKey key;
+  DWORD status = DataKey(*h, false, &key);
+  if (status != ERROR_SUCCESS) return status;
+  DWORD type = REG_NONE;
+  auto value = key.Binary(name.c_str(), &type);
+  if (!value) return ERROR_FILE_NOT_FOUND;
+  std::vector<BYTE> data = std::move(*value);
+  if (!wide && IsText(type)) {
+    std::u16string text(data.size() / 2, u'\0');
+    if (!text.empty()) memcpy(text.data(), data.data(), text.size() * 2);
+    std::string ansi = Ansi(text);
+    data.assign(ansi.begin(), ansi.end());
+  }
+  if (pType) *pType = type;
+  *pcbNeeded = static_cast<DWORD>(data.size());
+  if (!pData || nSize < data.size()) return ERROR_MORE_DATA;
+  if (!data.empty()) memcpy(pData, data.data(), data.size());
+  return ERROR_SUCCESS;
+}
+
+DWORD SetData(HANDLE hPrinter, const std::u16string &name, bool hasName, DWORD type, const BYTE *pData, DWORD cbData,
+              bool wide) {
+  auto h = PrinterFromHandle(hPrinter);
+  if (!h) return GetLastError();
+  if (!hasName || (!pData && cbData)) return ERROR_INVALID_PARAMETER;
+  if (!(h->access & PRINTER_ACCESS_ADMINISTER)) return ERROR_ACCESS_DENIED;
+  std::vector<BYTE> data(pData, pData + cbData);
+  if (!wide && IsText(type)) {
+    // Converted piece by piece, keeping the terminators.
+    std::u16string text;
+    size_t start = 0;
+    while (start < cbData) {
+      size_t n = strnlen(reinterpret_cast<const char *>(pData) + start, cbData - start);
+      text += Wide(std::string(reinterpret_cast<const char *>(pData) + start, n).c_str());
+      if (start + n < cbData) text += u'\0';
+      start += n + 1;
+    }
+    data.resize(text.size() * 2);
+    if (!text.empty()) memcpy(data.data(), text.data(), data.size());
+  }
+  RegKey key;
+  DWORD status = DataKey(*h, true, &key);
+  if (status != ERROR_SUCCESS) return status;
+  return static_cast<DWORD>(RegSetValueExW(key.Get(), name.c_str(), 0, type, data.data(), static_cast<DWORD>(data.size())));
+}
+
+}  // namespace
+
+DWORD WINAPI GetPrinterDataW(HANDLE hPrinter, LPCWSTR pValueName, LPDWORD pType, LPBYTE pData, DWORD nSize, LPDWORD pcbNeeded) {
+  return GetData(hPrinter, Wide(pValueName), pValueName != nullptr, pType, pData, nSize, pcbNeeded, true);
+}
+
+DWORD WINAPI GetPrinterDataA(HANDLE hPrinter, LPCSTR pValueName, LPDWORD pType, LPBYTE pData, DWORD nSize, LPDWORD pcbNeeded) {
+  return GetData(hPrinter, Wide(pValueName), pValueName != nullptr, pType, pData, nSize, pcbNeeded, false);
+}
+
+DWORD WINAPI SetPrinterDataW(HANDLE hPrinter, LPCWSTR pValueName, DWORD Type, LPBYTE pData, DWORD cbData) {
+  return SetData(hPrinter, Wide(pValueName), pValueName != nullptr, Type, pData, cbData, true);
+}
+
+DWORD WINAPI SetPrinterDataA(HANDLE hPrinter, LPCSTR pValueName, DWORD Type, LPBYTE pData, DWORD cbData) {
+  return SetData(hPrinter, Wide(pValueName), pValueName != nullptr, Type, pData, cbData, false);
+}

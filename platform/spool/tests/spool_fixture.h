@@ -1,0 +1,72 @@
+// Machines with printers for the spooler's tests.
+#pragma once
+
+#include <gtest/gtest.h>
+#include <stdlib.h>
+
+#include <windows.h>
+#include <winspool.h>
+
+#include <algorithm>
+#include <string>
+#include <vector>
+
+#include "printer_setup.h"
+#include "quiv/machine.h"
+#include "quiv/unicode.h"
+#include "test_machine.h"
+
+namespace spool_fixture {
+
+using quiv::testing::PrinterSetup;
+using quiv::testing::TestMachine;
+
+inline TestMachine::Options On(quiv::OsKind os) {
+  TestMachine::Options options;
+  options.os = os;
+  return options;
+}
+
+// Turns the machine's administrator setting on or off for this process.
+inline void SetAdmin(bool admin) {
+  setenv("QUIV_ADMIN", admin ? "1" : "0", 1);
+  quiv::ReloadMachine();
+}
+
+class SpoolTest : public ::testing::Test {
+ protected:
+  explicit SpoolTest(quiv::OsKind os = quiv::OsKind::Win2000) : machine_(On(os)) {}
+
+  // The standard printer with its data file copied from C:\Setup.
+  void Install(const PrinterSetup &setup = Standard()) { ASSERT_EQ(DWORD{ERROR_SUCCESS}, InstallPrinter(setup)); }
+  static PrinterSetup Standard() {
+    PrinterSetup s;
+    s.dataFile = u"C:\\Setup\\tintline460.dat";
+    return s;
+  }
+  void SetUp() override { machine_.WriteFile("C:\\Setup\\tintline460.dat", "model data"); }
+
+  HANDLE Open(const char16_t *name, ACCESS_MASK access = 0) {
+    PRINTER_DEFAULTSW defaults = {nullptr, nullptr, access};
+    HANDLE h = nullptr;
+    EXPECT_TRUE(OpenPrinterW(name, &h, access ? &defaults : nullptr)) << GetLastError();
+    return h;
+  }
+
+  // A two-call query: the size, then the data.
+  template <class Call>
+  std::vector<BYTE> Query(Call call) {
+    DWORD needed = 0;
+    EXPECT_FALSE(call(nullptr, 0, &needed));
+    EXPECT_EQ(DWORD{ERROR_INSUFFICIENT_BUFFER}, GetLastError());
+    std::vector<BYTE> buffer(needed + 8);
+    DWORD again = 0;
+    EXPECT_TRUE(call(buffer.data(), needed, &again)) << GetLastError();
+    EXPECT_EQ(needed, again);
+    return buffer;
+  }
+
+  TestMachine machine_;
+};
+
+}  // namespace spool_fixture

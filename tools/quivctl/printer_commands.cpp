@@ -1,0 +1,148 @@
+// quivctl printer add and printer list: installs printers into the machine
+// of QUIV_ROOT through its spooler, and lists them.
+
+#include <windows.h>
+#include <winspool.h>
+
+#include <stdlib.h>
+
+#include <cstdio>
+#include <string>
+#include <vector>
+
+#include "commands.h"
+#include "quiv/machine.h"
+#include "quiv/paths.h"
+#include "quiv/unicode.h"
+
+namespace quivctl {
+namespace {
+
+int RunPrinter(const Arguments &args);
+
+const Command kPrinter = {
+    "printer",
+    "  quivctl printer add --name N --driver D --datafile F --port P [--file F]...\n"
+    "                      (F: a Windows path or a host path; files are copied into the driver folder)\n"
+    "  quivctl printer list\n",
+    RunPrinter};
+CommandRegistration g_printer(kPrinter);
+
+// A Windows path as given, or the Z: name of a host path.
+std::u16string WindowsFile(const std::string &path) {
+  if (path.size() >= 2 && path[1] == ':') return quiv::Utf16FromUtf8(path);
+  char *full = realpath(path.c_str(), nullptr);
+  std::string host = full ? full : path;
+  free(full);
+  return quiv::WindowsPathFromHost(host);
+}
+
+std::string Error(DWORD code) { return "error " + std::to_string(code); }
+
+// Makes sure a port exists, as a local port when it is new.
+void EnsurePort(const std::u16string &port) {
+  DWORD needed = 0, count = 0;
+  EnumPortsW(nullptr, 1, nullptr, 0, &needed, &count);
+  std::vector<BYTE> buffer(needed);
+  if (EnumPortsW(nullptr, 1, buffer.data(), needed, &needed, &count))
+    for (DWORD i = 0; i < count; ++i)
+      if (quiv::EqualsNoCase(reinterpret_cast<PORT_INFO_1W *>(buffer.data())[i].pName, port)) return;
+  HKEY key;
+  std::u16string path = u"SYSTEM\\CurrentControlSet\\Control\\Print\\Monitors\\Local Port\\Ports\\" + port;
+  if (RegCreateKeyExW(HKEY_LOCAL_MACHINE, path.c_str(), 0, nullptr, 0, KEY_ALL_ACCESS, nullptr, &key, nullptr) == ERROR_SUCCESS) {
+    const std::u16string description = u"Local Port";
+    RegSetValueExW(key, u"Description", 0, REG_SZ, reinterpret_cast<const BYTE *>(description.c_str()),
+                   static_cast<DWORD>((description.size() + 1) * 2));
+    RegCloseKey(key);
+  }
+}
+
+int RunAdd(const Arguments &args) {
+  std::string name, driver, dataFile, port;
+  std::vector<std::string> files;
+  for (size_t i = 0; i < args.size(); ++i) {
+    const std::string &arg = args[i];
+    if (i + 1 >= args.size()) return UsageError(kPrinter, arg + " needs a value");
+    const std::string &value = args[++i];
+    if (arg == "--name") name = value;
+    else if (arg == "--driver") driver = value;
+    else if (arg == "--datafile") dataFile = value;
+    else if (arg == "--port") port = value;
+    else if (arg == "--file") files.push_back(value);
+    else return UsageError(kPrinter, "unknown option " + arg);
+  }
+  if (name.empty() || driver.empty() || dataFile.empty() || port.empty())
+    return UsageError(kPrinter, "--name, --driver, --datafile and --port are required");
+
+  // Setting up a machine is an administrator's job.
+  setenv("QUIV_ADMIN", "1", 1);
+  quiv::ReloadMachine();
+
+  std::u16string wName = quiv::Utf16FromUtf8(name), wDriver = quiv::Utf16FromUtf8(driver), wPort = quiv::Utf16FromUtf8(port);
+  std::u16string wData = WindowsFile(dataFile);
+  std::u16string dependents;
+  for (const std::string &f : files) dependents += WindowsFile(f) + u'\0';
+  dependents += u'\0';
+  DRIVER_INFO_3W info = {};
+  info.pName = wDriver.data();
+  info.pDriverPath = const_cast<LPWSTR>(u"drawrec.dll");
+  info.pDataFile = wData.data();
+  info.pConfigFile = const_cast<LPWSTR>(u"proppages.dll");
+  info.pDependentFiles = files.empty() ? nullptr : dependents.data();
+  if (!AddPrinterDriverExW(nullptr, 3, reinterpret_cast<LPBYTE>(&info), APD_COPY_NEW_FILES)) {
+    fprintf(stderr, "quivctl printer add: driver %s: %s\n", driver.c_str(), Error(GetLastError()).c_str());
+    return 1;
+  }
+  EnsurePort(wPort);
+  PRINTER_INFO_2W printer = {};
+  printer.pPrinterName = wName.data();
+  printer.pDriverName = wDriver.data();
+  printer.pPortName = wPort.data();
+  HANDLE h = AddPrinterW(nullptr, 2, reinterpret_cast<LPBYTE>(&printer));
+  if (!h) {
+    fprintf(stderr, "quivctl printer add: printer %s: %s\n", name.c_str(), Error(GetLastError()).c_str());
+    return 1;
+  }
+  ClosePrinter(h);
+  printf("printer \"%s\" (driver \"%s\") on %s\n", name.c_str(), driver.c_str(), port.c_str());
+  return 0;
+}
+
+int RunList() {
+  DWORD needed = 0, count = 0;
+  EnumPrintersW(PRINTER_ENUM_LOCAL | PRINTER_ENUM_CONNECTIONS, nullptr, 2, nullptr, 0, &needed, &count);
+  std::vector<BYTE> buffer(needed);
+  if (!EnumPrintersW(PRINTER_ENUM_LOCAL | PRINTER_ENUM_CONNECTIONS, nullptr, 2, buffer.data(), needed, &needed, &count)) {
+    fprintf(stderr, "quivctl printer list: %s\n", Error(GetLastError()).c_str());
+    return 1;
+  }
+  for (DWORD i = 0; i < count; ++i) {
+    const PRINTER_INFO_2W &p = reinterpret_cast<PRINTER_INFO_2W *>(buffer.data())[i];
+    std::string dataFile = "?";
+    HANDLE h = nullptr;
+    if (OpenPrinterW(p.pPrinterName, &h, nullptr)) {
+      DWORD size = 0;
+      GetPrinterDriverW(h, nullptr, 2, nullptr, 0, &size);
+      std::vector<BYTE> driver(size);
+      if (size && GetPrinterDriverW(h, nullptr, 2, driver.data(), size, &size))
+        dataFile = quiv::Utf8FromUtf16(reinterpret_cast<DRIVER_INFO_2W *>(driver.data())->pDataFile);
+      ClosePrinter(h);
+    }
+    printf("%s\tdriver=%s\tport=%s\tdatafile=%s\n", quiv::Utf8FromUtf16(p.pPrinterName).c_str(),
+           quiv::Utf8FromUtf16(p.pDriverName).c_str(), quiv::Utf8FromUtf16(p.pPortName).c_str(), dataFile.c_str());
+  }
+  return 0;
+}
+
+int RunPrinter(const Arguments &args) {
+  if (args.empty()) return UsageError(kPrinter, "add or list");
+  if (args[0] == "add") return RunAdd(Arguments(args.begin() + 1, args.end()));
+  if (args[0] == "list") {
+    if (args.size() != 1) return UsageError(kPrinter, "list takes no arguments");
+    return RunList();
+  }
+  return UsageError(kPrinter, "unknown printer command " + args[0]);
+}
+
+}  // namespace
+}  // namespace quivctl
