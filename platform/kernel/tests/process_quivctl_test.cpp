@@ -1,0 +1,46 @@
+// quivctl run: a program of the machine started from a Linux shell.
+
+#include <gtest/gtest.h>
+#include <stdio.h>
+#include <stdlib.h>
+#include <sys/wait.h>
+
+#include <string>
+
+#include "child_programs.h"
+#include "test_machine.h"
+
+using quiv::testing::InstallProgram;
+using quiv::testing::TestMachine;
+
+namespace {
+
+std::string Shell(const std::string &command, int *code) {
+  std::string out;
+  FILE *p = popen(command.c_str(), "r");
+  char buffer[256];
+  size_t n;
+  while ((n = fread(buffer, 1, sizeof buffer, p)) > 0) out.append(buffer, n);
+  int status = pclose(p);
+  *code = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+  return out;
+}
+
+TEST(QuivctlRun, StartsWaitsAndReturnsTheExitCode) {
+  TestMachine machine;
+  InstallProgram(machine, "quivkid.exe", "C:\\Program Files\\Kid\\quivkid.exe");
+  std::string run = "QUIV_ROOT='" + machine.Root() + "' " + getenv("QUIV_BIN_DIR") + "/quivctl run ";
+  int code = -1;
+  // Arguments are quoted as Windows quotes them; the program is found as
+  // CreateProcess finds it.
+  EXPECT_EQ(Shell(run + "'C:\\Program Files\\Kid\\quivkid.exe' cmdline 'a b' 'c\\' 'say \"hi\"'", &code),
+            "\"C:\\Program Files\\Kid\\quivkid.exe\" cmdline \"a b\" c\\ \"say \\\"hi\\\"\"");
+  EXPECT_EQ(code, 0);
+  Shell(run + "'c:\\program files\\kid\\QUIVKID' exit 42", &code);
+  EXPECT_EQ(code, 42);
+  EXPECT_EQ(Shell("echo piped | " + run + "'C:\\Program Files\\Kid\\quivkid.exe' echo", &code), "piped\n");
+  Shell(run + "nothere 2>/dev/null", &code);
+  EXPECT_EQ(code, 127);
+}
+
+}  // namespace
