@@ -4,7 +4,7 @@ set -euo pipefail
 cd "$(dirname "$0")"
 
 packages=(cmake ninja-build g++ googletest libgtest-dev libgmock-dev libbenchmark-dev
-          libsqlite3-dev binutils-mingw-w64-i686 cpp)
+          libsqlite3-dev binutils-mingw-w64-i686 cpp clang-14 libclang-rt-14-dev)
 
 install_missing() {
   local missing=()
@@ -35,6 +35,15 @@ case "${1:-}" in
     export ASAN_OPTIONS=${ASAN_OPTIONS:-detect_leaks=1:abort_on_error=0}
     export UBSAN_OPTIONS=${UBSAN_OPTIONS:-print_stacktrace=1:halt_on_error=1}
     ctest --test-dir build/test --output-on-failure -j "$jobs" --timeout 300
+    # The model data fuzzer, in a clang build of its own: 60 seconds from a
+    # corpus seeded with the sample model; a finding fails the run (the
+    # warnings are the gcc build's business).
+    env -u CI cmake -S . -B build/fuzz -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DCMAKE_C_COMPILER=clang-14 \
+          -DCMAKE_CXX_COMPILER=clang++-14 -DQUIV_SANITIZE=ON -DQUIV_FUZZ=ON >/dev/null
+    cmake --build build/fuzz -j "$jobs" --target dat_fuzzer
+    rm -rf build/fuzz/corpus && mkdir -p build/fuzz/corpus
+    cp build/test/models/tintline460.dat build/fuzz/corpus/
+    build/fuzz/bin/dat_fuzzer -max_total_time=60 -timeout=10 -artifact_prefix=build/fuzz/ build/fuzz/corpus
     ;;
   demo)
     install_missing

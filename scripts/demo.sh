@@ -4,7 +4,7 @@
 set -euo pipefail
 build=${1:-build/release}
 bin=$build/bin
-quivctl=$build/tools/quivctl/quivctl
+quivctl=$bin/quivctl
 root=$(mktemp -d /tmp/quiv-demo-XXXXXX)
 export QUIV_ROOT=$root
 
@@ -24,6 +24,21 @@ REGEDIT4
 REG
   "$quivctl" reg import "$root/demo.reg"
   "$quivctl" reg export 'HKEY_LOCAL_MACHINE\SOFTWARE\Tolvane\Demo'
+fi
+
+if [ -f "$build/models/tintline460.dat" ] && [ -x "$bin/datlook.exe" ]; then
+  echo
+  echo "== the sample printer and its model data"
+  "$quivctl" printer add --name "Tintline 460" --driver "Tintline 460" --port LPT1: \
+    --datafile "$build/models/tintline460.dat" --file "$build/models/tl460ru.dll"
+  "$quivctl" printer list
+  keys=(RenderHorzRes MediaUIGroup WidthInUnits TopMargin SupportDuplex)
+  echo "-- as installed (the constraint tables' defaults)"
+  "$bin/datlook.exe" "Tintline 460" "${keys[@]}"
+  echo "-- glossy photo paper, high resolution, 4 x 6 in"
+  "$bin/datlook.exe" "Tintline 460" Media=1003 Quality=-5 PaperSize=264 "${keys[@]}"
+  echo "-- banner paper on banner Letter (high resolution is not allowed there)"
+  "$bin/datlook.exe" "Tintline 460" Media=1018 Quality=-5 PaperSize=268 "${keys[@]}"
 fi
 
 echo
