@@ -182,6 +182,50 @@ TEST_F(ProcessTest, ChildWritesToTheStandardOutputSetAroundCreateProcess) {
   CloseHandle(read);
 }
 
+TEST_F(ProcessTest, ClosingTheStandardOutputEndsThePipe) {
+  // The reader sees the end while the child still runs.
+  SECURITY_ATTRIBUTES sa{sizeof sa, nullptr, TRUE};
+  HANDLE read, write;
+  ASSERT_TRUE(CreatePipe(&read, &write, &sa, 0));
+  SetHandleInformation(read, HANDLE_FLAG_INHERIT, 0);
+  STARTUPINFOW si{};
+  si.cb = sizeof si;
+  si.dwFlags = STARTF_USESTDHANDLES;
+  si.hStdOutput = write;
+  PROCESS_INFORMATION pi{};
+  std::u16string line = u"C:\\apps\\quivkid.exe close-output 3000";
+  ASSERT_TRUE(CreateProcessW(nullptr, line.data(), nullptr, nullptr, TRUE, 0, nullptr, nullptr, &si, &pi));
+  CloseHandle(write);
+  EXPECT_EQ(quiv::testing::ReadToEnd(read), "bye");
+  EXPECT_EQ(WaitForSingleObject(pi.hProcess, 0), WAIT_TIMEOUT);
+  TerminateProcess(pi.hProcess, 0);
+  FinishChild(pi);
+  CloseHandle(read);
+}
+
+TEST_F(ProcessTest, StandardHandleTypes) {
+  machine_.WriteFile("C:\\apps\\in.txt", "input");
+  HANDLE in = CreateFileW(u"C:\\apps\\in.txt", GENERIC_READ, FILE_SHARE_READ, nullptr, OPEN_EXISTING, 0, nullptr);
+  ASSERT_NE(in, INVALID_HANDLE_VALUE);
+  SECURITY_ATTRIBUTES sa{sizeof sa, nullptr, TRUE};
+  HANDLE read, write;
+  ASSERT_TRUE(CreatePipe(&read, &write, &sa, 0));
+  STARTUPINFOW si{};
+  si.cb = sizeof si;
+  si.dwFlags = STARTF_USESTDHANDLES;
+  si.hStdInput = in;
+  si.hStdOutput = write;
+  si.hStdError = nullptr;  // none: the child gets an empty device
+  PROCESS_INFORMATION pi{};
+  std::u16string line = u"C:\\apps\\quivkid.exe types";
+  ASSERT_TRUE(CreateProcessW(nullptr, line.data(), nullptr, nullptr, TRUE, 0, nullptr, nullptr, &si, &pi));
+  CloseHandle(write);
+  EXPECT_EQ(quiv::testing::ReadToEnd(read), "1 3 2");  // disk, pipe, character
+  FinishChild(pi);
+  CloseHandle(read);
+  CloseHandle(in);
+}
+
 TEST_F(ProcessTest, StartupInfoStandardHandles) {
   SECURITY_ATTRIBUTES sa{sizeof sa, nullptr, TRUE};
   HANDLE inRead, inWrite, outRead, outWrite;

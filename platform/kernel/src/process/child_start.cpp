@@ -66,7 +66,7 @@ void AdoptInheritedHandles() {
     if (a == std::string::npos || b == std::string::npos) continue;
     DWORD value = static_cast<DWORD>(strtoul(entry.c_str(), nullptr, 10));
     int fd = atoi(entry.c_str() + a + 1);
-    if (fcntl(fd, F_SETFD, FD_CLOEXEC) != 0) continue;
+    if (fcntl(fd, F_GETFD) < 0 || (fd > 2 && fcntl(fd, F_SETFD, FD_CLOEXEC) != 0)) continue;
     DWORD access = 0;
     ObjectRef object = InheritedObject(fd, entry.substr(b + 1), &access);
     InsertHandleAt(ValueToHandle(value), object, access, HANDLE_FLAG_INHERIT);

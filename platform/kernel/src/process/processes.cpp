@@ -312,7 +312,11 @@ bool IsCarrier(const char *entry) {
 
 std::string InheritKind(const ObjectRef &object, DWORD access) {
   if (auto pipe = std::dynamic_pointer_cast<PipeEnd>(object)) return pipe->IsReadEnd() ? "r" : "w";
-  if (std::dynamic_pointer_cast<CFileObject>(object)) return "f" + std::to_string(access);
+  if (std::dynamic_pointer_cast<CFileObject>(object)) {
+    std::string kind = "f";
+    kind += std::to_string(access);
+    return kind;
+  }
   return "d";
 }
 
@@ -334,6 +338,7 @@ struct Inherited {
   DWORD handle;
   int fd;
   std::string kind;
+  int childFd = -1;  // a standard descriptor when the handle is also one
 };
 
 DWORD Spawn(const StartRequest &request, pid_t *pid, int *exitRead, int *resumeWrite) {
@@ -362,7 +367,13 @@ DWORD Spawn(const StartRequest &request, pid_t *pid, int *exitRead, int *resumeW
   for (int fd : request.stdFds) sources.push_back(fd >= 0 ? fd : null);
   sources.push_back(exitPipe[1]);
   if (request.suspended) sources.push_back(resumePipe[0]);
-  for (const Inherited &h : inherited) sources.push_back(h.fd);
+  // A handle that is also a standard handle is that descriptor in the
+  // child, so that closing it there closes the standard stream.
+  for (Inherited &h : inherited)
+    for (int k = 0; k < 3 && h.childFd < 0; ++k)
+      if (request.stdFds[k] == h.fd) h.childFd = k;
+  for (const Inherited &h : inherited)
+    if (h.childFd < 0) sources.push_back(h.fd);
   int high = 3;
   for (int fd : sources) high = std::max(high, fd + 1);
 
@@ -402,7 +413,7 @@ DWORD Spawn(const StartRequest &request, pid_t *pid, int *exitRead, int *resumeW
     std::string list;
     for (const Inherited &h : inherited) {
       if (!list.empty()) list += ';';
-      list += std::to_string(h.handle) + ":" + std::to_string(next++) + ":" + h.kind;
+      list += std::to_string(h.handle) + ":" + std::to_string(h.childFd >= 0 ? h.childFd : next++) + ":" + h.kind;
     }
     env.push_back(std::string(kInheritedVariable) + "=" + list);
   }

@@ -50,8 +50,16 @@ int StdIndex(DWORD which) {
 void LoadLocked(StdTable &table) {
   if (table.loaded) return;
   table.loaded = true;
+  // An inherited handle the parent gave as a standard handle is that
+  // standard handle here too.
+  ForEachHandle([&](const HandleInfo &info) {
+    auto io = std::dynamic_pointer_cast<IoObject>(info.object);
+    int fd = io ? io->HostDescriptor() : -1;
+    if (fd >= 0 && fd < 3 && !table.handles[fd]) table.handles[fd] = info.handle;
+  });
   for (int fd = 0; fd < 3; ++fd)
-    if (fcntl(fd, F_GETFD) >= 0) table.handles[fd] = InsertHandle(std::make_shared<DescriptorObject>(fd));
+    if (!table.handles[fd] && fcntl(fd, F_GETFD) >= 0)
+      table.handles[fd] = InsertHandle(std::make_shared<DescriptorObject>(fd));
 }
 
 }  // namespace

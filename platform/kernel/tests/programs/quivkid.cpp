@@ -23,6 +23,9 @@
 //                          waits for NEXT
 //   mapping NAME           writes the text at the start of named mapping NAME
 //   priority               writes the priority class and thread priority
+//   close-output MS        writes "bye", closes its standard output handle,
+//                          then sleeps MS before it ends
+//   types                  writes the file types of its standard handles
 
 #include <windows.h>
 
@@ -155,6 +158,20 @@ int main(int argc, char **argv) {
     char text[64];
     snprintf(text, sizeof text, "%lu %d", static_cast<unsigned long>(GetPriorityClass(GetCurrentProcess())),
              GetThreadPriority(GetCurrentThread()));
+    Out(text);
+    return 0;
+  }
+  if (!strcmp(what, "close-output")) {
+    Out("bye");
+    CloseHandle(GetStdHandle(STD_OUTPUT_HANDLE));
+    Sleep(strtoul(arg(2), nullptr, 10));
+    return 0;
+  }
+  if (!strcmp(what, "types")) {
+    char text[64];
+    snprintf(text, sizeof text, "%lu %lu %lu", static_cast<unsigned long>(GetFileType(GetStdHandle(STD_INPUT_HANDLE))),
+             static_cast<unsigned long>(GetFileType(GetStdHandle(STD_OUTPUT_HANDLE))),
+             static_cast<unsigned long>(GetFileType(GetStdHandle(STD_ERROR_HANDLE))));
     Out(text);
     return 0;
   }

@@ -1,0 +1,286 @@
+// Processes, waits and pipes, each beside a host baseline in the same run:
+//   SetEvent-to-wake round trip between two threads, beside
+//     std::condition_variable;
+//   the same between two processes (named events), beside one byte each
+//     way through two pipes between two processes;
+//   CreateProcess and wait of a trivial program, beside posix_spawn and
+//     waitpid of the same binary;
+//   256 MB through a pipe (CreatePipe, WriteFile, ReadFile), beside
+//     pipe(2) with write and read.
+// The ratios and their targets are printed at the end.
+
+#include <windows.h>
+
+#include <benchmark/benchmark.h>
+#include <fcntl.h>
+#include <spawn.h>
+#include <stdlib.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <atomic>
+#include <condition_variable>
+#include <cstdio>
+#include <filesystem>
+#include <map>
+#include <memory>
+#include <mutex>
+#include <string>
+#include <thread>
+
+#include "quiv/unicode.h"
+#include "test_machine.h"
+
+extern char **environ;
+
+namespace {
+
+std::unique_ptr<quiv::testing::TestMachine> g_pMachine;
+std::map<std::string, double> g_nanos;  // per benchmark, time per iteration
+
+constexpr int kProcessRounds = 20000;
+constexpr size_t kPipeBytes = size_t(256) << 20;
+constexpr size_t kChunk = 64 * 1024;
+
+// Built programs: QUIV_BIN_DIR, or bin/ beside this program's folder.
+std::string ProgramFolder() {
+  if (const char *bin = getenv("QUIV_BIN_DIR")) return bin;
+  return (std::filesystem::canonical("/proc/self/exe").parent_path().parent_path() / "bin").string();
+}
+
+void Prepare() {
+  if (g_pMachine) return;
+  g_pMachine = std::make_unique<quiv::testing::TestMachine>();
+  for (const char *program : {"quivnop.exe", "quivkid.exe"}) {
+    std::filesystem::path target = g_pMachine->HostPath(std::string("C:\\bench\\") + program);
+    std::filesystem::create_directories(target.parent_path());
+    std::filesystem::create_symlink(std::filesystem::path(ProgramFolder()) / program, target);
+  }
+}
+
+void BM_ThreadRoundTrip_ConditionVariable(benchmark::State &state) {
+  std::mutex lock;
+  std::condition_variable changed;
+  int turn = 0;  // 0: ours, 1: the partner's, 2: stop
+  std::thread partner([&] {
+    std::unique_lock<std::mutex> hold(lock);
+    for (;;) {
+      changed.wait(hold, [&] { return turn != 0; });
+      if (turn == 2) return;
+      turn = 0;
+      changed.notify_all();
+    }
+  });
+  for (auto _ : state) {
+    std::unique_lock<std::mutex> hold(lock);
+    turn = 1;
+    changed.notify_all();
+    changed.wait(hold, [&] { return turn == 0; });
+  }
+  {
+    std::lock_guard<std::mutex> hold(lock);
+    turn = 2;
+  }
+  changed.notify_all();
+  partner.join();
+}
+
+void BM_ThreadRoundTrip_SetEvent(benchmark::State &state) {
+  HANDLE ping = CreateEventW(nullptr, FALSE, FALSE, nullptr);
+  HANDLE pong = CreateEventW(nullptr, FALSE, FALSE, nullptr);
+  std::atomic<bool> stop{false};
+  std::thread partner([&] {
+    for (;;) {
+      WaitForSingleObject(ping, INFINITE);
+      if (stop) return;
+      SetEvent(pong);
+    }
+  });
+  for (auto _ : state) {
+    SetEvent(ping);
+    WaitForSingleObject(pong, INFINITE);
+  }
+  stop = true;
+  SetEvent(ping);
+  partner.join();
+  CloseHandle(ping);
+  CloseHandle(pong);
+}
+
+void BM_ProcessRoundTrip_Pipes(benchmark::State &state) {
+  // cat between two pipes: one byte there, one byte back.
+  int there[2], back[2];
+  if (pipe(there) != 0 || pipe(back) != 0) return state.SkipWithError("pipe");
+  posix_spawn_file_actions_t actions;
+  posix_spawn_file_actions_init(&actions);
+  posix_spawn_file_actions_adddup2(&actions, there[0], 0);
+  posix_spawn_file_actions_adddup2(&actions, back[1], 1);
+  posix_spawn_file_actions_addclose(&actions, there[1]);
+  posix_spawn_file_actions_addclose(&actions, back[0]);
+  char cat[] = "cat";
+  char *argv[] = {cat, nullptr};
+  pid_t pid;
+  if (posix_spawnp(&pid, "cat", &actions, nullptr, argv, environ) != 0) return state.SkipWithError("spawn");
+  posix_spawn_file_actions_destroy(&actions);
+  close(there[0]);
+  close(back[1]);
+  char byte = 'x';
+  for (auto _ : state) {
+    if (write(there[1], &byte, 1) != 1 || read(back[0], &byte, 1) != 1) break;
+  }
+  close(there[1]);
+  close(back[0]);
+  waitpid(pid, nullptr, 0);
+}
+
+void BM_ProcessRoundTrip_SetEvent(benchmark::State &state) {
+  Prepare();
+  HANDLE ping = CreateEventW(nullptr, FALSE, FALSE, u"Bench.Ping");
+  HANDLE pong = CreateEventW(nullptr, FALSE, FALSE, u"Bench.Pong");
+  STARTUPINFOW si{};
+  si.cb = sizeof si;
+  PROCESS_INFORMATION pi{};
+  std::u16string line = u"C:\\bench\\quivkid.exe pingpong " + quiv::Utf16FromUtf8(std::to_string(state.max_iterations)) +
+                        u" Bench.Ping Bench.Pong";
+  if (!CreateProcessW(nullptr, line.data(), nullptr, nullptr, FALSE, 0, nullptr, nullptr, &si, &pi))
+    return state.SkipWithError("CreateProcess");
+  // One round first, so that the child's start is not measured.
+  SetEvent(ping);
+  WaitForSingleObject(pong, INFINITE);
+  bool first = true;
+  for (auto _ : state) {
+    if (first) {
+      first = false;
+      continue;
+    }
+    SetEvent(ping);
+    WaitForSingleObject(pong, INFINITE);
+  }
+  WaitForSingleObject(pi.hProcess, INFINITE);
+  CloseHandle(pi.hThread);
+  CloseHandle(pi.hProcess);
+  CloseHandle(ping);
+  CloseHandle(pong);
+}
+
+void BM_ProcessStart_PosixSpawn(benchmark::State &state) {
+  Prepare();
+  std::string host = g_pMachine->HostPath("C:\\bench\\quivnop.exe");
+  char *argv[] = {host.data(), nullptr};
+  for (auto _ : state) {
+    pid_t pid;
+    if (posix_spawn(&pid, host.c_str(), nullptr, nullptr, argv, environ) != 0) return state.SkipWithError("spawn");
+    int status;
+    waitpid(pid, &status, 0);
+  }
+}
+
+void BM_ProcessStart_CreateProcess(benchmark::State &state) {
+  Prepare();
+  STARTUPINFOW si{};
+  si.cb = sizeof si;
+  for (auto _ : state) {
+    std::u16string line = u"C:\\bench\\quivnop.exe";
+    PROCESS_INFORMATION pi{};
+    if (!CreateProcessW(nullptr, line.data(), nullptr, nullptr, FALSE, 0, nullptr, nullptr, &si, &pi))
+      return state.SkipWithError("CreateProcess");
+    WaitForSingleObject(pi.hProcess, INFINITE);
+    CloseHandle(pi.hThread);
+    CloseHandle(pi.hProcess);
+  }
+}
+
+void BM_Pipe256MB_Posix(benchmark::State &state) {
+  static char out[kChunk], in[kChunk];
+  for (auto _ : state) {
+    int fds[2];
+    if (pipe(fds) != 0) return state.SkipWithError("pipe");
+    std::thread writer([&] {
+      for (size_t sent = 0; sent < kPipeBytes;) {
+        ssize_t n = write(fds[1], out, kChunk);
+        if (n <= 0) break;
+        sent += size_t(n);
+      }
+      close(fds[1]);
+    });
+    size_t total = 0;
+    for (ssize_t n; (n = read(fds[0], in, kChunk)) > 0;) total += size_t(n);
+    writer.join();
+    close(fds[0]);
+    if (total != kPipeBytes) return state.SkipWithError("lost bytes");
+  }
+  state.SetBytesProcessed(int64_t(state.iterations()) * int64_t(kPipeBytes));
+}
+
+void BM_Pipe256MB_CreatePipe(benchmark::State &state) {
+  static char out[kChunk], in[kChunk];
+  for (auto _ : state) {
+    HANDLE read, write;
+    if (!CreatePipe(&read, &write, nullptr, 0)) return state.SkipWithError("CreatePipe");
+    std::thread writer([&] {
+      DWORD n;
+      for (size_t sent = 0; sent < kPipeBytes; sent += n)
+        if (!WriteFile(write, out, DWORD(kChunk), &n, nullptr)) break;
+      CloseHandle(write);
+    });
+    size_t total = 0;
+    DWORD n;
+    while (ReadFile(read, in, DWORD(kChunk), &n, nullptr) && n) total += n;
+    writer.join();
+    CloseHandle(read);
+    if (total != kPipeBytes) return state.SkipWithError("lost bytes");
+  }
+  state.SetBytesProcessed(int64_t(state.iterations()) * int64_t(kPipeBytes));
+}
+
+BENCHMARK(BM_ThreadRoundTrip_ConditionVariable);
+BENCHMARK(BM_ThreadRoundTrip_SetEvent);
+BENCHMARK(BM_ProcessRoundTrip_Pipes)->Iterations(kProcessRounds);
+BENCHMARK(BM_ProcessRoundTrip_SetEvent)->Iterations(kProcessRounds);
+BENCHMARK(BM_ProcessStart_PosixSpawn)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_ProcessStart_CreateProcess)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_Pipe256MB_Posix)->Unit(benchmark::kMillisecond)->Iterations(5);
+BENCHMARK(BM_Pipe256MB_CreatePipe)->Unit(benchmark::kMillisecond)->Iterations(5);
+
+// Keeps each run's time per iteration in ns (the median when repeated).
+class RatioReporter : public benchmark::ConsoleReporter {
+ public:
+  void ReportRuns(const std::vector<Run> &runs) override {
+    for (const Run &run : runs) {
+      if (run.run_type == Run::RT_Aggregate && run.aggregate_name != "median") continue;
+      std::string name = run.benchmark_name();
+      name = name.substr(0, name.find('/'));
+      g_nanos[name] = run.GetAdjustedRealTime() * (run.time_unit == benchmark::kMillisecond   ? 1e6
+                                                   : run.time_unit == benchmark::kMicrosecond ? 1e3
+                                                                                              : 1.0);
+    }
+    ConsoleReporter::ReportRuns(runs);
+  }
+};
+
+void Ratio(const char *what, const std::string &ours, const std::string &base, bool throughput, const char *target) {
+  double a = g_nanos[ours], b = g_nanos[base];
+  if (a <= 0 || b <= 0) return;
+  // Throughput: baseline time over ours (higher is better); else ours over
+  // the baseline's (lower is better).
+  double ratio = throughput ? b / a : a / b;
+  printf("%-52s %.2fx (%.0f ns vs %.0f ns; target %s)\n", what, ratio, a, b, target);
+}
+
+}  // namespace
+
+int main(int argc, char **argv) {
+  benchmark::Initialize(&argc, argv);
+  RatioReporter reporter;
+  benchmark::RunSpecifiedBenchmarks(&reporter);
+  Ratio("thread round trip, SetEvent vs condition_variable:", "BM_ThreadRoundTrip_SetEvent",
+        "BM_ThreadRoundTrip_ConditionVariable", false, "within 3x");
+  Ratio("process round trip, named events vs pipes:", "BM_ProcessRoundTrip_SetEvent", "BM_ProcessRoundTrip_Pipes", false,
+        "reported");
+  Ratio("CreateProcess+wait vs posix_spawn+waitpid:", "BM_ProcessStart_CreateProcess", "BM_ProcessStart_PosixSpawn",
+        false, "within 1.5x");
+  Ratio("256 MB pipe throughput, CreatePipe vs pipe(2):", "BM_Pipe256MB_CreatePipe", "BM_Pipe256MB_Posix", true,
+        "at least 0.8x");
+  g_pMachine.reset();
+  return 0;
+}
