@@ -38,6 +38,17 @@ size_t SlotIndex(HANDLE handle) {
   return value / 4;
 }
 
+// The slot of a handle in use, or null with ERROR_INVALID_HANDLE. The
+// caller holds the table's lock.
+Slot *UsedSlot(HandleTable &table, HANDLE handle) {
+  size_t index = SlotIndex(handle);
+  if (index == 0 || index >= table.slots.size() || !table.slots[index].object) {
+    SetLastError(ERROR_INVALID_HANDLE);
+    return nullptr;
+  }
+  return &table.slots[index];
+}
+
 }  // namespace
 
 HANDLE InsertHandle(ObjectRef object, DWORD access, DWORD flags) {
@@ -78,14 +89,11 @@ bool InsertHandleAt(HANDLE handle, ObjectRef object, DWORD access, DWORD flags) 
 
 ObjectRef ReferenceHandle(HANDLE handle, DWORD *access) {
   HandleTable &table = Table();
-  size_t index = SlotIndex(handle);
   std::lock_guard<std::mutex> hold(table.lock);
-  if (index == 0 || index >= table.slots.size() || !table.slots[index].object) {
-    SetLastError(ERROR_INVALID_HANDLE);
-    return nullptr;
-  }
-  if (access) *access = table.slots[index].access;
-  return table.slots[index].object;
+  Slot *slot = UsedSlot(table, handle);
+  if (!slot) return nullptr;
+  if (access) *access = slot->access;
+  return slot->object;
 }
 
 bool RemoveHandle(HANDLE handle, ObjectRef *object) {
@@ -94,10 +102,7 @@ bool RemoveHandle(HANDLE handle, ObjectRef *object) {
   ObjectRef removed;
   {
     std::lock_guard<std::mutex> hold(table.lock);
-    if (index == 0 || index >= table.slots.size() || !table.slots[index].object) {
-      SetLastError(ERROR_INVALID_HANDLE);
-      return false;
-    }
+    if (!UsedSlot(table, handle)) return false;
     if (table.slots[index].flags & HANDLE_FLAG_PROTECT_FROM_CLOSE) {
       SetLastError(ERROR_INVALID_HANDLE);
       return false;
@@ -113,26 +118,20 @@ bool RemoveHandle(HANDLE handle, ObjectRef *object) {
 
 bool GetHandleFlags(HANDLE handle, DWORD *flags) {
   HandleTable &table = Table();
-  size_t index = SlotIndex(handle);
   std::lock_guard<std::mutex> hold(table.lock);
-  if (index == 0 || index >= table.slots.size() || !table.slots[index].object) {
-    SetLastError(ERROR_INVALID_HANDLE);
-    return false;
-  }
-  *flags = table.slots[index].flags;
+  Slot *slot = UsedSlot(table, handle);
+  if (!slot) return false;
+  *flags = slot->flags;
   return true;
 }
 
 bool SetHandleFlags(HANDLE handle, DWORD mask, DWORD flags) {
   HandleTable &table = Table();
-  size_t index = SlotIndex(handle);
   std::lock_guard<std::mutex> hold(table.lock);
-  if (index == 0 || index >= table.slots.size() || !table.slots[index].object) {
-    SetLastError(ERROR_INVALID_HANDLE);
-    return false;
-  }
+  Slot *slot = UsedSlot(table, handle);
+  if (!slot) return false;
   DWORD known = mask & (HANDLE_FLAG_INHERIT | HANDLE_FLAG_PROTECT_FROM_CLOSE);
-  table.slots[index].flags = (table.slots[index].flags & ~known) | (flags & known);
+  slot->flags = (slot->flags & ~known) | (flags & known);
   return true;
 }
 
