@@ -131,6 +131,13 @@ extern \"C\" __attribute__((visibility(\"default\"), used)) const QuivModuleDesc
   # for the address sanitizer's one-definition check.
   set_source_files_properties(${dir}/module.cpp PROPERTIES COMPILE_OPTIONS -fno-sanitize=all)
   target_sources(${target} PRIVATE ${dir}/module.cpp)
+  # A DLL's references to its own data, the descriptor among them, stay
+  # inside it, as on Windows: a program exports the same names (-rdynamic),
+  # and the DLL's start-up would otherwise write to the program's copy.
+  get_target_property(kind ${target} TYPE)
+  if(kind STREQUAL "SHARED_LIBRARY" OR kind STREQUAL "MODULE_LIBRARY")
+    target_link_options(${target} PRIVATE -Wl,-Bsymbolic)
+  endif()
 endfunction()
 
 function(quiv_add_resource_module target)
