@@ -29,8 +29,20 @@ fi
 if [ -f "$build/models/tintline460.dat" ] && [ -x "$bin/datlook.exe" ]; then
   echo
   echo "== the sample printer and its model data"
-  "$quivctl" printer add --name "Tintline 460" --driver "Tintline 460" --port LPT1: \
-    --datafile "$build/models/tintline460.dat" --file "$build/models/tl460ru.dll"
+  if [ -x "$build/media/tintline460/drivlink.exe" ]; then
+    # Installed by Glue from the model's disk set, as a user's setup would.
+    mkdir -p "$root/drive_c/Media"
+    cp -r "$build/media/tintline460" "$root/drive_c/Media/Tintline460"
+    echo "-- C:\\Media\\Tintline460\\drivlink.exe -printerdriver=Tintline 460 -product=Tintline460 -port=LPT1:"
+    "$root/drive_c/Media/Tintline460/drivlink.exe" -printerdriver=Tintline 460 -product=Tintline460 -port=LPT1:
+    echo "-- Glue's status"
+    "$quivctl" reg export 'HKEY_LOCAL_MACHINE\SOFTWARE\Tolvane\QLX\Glue\Tintline 460' | grep -i '"StatusCode"'
+    echo "-- the end of its log, C:\\WINNT\\TEMP\\qlxglue00.log"
+    tr -d '\r' < "$root/drive_c/WINNT/TEMP/qlxglue00.log" | sed -n '/^Exiting Glue with status/,$p'
+  else
+    "$quivctl" printer add --name "Tintline 460" --driver "Tintline 460" --port LPT1: \
+      --datafile "$build/models/tintline460.dat" --file "$build/models/tl460ru.dll"
+  fi
   "$quivctl" printer list
   keys=(RenderHorzRes MediaUIGroup WidthInUnits TopMargin SupportDuplex)
   echo "-- as installed (the constraint tables' defaults)"
