@@ -191,3 +191,27 @@ TEST_F(InstallTest, AMissingNamedPluginStopsBeforeAnyPathIsSearched) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST_F(InstallTest, OnWindows95NpsdlibIsGivenTheSupportFolder) {
+  struct Case {
+    bool utilFolder;
+    DWORD status;
+  } cases[] = {{true, 0}, {false, 0x2006}};
+  for (const Case &c : cases) {
+    Reset(quiv::OsKind::Win95);
+    MakeDiskSet();
+    if (c.utilFolder) m->WriteFile("C:\\Disk\\util\\support.dll", "support");
+    std::string log = RunGlue(kLine);
+    DWORD status = 0xFFFF;
+    EXPECT_TRUE(ReadDword(kDriverKey, "StatusCode", &status));
+    EXPECT_EQ(status, c.status);
+    EXPECT_EQ(log.find("NpsdSetWindows95UtilPath Failed") == std::string::npos, c.utilFolder) << log;
+    if (!c.utilFolder) {
+      EXPECT_NE(log.find("Error --> IsFilePresent( sUtilPath ) == false"), std::string::npos);
+    }
+  }
+}
+
+}  // namespace

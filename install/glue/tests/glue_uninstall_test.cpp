@@ -158,6 +158,33 @@ TEST_F(UninstallTest, AMissingZefraStopsThePrinterWalkButNotTheCleanUps) {
   EXPECT_EQ(viru, (std::vector<std::string>{started, started + " -statuscode=0x00001002"}));
 }
 
+TEST_F(UninstallTest, APrinterThatCannotBeReadKeepsTheDriverFiles) {
+  // NT 4.0: the spooler deletes no files of its own there.
+  Reset(quiv::OsKind::Nt4);
+  MakeDiskSet();
+  RunGlue(kInstall);
+  // A printer the walk reaches last, whose driver is gone: its dependent
+  // files are unknown, so no file may be taken for unused.
+  AddPrinterWithDriver("Zzz Broken", "Gone Model", {"tlres.dll"});
+  HKEY versions;
+  ASSERT_EQ(RegOpenKeyExA(HKEY_LOCAL_MACHINE,
+                          "SYSTEM\\CurrentControlSet\\Control\\Print\\Environments\\Windows NT x86\\Drivers\\Version-2", 0,
+                          KEY_ALL_ACCESS, &versions),
+            ERROR_SUCCESS);
+  ASSERT_EQ(RegDeleteKeyA(versions, "Gone Model"), ERROR_SUCCESS);
+  RegCloseKey(versions);
+  std::string driverFolder = DriverFolder();
+  ASSERT_TRUE(FileExists(driverFolder + "tlres.dll"));
+
+  std::string log = RunGlue("-uninstall=Tintline 460");
+  EXPECT_FALSE(PrinterExists(kDriver));
+  EXPECT_TRUE(PrinterExists("Zzz Broken"));
+  EXPECT_NE(log.find("Status Code: 0x00000d01"), std::string::npos);
+  EXPECT_NE(log.find("Error --> fPrinterWalkStopped == true"), std::string::npos) << log;
+  EXPECT_EQ(log.find("DeleteDriverFiles"), std::string::npos);
+  EXPECT_TRUE(FileExists(driverFolder + "tlres.dll"));
+}
+
 TEST(UninstallListTest, BuildsFileListsWithoutDuplicates) {
   std::vector<CKvCiString> files;
   EXPECT_TRUE(BuildFileList("a.dll\0B.dll\0A.DLL\0", &files));
