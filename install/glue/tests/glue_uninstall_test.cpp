@@ -185,6 +185,24 @@ TEST_F(UninstallTest, APrinterThatCannotBeReadKeepsTheDriverFiles) {
   EXPECT_TRUE(FileExists(driverFolder + "tlres.dll"));
 }
 
+TEST_F(UninstallTest, AFileAnotherPrinterUsesUnderTheSameNameStays) {
+  // NT 4.0 deletes a driver file by its name from w32x86 and w32x86\\2; a
+  // printer whose file of that name lies in the other folder keeps it.
+  Reset(quiv::OsKind::Nt4);
+  OpenTestLog();
+  const std::string root = "C:\\WINNT\\system32\\spool\\drivers\\w32x86\\";
+  for (const char *file : {"tlres.dll", "mine.dll"})
+    for (const std::string &folder : {root, root + "2\\"}) m->WriteFile(folder + file, "x");
+  std::vector<CKvCiString> driverFiles = {(root + "2\\tlres.dll").c_str(), (root + "2\\mine.dll").c_str()};
+  std::vector<CKvCiString> otherFiles = {(root + "TLRES.DLL").c_str()};
+  EXPECT_TRUE(DeleteDriverFiles(driverFiles, otherFiles));
+  EXPECT_TRUE(FileExists(root + "tlres.dll"));
+  EXPECT_TRUE(FileExists(root + "2\\tlres.dll"));
+  EXPECT_FALSE(FileExists(root + "mine.dll"));
+  EXPECT_FALSE(FileExists(root + "2\\mine.dll"));
+  EXPECT_NE(TestLog().find("DeleteDriverFiles Success"), std::string::npos);
+}
+
 TEST(UninstallListTest, BuildsFileListsWithoutDuplicates) {
   std::vector<CKvCiString> files;
   EXPECT_TRUE(BuildFileList("a.dll\0B.dll\0A.DLL\0", &files));
