@@ -5,6 +5,9 @@
 #include <cstring>
 #include <type_traits>
 
+#include <winddiui.h>
+
+#include "driver_ui.h"
 #include "quiv/machine.h"
 #include "quiv/unicode.h"
 #include "spool_store.h"
@@ -320,6 +323,7 @@ HANDLE AddPrinterCore(const WCHAR *server, DWORD level, const Info2Fields *f) {
     SetLastError(static_cast<DWORD>(status));
     return nullptr;
   }
+  SendPrinterEvent(r.name, PRINTER_EVENT_INITIALIZE);
   auto handle = std::make_shared<PrinterHandle>();
   handle->printer = r.name;
   handle->access = PRINTER_ALL_ACCESS;

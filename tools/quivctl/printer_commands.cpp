@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "commands.h"
+#include "printer_ui_commands.h"
 #include "quiv/machine.h"
 #include "quiv/paths.h"
 #include "quiv/unicode.h"
@@ -24,7 +25,9 @@ const Command kPrinter = {
     "printer",
     "  quivctl printer add --name N --driver D --datafile F --port P [--file F]...\n"
     "                      (F: a Windows path or a host path; files are copied into the driver folder)\n"
-    "  quivctl printer list\n",
+    "  quivctl printer list\n"
+    "  quivctl printer devmode NAME   (the printer's DEVMODE and page geometry, from its driver)\n"
+    "  quivctl printer caps NAME      (the printer's device capabilities, from its driver)\n",
     RunPrinter};
 CommandRegistration g_printer(kPrinter);
 
@@ -135,12 +138,14 @@ int RunList() {
 }
 
 int RunPrinter(const Arguments &args) {
-  if (args.empty()) return UsageError(kPrinter, "add or list");
+  if (args.empty()) return UsageError(kPrinter, "add, list, devmode or caps");
   if (args[0] == "add") return RunAdd(Arguments(args.begin() + 1, args.end()));
   if (args[0] == "list") {
     if (args.size() != 1) return UsageError(kPrinter, "list takes no arguments");
     return RunList();
   }
+  if (args[0] == "devmode") return RunPrinterDevMode(Arguments(args.begin() + 1, args.end()));
+  if (args[0] == "caps") return RunPrinterCaps(Arguments(args.begin() + 1, args.end()));
   return UsageError(kPrinter, "unknown printer command " + args[0]);
 }
 

@@ -1,0 +1,371 @@
+// The DEVMODE command block and DocumentProperties without a dialog.
+#include <cstring>
+#include <functional>
+#include <optional>
+#include <vector>
+
+#include "cmd_buf.h"
+#include "driver_fixture.h"
+#include "proppages.h"
+#include "spool_info.h"
+
+namespace {
+
+using namespace driver_fixture;
+
+const DWORD kModeInOut = DM_IN_BUFFER | DM_OUT_BUFFER;
+
+struct CmdCase {
+  const char *name;
+  BYTE command;
+  DWORD item;
+  SHORT index;
+  LONG value;
+  std::function<void(DriverDevMode &)> preset;
+  BYTE status;
+  LONG answer;  // value field of the output
+  std::function<void(const DriverDevMode &)> check;
+  std::optional<LONG> request = std::nullopt;  // value field of the input afterwards, when not as sent
+};
+
+auto Nothing = [](DriverDevMode &) {};
+auto NoCheck = [](const DriverDevMode &) {};
+
+template <LONG DriverDevMode::*Field>
+std::function<void(const DriverDevMode &)> Expect(LONG value) {
+  return [value](const DriverDevMode &d) { EXPECT_EQ(value, d.*Field); };
+}
+
+const CmdCase kCommands[] = {
+    // Settings stored as given.
+    {"SetPageBorders", CMDBUF_SET, 1, 0, 1, Nothing, 0, 1, Expect<&DriverDevMode::PageBorders>(1)},
+    {"SetFlipHorizontal", CMDBUF_SET, 2, 0, 1, Nothing, 0, 1, Expect<&DriverDevMode::FlipHorizontal>(1)},
+    {"SetOrderedPrinting", CMDBUF_SET, 3, 0, 1, Nothing, 0, 1, Expect<&DriverDevMode::OrderedPrinting>(1)},
+    {"SetPreview", CMDBUF_SET, 7, 0, 1, Nothing, 0, 1, Expect<&DriverDevMode::PreviewRequested>(1)},
+    {"SetRotate180", CMDBUF_SET, 10, 0, 1, Nothing, 0, 1, Expect<&DriverDevMode::Rotate180>(1)},
+    {"GetOrderedPrinting", CMDBUF_GET, 3, 0, 0, [](DriverDevMode &d) { d.OrderedPrinting = 1; }, 0, 1, NoCheck},
+    {"SetFitwellPaper", CMDBUF_SET, 3840, 0, 9, Nothing, 0, 9,
+     Expect<&DriverDevMode::FitwellPhysicalPaperSize>(9)},
+    // Read-only items.
+    {"GetBannerSupport", CMDBUF_GET, 4, 0, 0, Nothing, 0, 1, NoCheck},
+    {"SetBannerSupport", CMDBUF_SET, 4, 0, 0, Nothing, 4, 0, NoCheck},
+    {"GetAutoDuplexUnitFromModel", CMDBUF_GET, 8, 0, 0, Nothing, 0, 1, NoCheck},
+    {"SetAutoDuplexUnit", CMDBUF_SET, 8, 0, 1, Nothing, 4, 1, NoCheck},
+    // Banner needs a banner paper.
+    {"SetBannerOnLetter", CMDBUF_SET, 5, 0, 1, Nothing, 3, 1, Expect<&DriverDevMode::Banner>(0)},
+    {"SetBannerOnBannerPaper", CMDBUF_SET, 5, 0, 1, [](DriverDevMode &d) { d.dm.dmPaperSize = 267; }, 0, 1,
+     Expect<&DriverDevMode::Banner>(1)},
+    {"ClearBanner", CMDBUF_SET, 5, 0, 0, [](DriverDevMode &d) { d.Banner = 1; }, 0, 0,
+     Expect<&DriverDevMode::Banner>(0)},
+    // Auto-duplex is checked as a merge checks it.
+    {"SetAutoDuplex", CMDBUF_SET, 9, 0, 1, [](DriverDevMode &d) { d.AutoDuplex = 0; }, 0, 1,
+     Expect<&DriverDevMode::AutoDuplex>(1)},
+    {"SetAutoDuplexOnA5", CMDBUF_SET, 9, 0, 1, [](DriverDevMode &d) { d.dm.dmPaperSize = DMPAPER_A5; }, 3, 1,
+     Expect<&DriverDevMode::AutoDuplex>(0)},
+    {"SetAutoDuplexLoadedPaper", CMDBUF_SET, 9, 0, 1,
+     [](DriverDevMode &d) {
+       d.FitwellMode = 1;
+       d.FitwellPhysicalPaperSize = DMPAPER_A5;
+     },
+     3, 1, Expect<&DriverDevMode::AutoDuplex>(0)},
+    {"ClearAutoDuplex", CMDBUF_SET, 9, 0, 0, Nothing, 0, 0, Expect<&DriverDevMode::AutoDuplex>(0)},
+    {"SetPenType", CMDBUF_SET, 11, 0, 1, Nothing, 0, 1, Expect<&DriverDevMode::PenType>(1)},
+    // Page modes and counts.
+    {"SetPageMode", CMDBUF_SET, 256, 0, 1, [](DriverDevMode &d) { d.Banner = 1; }, 0, 1,
+     [](const DriverDevMode &d) {
+       EXPECT_EQ(1, d.PageMode);
+       EXPECT_EQ(2, d.PageCount);
+       EXPECT_EQ(0, d.Banner);
+     }},
+    {"SetPageModeZeroKeepsBanner", CMDBUF_SET, 256, 0, 0, [](DriverDevMode &d) { d.Banner = 1; }, 0, 0,
+     Expect<&DriverDevMode::Banner>(1)},
+    {"SetPageModeBooklet", CMDBUF_SET, 256, 0, 3, Nothing, 5, 3, Expect<&DriverDevMode::PageMode>(0)},
+    {"SetPageCountPoster9", CMDBUF_SET, 512, 0, 9, [](DriverDevMode &d) { d.PageMode = 2; }, 5, 4,
+     Expect<&DriverDevMode::PageCount>(4), 4},
+    {"SetPageCountPoster3", CMDBUF_SET, 512, 0, 3, [](DriverDevMode &d) { d.PageMode = 2; }, 0, 3,
+     Expect<&DriverDevMode::PageCount>(3)},
+    {"SetPageCountSheet3", CMDBUF_SET, 512, 0, 3, [](DriverDevMode &d) { d.PageMode = 1; }, 5, 4,
+     Expect<&DriverDevMode::PageCount>(4), 4},
+    {"SetPageCountSheet1", CMDBUF_SET, 512, 0, 1, [](DriverDevMode &d) { d.PageMode = 1; }, 5, 2,
+     Expect<&DriverDevMode::PageCount>(2), 2},
+    {"SetPageCountOnePerSheet", CMDBUF_SET, 512, 0, 4, Nothing, 5, 1, Expect<&DriverDevMode::PageCount>(1), 1},
+    {"SetPageCountBooklet", CMDBUF_SET, 512, 0, 2,
+     [](DriverDevMode &d) {
+       d.PageMode = 3;
+       d.PageCount = 7;
+     },
+     5, 2, Expect<&DriverDevMode::PageCount>(7)},
+    // Ranges.
+    {"ColorTempAbove", CMDBUF_SET, 1024, 0, 9, Nothing, 5, 4, Expect<&DriverDevMode::ColorTemp>(4), 4},
+    {"ColorTempBelow", CMDBUF_SET, 1024, 0, -9, Nothing, 5, -4, Expect<&DriverDevMode::ColorTemp>(-4), -4},
+    {"ColorTempInside", CMDBUF_SET, 1024, 0, 3, Nothing, 0, 3, Expect<&DriverDevMode::ColorTemp>(3)},
+    {"Brightness", CMDBUF_SET, 1280, 0, -4, Nothing, 0, -4, Expect<&DriverDevMode::Brightness>(-4)},
+    {"Vividness", CMDBUF_SET, 1536, 0, 5, Nothing, 5, 4, Expect<&DriverDevMode::Vividness>(4), 4},
+    {"InkLevels", CMDBUF_SET, 1792, 0, 3, Nothing, 5, 2, Expect<&DriverDevMode::InkLevels>(2), 2},
+    {"ZoomBelow", CMDBUF_SET, 3328, 0, 10, Nothing, 5, 50, Expect<&DriverDevMode::ZoomFactor>(50), 50},
+    {"GetZoom", CMDBUF_GET, 3328, 0, 0, Nothing, 0, 100, NoCheck},
+    {"DryTime", CMDBUF_SET, 4096, 0, 12, Nothing, 0, 12,
+     [](const DriverDevMode &d) { EXPECT_EQ(12, d.ExtraDryTime); }},
+    {"DryTimeNegative", CMDBUF_SET, 4096, 0, -5, Nothing, 5, 0,
+     [](const DriverDevMode &d) { EXPECT_EQ(0, d.ExtraDryTime); }, 0},
+    {"GetDryTimeSignExtended", CMDBUF_GET, 4096, 0, 0, [](DriverDevMode &d) { d.ExtraDryTime = 0xFFF1; }, 0, -15,
+     NoCheck},
+    {"FitwellMode", CMDBUF_SET, 3584, 0, 2, Nothing, 0, 2, Expect<&DriverDevMode::FitwellMode>(2)},
+    {"FitwellModeNoMargins", CMDBUF_SET, 3584, 0, 3, Nothing, 3, 3, Expect<&DriverDevMode::FitwellMode>(0)},
+    // Grey scale only in monochrome.
+    {"GrayScaleInColor", CMDBUF_SET, 4352, 0, 2, Nothing, 2, 2, Expect<&DriverDevMode::GrayScaleMode>(0)},
+    {"GetGrayScaleInColor", CMDBUF_GET, 4352, 0, 0, Nothing, 2, 0, NoCheck},
+    {"GrayScale", CMDBUF_SET, 4352, 0, 3, [](DriverDevMode &d) { d.dm.dmColor = 1; }, 0, 3,
+     Expect<&DriverDevMode::GrayScaleMode>(3)},
+    {"GrayScaleOutOfRange", CMDBUF_SET, 4352, 0, 4, [](DriverDevMode &d) { d.dm.dmColor = 1; }, 5, 4,
+     Expect<&DriverDevMode::GrayScaleMode>(0)},
+    // Codes.
+    {"Item255", CMDBUF_GET, 255, 0, 0, Nothing, 1, 0, NoCheck},
+    {"Item65280", CMDBUF_SET, 65280, 0, 0, Nothing, 1, 0, NoCheck},
+    {"ItemTopByte", CMDBUF_ENUM, 0xFF000001, 0, 0, Nothing, 1, 0, NoCheck},
+    {"Command4", 4, 1, 0, 0, Nothing, 1, 0, NoCheck},
+    {"UnknownSmallItem", CMDBUF_GET, 6, 0, 0, Nothing, 2, 0, NoCheck},
+    {"Item0", CMDBUF_SET, 0, 0, 0, Nothing, 2, 0, NoCheck},
+    {"Item200", CMDBUF_SET, 200, 0, 0, Nothing, 2, 0, NoCheck},
+    {"UnknownNumberedItem", CMDBUF_SET, 768, 0, 5, Nothing, 2, 5, NoCheck},
+    {"CodeAboveTheNumbered", CMDBUF_GET, 70000, 0, 0, Nothing, 2, 0, NoCheck},
+    {"MediaIsOnlyEnumerated", CMDBUF_GET, 65536, 0, 0, Nothing, 2, 0, NoCheck},
+    {"SmallItemHasNoEnumeration", CMDBUF_ENUM, 1, 0, 0, Nothing, 2, 0, NoCheck},
+    // Enumerations.
+    {"EnumPageModeCount", CMDBUF_ENUM, 256, 0, 0, Nothing, 0, 3, NoCheck},
+    {"EnumPageMode3", CMDBUF_ENUM, 256, 3, 0, Nothing, 0, 2, NoCheck},
+    {"EnumPageModePastEnd", CMDBUF_ENUM, 256, 4, 0, Nothing, 6, 0, NoCheck},
+    {"EnumPageModeFarPastEnd", CMDBUF_ENUM, 256, 9, 0, Nothing, 5, 0, NoCheck},
+    {"EnumPageCountOnePerSheet", CMDBUF_ENUM, 512, 1, 0, Nothing, 0, 1, NoCheck},
+    {"EnumPageCountOnePerSheetEnd", CMDBUF_ENUM, 512, 2, 0, Nothing, 6, 0, NoCheck},
+    {"EnumPageCountSheet", CMDBUF_ENUM, 512, 2, 0, [](DriverDevMode &d) { d.PageMode = 1; }, 0, 4, NoCheck},
+    {"EnumPageCountPosterCount", CMDBUF_ENUM, 512, 0, 0, [](DriverDevMode &d) { d.PageMode = 2; }, 0, 3, NoCheck},
+    {"EnumPageCountPoster", CMDBUF_ENUM, 512, 2, 0, [](DriverDevMode &d) { d.PageMode = 2; }, 0, 3, NoCheck},
+    {"EnumPageCountBookletCount", CMDBUF_ENUM, 512, 0, 7, [](DriverDevMode &d) { d.PageMode = 3; }, 0, 0, NoCheck},
+    {"EnumPageCountBooklet", CMDBUF_ENUM, 512, 1, 7, [](DriverDevMode &d) { d.PageMode = 3; }, 6, 7, NoCheck},
+    {"EnumMediaCount", CMDBUF_ENUM, 65536, 0, 0, Nothing, 0, 3, NoCheck},
+    {"EnumMediaPastEnd", CMDBUF_ENUM, 65536, 4, 0, Nothing, 6, 0, NoCheck},
+    {"EnumMediaNegative", CMDBUF_ENUM, 65536, -1, 0, Nothing, 5, 0, NoCheck},
+};
+
+class CmdBufTest : public DriverTest, public ::testing::WithParamInterface<CmdCase> {
+ protected:
+  void SetUp() override {
+    SetCountry(1);
+    Install();
+  }
+  // A DEVMODE carrying a request.
+  DriverDevMode Request(BYTE command, DWORD item, SHORT index, LONG value) {
+    DriverDevMode dm = Defaults();
+    dm.CmdBuf.command = command;
+    dm.CmdBuf.item = item;
+    dm.CmdBuf.index = index;
+    dm.CmdBuf.value = value;
+    dm.CmdBuf.status = 0xEE;
+    return dm;
+  }
+};
+
+TEST_P(CmdBufTest, AnswersByCommandItemIndexAndValue) {
+  const CmdCase &c = GetParam();
+  DriverDevMode in = Request(c.command, c.item, c.index, c.value);
+  c.preset(in);
+  DriverDevMode before = in;
+  DriverDevMode out;
+  memcpy(&out, &in, sizeof(in));
+  CDatFile dat;
+  ASSERT_TRUE(PrepareDatForDevMode(Printer(), &dat, &in.dm, TRUE));
+  ProcessCmdBuf(&in.dm, &out.dm, &dat, Printer());
+  EXPECT_EQ(c.status, out.CmdBuf.status);
+  EXPECT_EQ(c.answer, out.CmdBuf.value);
+  EXPECT_EQ(c.request.value_or(c.value), in.CmdBuf.value);
+  c.check(out);
+  // The public part is not a command's business.
+  EXPECT_EQ(0, memcmp(&before.dm, &out.dm, sizeof(DEVMODEW)));
+}
+
+INSTANTIATE_TEST_SUITE_P(Commands, CmdBufTest, ::testing::ValuesIn(kCommands),
+                         [](const auto &info) { return std::string(info.param.name); });
+
+TEST_F(CmdBufTest, EnumeratesTheAllowedMediaWithTheirNames) {
+  DriverDevMode in = Request(CMDBUF_ENUM, CMDBUF_ITEM_MEDIA, 0, 0);
+  in.dm.dmMediaType = 2;
+  in.dm.dmPrintQuality = DMRES_HIGH;
+  CDatFile dat;
+  ASSERT_TRUE(PrepareDatForDevMode(Printer(), &dat, &in.dm, TRUE));
+  const std::u16string names[] = {u"Plain", u"Photo", u"Film"};
+  for (SHORT k = 1; k <= 3; ++k) {
+    in.CmdBuf.index = k;
+    DriverDevMode out = in;
+    ProcessCmdBuf(&in.dm, &out.dm, &dat, Printer());
+    EXPECT_EQ(0, out.CmdBuf.status) << k;
+    EXPECT_EQ(k, out.CmdBuf.value);
+    EXPECT_EQ(names[k - 1], out.CmdBuf.text);
+  }
+}
+
+TEST_F(CmdBufTest, AutoDuplexUnitFromThePrintersData) {
+  for (DWORD stored : {0u, 3u}) {
+    SetPrinterDword(u"QuivEnableAutoDuplexer", stored);
+    DriverDevMode in = Request(CMDBUF_GET, CMDBUF_ITEM_AUTODUPLEX_UNIT, 0, 0);
+    // The printer data of the printer asked, whatever the DEVMODE names.
+    CopyText(in.dm.dmDeviceName, CCHDEVICENAME, u"Another Printer");
+    CDatFile dat;
+    ASSERT_TRUE(PrepareDatForDevMode(Printer(), &dat, &in.dm, TRUE));
+    ProcessCmdBuf(&in.dm, &in.dm, &dat, Printer());
+    EXPECT_EQ(0, in.CmdBuf.status);
+    EXPECT_EQ(static_cast<LONG>(stored), in.CmdBuf.value);
+    // Refused when the unit is absent.
+    DriverDevMode set = Request(CMDBUF_SET, CMDBUF_ITEM_AUTODUPLEX, 0, 1);
+    ProcessCmdBuf(&set.dm, &set.dm, &dat, Printer());
+    EXPECT_EQ(stored ? 0 : 3, set.CmdBuf.status);
+    EXPECT_EQ(stored ? 1 : 0, set.AutoDuplex);
+  }
+}
+
+class PhotoPenTest : public DriverTest {};
+
+TEST_F(PhotoPenTest, PenTypeNeedsThePhotoPen) {
+  Install(DriverModel({{"PhotoPenEnabled", "0"}, {"PrinterSupportsBanner", std::nullopt}}));
+  DriverDevMode in = Defaults();
+  in.CmdBuf.command = CMDBUF_SET;
+  in.CmdBuf.item = CMDBUF_ITEM_PEN_TYPE;
+  in.CmdBuf.value = 1;
+  CDatFile dat;
+  ASSERT_TRUE(PrepareDatForDevMode(Printer(), &dat, &in.dm, TRUE));
+  DriverDevMode out = in;
+  ProcessCmdBuf(&in.dm, &out.dm, &dat, Printer());
+  EXPECT_EQ(1, out.CmdBuf.status);
+  EXPECT_EQ(0, out.PenType);
+  // Without the key, banner printing is not supported.
+  in.CmdBuf.command = CMDBUF_GET;
+  in.CmdBuf.item = CMDBUF_ITEM_BANNER_SUPPORT;
+  ProcessCmdBuf(&in.dm, &out.dm, &dat, Printer());
+  EXPECT_EQ(0, out.CmdBuf.status);
+  EXPECT_EQ(0, out.CmdBuf.value);
+}
+
+// --- DocumentProperties without a dialog -------------------------------------
+
+class DocumentPropertiesTest : public DriverTest {
+ protected:
+  void SetUp() override {
+    SetCountry(1);
+    Install();
+  }
+};
+
+TEST_F(DocumentPropertiesTest, SizeQueries) {
+  EXPECT_EQ(1932, DrvDocumentProperties(nullptr, Printer(), const_cast<LPWSTR>(kPrinter), nullptr, nullptr, 0));
+  DriverDevMode out;
+  EXPECT_EQ(1932, DrvDocumentProperties(nullptr, Printer(), const_cast<LPWSTR>(kPrinter), &out.dm, nullptr, 0));
+  EXPECT_EQ(1932, DrvAdvancedDocumentProperties(nullptr, Printer(), nullptr, nullptr, nullptr));
+  EXPECT_EQ(0, DrvAdvancedDocumentProperties(nullptr, Printer(), nullptr, &out.dm, nullptr));
+  DOCUMENTPROPERTYHEADER header = {sizeof(header), 0, Printer(), const_cast<LPWSTR>(kPrinter), nullptr, nullptr, 0,
+                                   DM_OUT_BUFFER};
+  EXPECT_EQ(1932, DrvDocumentPropertySheets(nullptr, reinterpret_cast<LPARAM>(&header)));
+  EXPECT_EQ(1932u, header.cbOut);
+}
+
+TEST_F(DocumentPropertiesTest, PromptEndsWithoutADialog) {
+  DriverDevMode out;
+  memset(&out, 0x5A, sizeof(out));
+  EXPECT_EQ(IDCANCEL, DrvDocumentProperties(nullptr, Printer(), nullptr, &out.dm, nullptr, DM_OUT_BUFFER | DM_PROMPT));
+  EXPECT_EQ(0x5A5A, out.dm.dmSize);
+}
+
+TEST_F(DocumentPropertiesTest, OutputIsThePrintersDevMode) {
+  DriverDevMode stored = Defaults();
+  stored.dm.dmCopies = 4;
+  StoreDevMode(&stored.dm);
+  DriverDevMode out;
+  // By handle, and by name when there is none.
+  for (HANDLE printer : {Printer(), static_cast<HANDLE>(nullptr)}) {
+    memset(&out, 0, sizeof(out));
+    ASSERT_EQ(IDOK, DrvDocumentProperties(nullptr, printer, const_cast<LPWSTR>(kPrinter), &out.dm, nullptr,
+                                          DM_OUT_BUFFER));
+    EXPECT_EQ(0, memcmp(&stored, &out, sizeof(out)));
+  }
+}
+
+TEST_F(DocumentPropertiesTest, MergesTheInputInPlace) {
+  DEVMODEW foreign = ForeignDevMode(DM_ORIENTATION | DM_COPIES);
+  foreign.dmOrientation = DMORIENT_LANDSCAPE;
+  foreign.dmCopies = 3;
+  // Input and output in one buffer, as callers often pass them.
+  std::vector<BYTE> buffer(DRIVER_DEVMODE_SIZE);
+  memcpy(buffer.data(), &foreign, sizeof(foreign));
+  DEVMODEW *dm = reinterpret_cast<DEVMODEW *>(buffer.data());
+  ASSERT_EQ(IDOK, DrvDocumentProperties(nullptr, Printer(), const_cast<LPWSTR>(kPrinter), dm, dm, kModeInOut));
+  EXPECT_TRUE(IsOurDevMode(dm));
+  EXPECT_EQ(DMORIENT_LANDSCAPE, dm->dmOrientation);
+  EXPECT_EQ(3, dm->dmCopies);
+  // Without DM_IN_BUFFER the input is not looked at.
+  memcpy(buffer.data(), &foreign, sizeof(foreign));
+  DriverDevMode out;
+  ASSERT_EQ(IDOK, DrvDocumentProperties(nullptr, Printer(), nullptr, &out.dm, dm, DM_OUT_BUFFER));
+  EXPECT_EQ(DMORIENT_PORTRAIT, out.dm.dmOrientation);
+}
+
+TEST_F(DocumentPropertiesTest, RunsACommandOfTheInput) {
+  DriverDevMode in = Defaults();
+  in.CmdBuf.command = CMDBUF_SET;
+  in.CmdBuf.item = CMDBUF_ITEM_COLOR_TEMP;
+  in.CmdBuf.value = 2;
+  in.dm.dmCopies = 6;
+  DriverDevMode out;
+  ASSERT_EQ(IDOK, DrvDocumentProperties(nullptr, Printer(), nullptr, &out.dm, &in.dm, kModeInOut));
+  EXPECT_EQ(2, out.ColorTemp);
+  EXPECT_EQ(0, out.CmdBuf.status);
+  // The rest is the input's, not the printer's.
+  EXPECT_EQ(6, out.dm.dmCopies);
+  EXPECT_EQ(0, in.ColorTemp);
+}
+
+TEST_F(DocumentPropertiesTest, CommandOnALongerPrivatePartStaysInTheOutput) {
+  std::vector<BYTE> in(DRIVER_DEVMODE_SIZE + 100, 0);
+  DriverDevMode request = Defaults();
+  request.CmdBuf.command = CMDBUF_GET;
+  request.CmdBuf.item = CMDBUF_ITEM_ZOOM_FACTOR;
+  memcpy(in.data(), &request, sizeof(request));
+  DEVMODEW *pIn = reinterpret_cast<DEVMODEW *>(in.data());
+  pIn->dmDriverExtra = DRIVER_EXTRA_SIZE + 100;
+  std::vector<BYTE> out(DRIVER_DEVMODE_SIZE + 100, 0xEE);
+  ASSERT_EQ(IDOK, DrvDocumentProperties(nullptr, Printer(), nullptr, reinterpret_cast<DEVMODEW *>(out.data()), pIn,
+                                        kModeInOut));
+  const DEVMODEW *pOut = reinterpret_cast<const DEVMODEW *>(out.data());
+  EXPECT_EQ(DRIVER_EXTRA_SIZE, pOut->dmDriverExtra);
+  EXPECT_EQ(100, CmdBufOf(pOut)->value);
+  EXPECT_EQ(0xEE, out[DRIVER_DEVMODE_SIZE]);
+}
+
+TEST_F(DocumentPropertiesTest, CommandNeedsModelDataForTheInput) {
+  DriverDevMode in = Defaults();
+  in.CmdBuf.command = CMDBUF_GET;
+  in.CmdBuf.item = 1;
+  in.dm.dmMediaType = 99;  // not a media of the model
+  DriverDevMode out;
+  memset(&out, 0x5A, sizeof(out));
+  EXPECT_EQ(IDCANCEL, DrvDocumentProperties(nullptr, Printer(), nullptr, &out.dm, &in.dm, kModeInOut));
+  EXPECT_EQ(0x5A5A, out.dm.dmSize);
+}
+
+TEST_F(DocumentPropertiesTest, CommandZeroIsAnOrdinaryMerge) {
+  DriverDevMode in = Defaults();
+  in.CmdBuf.item = CMDBUF_ITEM_COLOR_TEMP;
+  in.CmdBuf.value = 2;
+  in.ColorTemp = -1;
+  DriverDevMode out;
+  ASSERT_EQ(IDOK, DrvDocumentProperties(nullptr, Printer(), nullptr, &out.dm, &in.dm, kModeInOut));
+  EXPECT_EQ(-1, out.ColorTemp);
+}
+
+TEST_F(DocumentPropertiesTest, UnknownPrinterFails) {
+  DriverDevMode out;
+  SetLastError(0);
+  EXPECT_EQ(-1, DrvDocumentProperties(nullptr, nullptr, const_cast<LPWSTR>(u"No Such Printer"), &out.dm, nullptr,
+                                      DM_OUT_BUFFER));
+  EXPECT_NE(0u, GetLastError());
+}
+
+}  // namespace

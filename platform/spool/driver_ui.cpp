@@ -1,0 +1,291 @@
+// DocumentProperties, AdvancedDocumentProperties, DeviceCapabilities,
+// PrinterProperties and DevQueryPrint: the spooler loads the printer
+// driver's configuration DLL and calls its exports. The narrow forms
+// convert the DEVMODE to the wide form and back, with the driver's private
+// part unchanged.
+#include "driver_ui.h"
+
+#include <windows.h>
+#include <winddiui.h>
+#include <wingdi.h>
+#include <winspool.h>
+
+#include <algorithm>
+#include <cstring>
+#include <vector>
+
+#include "quiv/machine.h"
+#include "spool_store.h"
+
+namespace quiv::spool {
+
+namespace {
+
+// The wide DEVMODE is longer by its two name fields.
+constexpr LONG kWideExtraBytes = sizeof(DEVMODEW) - sizeof(DEVMODEA);
+
+class OwnedPrinter {
+ public:
+  OwnedPrinter() = default;
+  ~OwnedPrinter() {
+    if (handle_) ClosePrinter(handle_);
+  }
+  OwnedPrinter(const OwnedPrinter &) = delete;
+  OwnedPrinter &operator=(const OwnedPrinter &) = delete;
+  // The handle given, or one opened by name.
+  HANDLE Use(HANDLE given, LPCWSTR name) {
+    if (given) return given;
+    if (!name || !OpenPrinterW(name, &handle_, nullptr)) handle_ = nullptr;
+    return handle_;
+  }
+
+ private:
+  HANDLE handle_ = nullptr;
+};
+
+// The configuration DLL of the printer's driver, loaded while it lives.
+class ConfigDll {
+ public:
+  ~ConfigDll() {
+    if (module_) FreeLibrary(module_);
+  }
+  bool Load(HANDLE printer) {
+    DWORD needed = 0;
+    if (GetPrinterDriverW(printer, nullptr, 2, nullptr, 0, &needed) || GetLastError() != ERROR_INSUFFICIENT_BUFFER)
+      return false;
+    std::vector<BYTE> buffer(needed);
+    if (!GetPrinterDriverW(printer, nullptr, 2, buffer.data(), needed, &needed)) return false;
+    const DRIVER_INFO_2W *info = reinterpret_cast<const DRIVER_INFO_2W *>(buffer.data());
+    if (!info->pConfigFile || !*info->pConfigFile) {
+      SetLastError(ERROR_UNKNOWN_PRINTER_DRIVER);
+      return false;
+    }
+    module_ = LoadLibraryW(info->pConfigFile);
+    return module_ != nullptr;
+  }
+  template <class Function>
+  Function Find(const char *name) const {
+    return reinterpret_cast<Function>(GetProcAddress(module_, name));
+  }
+
+ private:
+  HMODULE module_ = nullptr;
+};
+
+std::u16string PrinterName(HANDLE printer, LPCWSTR given) {
+  if (given && *given) return given;
+  std::shared_ptr<PrinterHandle> handle = PrinterFromHandle(printer);
+  return handle ? handle->printer : std::u16string();
+}
+
+LONG DocumentPropertiesCore(HWND hWnd, HANDLE hPrinter, LPWSTR pDeviceName, PDEVMODEW pOut, PDEVMODEW pIn,
+                            DWORD fMode) {
+  OwnedPrinter owned;
+  HANDLE printer = owned.Use(hPrinter, pDeviceName);
+  if (!printer) return -1;
+  ConfigDll dll;
+  if (!dll.Load(printer)) return -1;
+  std::u16string name = PrinterName(printer, pDeviceName);
+  auto legacy = dll.Find<PFN_DrvDocumentProperties>("DrvDocumentProperties");
+  auto sheets = dll.Find<PFN_DrvDocumentPropertySheets>("DrvDocumentPropertySheets");
+  const bool sizeQuery = fMode == 0 || !pOut;
+  if ((fMode & DM_IN_PROMPT) && !sizeQuery) {
+    // The document property sheet needs the common property-sheet host;
+    // without it a prompt ends as a dialog the user cancelled.
+    return legacy ? legacy(hWnd, printer, name.data(), pOut, pIn, fMode) : IDCANCEL;
+  }
+  if (sheets) {
+    DOCUMENTPROPERTYHEADER header = {};
+    header.cbSize = sizeof(header);
+    header.hPrinter = printer;
+    header.pszPrinterName = name.data();
+    header.pdmIn = pIn;
+    header.pdmOut = sizeQuery ? nullptr : pOut;
+    header.fMode = sizeQuery ? 0 : fMode;
+    LONG result = sheets(nullptr, reinterpret_cast<LPARAM>(&header));
+    if (sizeQuery) return result > 0 ? result : -1;
+    return result > 0 ? IDOK : -1;
+  }
+  if (legacy) return legacy(hWnd, printer, name.data(), pOut, pIn, fMode);
+  SetLastError(ERROR_NOT_SUPPORTED);
+  return -1;
+}
+
+// The wide copy of a narrow DEVMODE, or none.
+std::vector<BYTE> WideCopy(const DEVMODEA *pdm) { return pdm ? DevModeWFromA(pdm) : std::vector<BYTE>(); }
+
+// Writes a wide DEVMODE back into a narrow caller's buffer.
+void NarrowBack(const std::vector<BYTE> &wide, DEVMODEA *pOut) {
+  std::vector<BYTE> narrow = DevModeAFromW(wide);
+  if (!narrow.empty()) memcpy(pOut, narrow.data(), narrow.size());
+}
+
+PDEVMODEW AsDevMode(std::vector<BYTE> &bytes) {
+  return bytes.empty() ? nullptr : reinterpret_cast<PDEVMODEW>(bytes.data());
+}
+
+// Slots of the name lists DeviceCapabilities gives, in characters.
+size_t NameSlot(WORD capability) {
+  switch (capability) {
+    case DC_BINNAMES:
+      return 24;
+    case DC_PAPERNAMES:
+    case DC_FILEDEPENDENCIES:
+      return 64;
+    default:
+      return 0;
+  }
+}
+
+thread_local bool t_inDevQueryPrint = false;
+
+}  // namespace
+
+void SendPrinterEvent(const std::u16string &printer, INT event) {
+  if (!CurrentMachine().IsNt()) return;
+  DWORD error = GetLastError();
+  HANDLE handle = nullptr;
+  if (OpenPrinterW(printer.c_str(), &handle, nullptr)) {
+    {
+      ConfigDll dll;
+      auto function = dll.Load(handle) ? dll.Find<PFN_DrvPrinterEvent>("DrvPrinterEvent") : nullptr;
+      std::u16string name = printer;
+      if (function) function(name.data(), event, 0, 0);
+    }
+    ClosePrinter(handle);
+  }
+  SetLastError(error);
+}
+
+}  // namespace quiv::spool
+
+using namespace quiv::spool;
+
+LONG WINAPI DocumentPropertiesW(HWND hWnd, HANDLE hPrinter, LPWSTR pDeviceName, PDEVMODEW pDevModeOutput,
+                                PDEVMODEW pDevModeInput, DWORD fMode) {
+  return DocumentPropertiesCore(hWnd, hPrinter, pDeviceName, pDevModeOutput, pDevModeInput, fMode);
+}
+
+LONG WINAPI DocumentPropertiesA(HWND hWnd, HANDLE hPrinter, LPSTR pDeviceName, PDEVMODEA pDevModeOutput,
+                                PDEVMODEA pDevModeInput, DWORD fMode) {
+  std::u16string name = pDeviceName ? Wide(pDeviceName) : std::u16string();
+  LPWSTR pName = pDeviceName ? name.data() : nullptr;
+  LONG wideSize = DocumentPropertiesCore(hWnd, hPrinter, pName, nullptr, nullptr, 0);
+  if (fMode == 0 || !pDevModeOutput) return wideSize > kWideExtraBytes ? wideSize - kWideExtraBytes : wideSize;
+  if (wideSize <= 0) return wideSize;
+  std::vector<BYTE> in = WideCopy(pDevModeInput);
+  std::vector<BYTE> out(std::max<size_t>(wideSize, sizeof(DEVMODEW)), 0);
+  LONG result = DocumentPropertiesCore(hWnd, hPrinter, pName, AsDevMode(out), AsDevMode(in), fMode);
+  if (result == IDOK) NarrowBack(out, pDevModeOutput);
+  return result;
+}
+
+LONG WINAPI AdvancedDocumentPropertiesW(HWND hWnd, HANDLE hPrinter, LPWSTR pDeviceName, PDEVMODEW pDevModeOutput,
+                                        PDEVMODEW pDevModeInput) {
+  OwnedPrinter owned;
+  HANDLE printer = owned.Use(hPrinter, pDeviceName);
+  if (!printer) return -1;
+  ConfigDll dll;
+  if (!dll.Load(printer)) return -1;
+  if (auto advanced = dll.Find<PFN_DrvAdvancedDocumentProperties>("DrvAdvancedDocumentProperties")) {
+    std::u16string name = PrinterName(printer, pDeviceName);
+    return advanced(hWnd, printer, name.data(), pDevModeOutput, pDevModeInput);
+  }
+  if (!pDevModeOutput) return DocumentPropertiesCore(hWnd, printer, pDeviceName, nullptr, nullptr, 0);
+  return DocumentPropertiesCore(hWnd, printer, pDeviceName, pDevModeOutput, pDevModeInput,
+                                DM_IN_BUFFER | DM_OUT_BUFFER | DM_IN_PROMPT) == IDOK
+             ? 1
+             : 0;
+}
+
+LONG WINAPI AdvancedDocumentPropertiesA(HWND hWnd, HANDLE hPrinter, LPSTR pDeviceName, PDEVMODEA pDevModeOutput,
+                                        PDEVMODEA pDevModeInput) {
+  std::u16string name = pDeviceName ? Wide(pDeviceName) : std::u16string();
+  LPWSTR pName = pDeviceName ? name.data() : nullptr;
+  LONG wideSize = AdvancedDocumentPropertiesW(hWnd, hPrinter, pName, nullptr, nullptr);
+  if (!pDevModeOutput) return wideSize > kWideExtraBytes ? wideSize - kWideExtraBytes : wideSize;
+  if (wideSize <= 0) wideSize = DocumentPropertiesCore(hWnd, hPrinter, pName, nullptr, nullptr, 0);
+  if (wideSize <= 0) return 0;
+  std::vector<BYTE> in = WideCopy(pDevModeInput);
+  std::vector<BYTE> out(std::max<size_t>(wideSize, sizeof(DEVMODEW)), 0);
+  LONG result = AdvancedDocumentPropertiesW(hWnd, hPrinter, pName, AsDevMode(out), AsDevMode(in));
+  if (result == 1) NarrowBack(out, pDevModeOutput);
+  return result;
+}
+
+int WINAPI DeviceCapabilitiesW(LPCWSTR pDevice, LPCWSTR, WORD fwCapability, LPWSTR pOutput,
+                               const DEVMODEW *pDevMode) {
+  OwnedPrinter owned;
+  HANDLE printer = owned.Use(nullptr, pDevice);
+  if (!printer) return -1;
+  ConfigDll dll;
+  if (!dll.Load(printer)) return -1;
+  auto capabilities = dll.Find<PFN_DrvDeviceCapabilities>("DrvDeviceCapabilities");
+  if (!capabilities) {
+    SetLastError(ERROR_NOT_SUPPORTED);
+    return -1;
+  }
+  std::u16string name = pDevice;
+  return static_cast<int>(capabilities(printer, name.data(), fwCapability, pOutput, const_cast<PDEVMODEW>(pDevMode)));
+}
+
+int WINAPI DeviceCapabilitiesA(LPCSTR pDevice, LPCSTR pPort, WORD fwCapability, LPSTR pOutput,
+                               const DEVMODEA *pDevMode) {
+  if (!pDevice) {
+    SetLastError(ERROR_INVALID_PARAMETER);
+    return -1;
+  }
+  std::u16string device = Wide(pDevice);
+  std::u16string port = pPort ? Wide(pPort) : std::u16string();
+  std::vector<BYTE> wideDevMode = WideCopy(pDevMode);
+  const DEVMODEW *pWide = wideDevMode.empty() ? nullptr : reinterpret_cast<const DEVMODEW *>(wideDevMode.data());
+  LPCWSTR pWidePort = pPort ? port.c_str() : nullptr;
+  const size_t slot = NameSlot(fwCapability);
+  if (!slot || !pOutput)
+    return DeviceCapabilitiesW(device.c_str(), pWidePort, fwCapability, reinterpret_cast<LPWSTR>(pOutput), pWide);
+  // Name lists: each slot converted to the code page, cut to fit its slot.
+  int count = DeviceCapabilitiesW(device.c_str(), pWidePort, fwCapability, nullptr, pWide);
+  if (count <= 0) return count;
+  std::vector<WCHAR> names(static_cast<size_t>(count) * slot, 0);
+  int written = DeviceCapabilitiesW(device.c_str(), pWidePort, fwCapability, names.data(), pWide);
+  if (written <= 0) return written;
+  written = std::min(written, count);
+  for (int i = 0; i < written; ++i) {
+    std::u16string text(&names[i * slot], std::find(&names[i * slot], &names[i * slot] + slot, u'\0'));
+    std::string ansi = Ansi(text);
+    if (ansi.size() > slot - 1) ansi.resize(slot - 1);
+    char *target = pOutput + i * slot;
+    memset(target, 0, slot);
+    memcpy(target, ansi.data(), ansi.size());
+  }
+  return written;
+}
+
+BOOL WINAPI PrinterProperties(HWND, HANDLE hPrinter) {
+  if (!PrinterFromHandle(hPrinter)) return FALSE;
+  ConfigDll dll;
+  if (!dll.Load(hPrinter)) return FALSE;
+  // The device property sheet needs the common property-sheet host.
+  SetLastError(ERROR_NOT_SUPPORTED);
+  return FALSE;
+}
+
+BOOL WINAPI DevQueryPrint(HANDLE hPrinter, LPDEVMODEW pDevMode, DWORD *pResID) {
+  if (pResID) *pResID = 0;
+  if (!PrinterFromHandle(hPrinter)) return FALSE;
+  ConfigDll dll;
+  // A printer whose driver cannot be asked holds no job back.
+  if (!dll.Load(hPrinter)) return TRUE;
+  if (auto query = dll.Find<PFN_DevQueryPrintEx>("DevQueryPrintEx")) {
+    WCHAR reason[256] = {};
+    DEVQUERYPRINT_INFO info = {sizeof(info), 1, hPrinter, pDevMode, reason, 256, 0};
+    return query(&info);
+  }
+  auto query = dll.Find<PFN_DevQueryPrint>("DevQueryPrint");
+  // The driver's DevQueryPrint may hand the question back to the spooler.
+  if (!query || t_inDevQueryPrint) return TRUE;
+  t_inDevQueryPrint = true;
+  BOOL result = query(hPrinter, pDevMode, pResID);
+  t_inDevQueryPrint = false;
+  return result;
+}
