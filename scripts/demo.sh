@@ -40,8 +40,10 @@ if [ -f "$build/models/tintline460.dat" ] && [ -x "$bin/datlook.exe" ]; then
     echo "-- the end of its log, C:\\WINNT\\TEMP\\qlxglue00.log"
     tr -d '\r' < "$root/drive_c/WINNT/TEMP/qlxglue00.log" | sed -n '/^Exiting Glue with status/,$p'
   else
+    extra=()
+    [ -f "$bin/proppages.dll" ] && extra+=(--file "$bin/proppages.dll")
     "$quivctl" printer add --name "Tintline 460" --driver "Tintline 460" --port LPT1: \
-      --datafile "$build/models/tintline460.dat" --file "$build/models/tl460ru.dll"
+      --datafile "$build/models/tintline460.dat" --file "$build/models/tl460ru.dll" "${extra[@]}"
   fi
   "$quivctl" printer list
   keys=(RenderHorzRes MediaUIGroup WidthInUnits TopMargin SupportDuplex)
@@ -51,6 +53,18 @@ if [ -f "$build/models/tintline460.dat" ] && [ -x "$bin/datlook.exe" ]; then
   "$bin/datlook.exe" "Tintline 460" Media=1003 Quality=-5 PaperSize=264 "${keys[@]}"
   echo "-- banner paper on banner Letter (high resolution is not allowed there)"
   "$bin/datlook.exe" "Tintline 460" Media=1018 Quality=-5 PaperSize=268 "${keys[@]}"
+
+  if [ -f "$bin/proppages.dll" ] && "$quivctl" help 2>&1 | grep -q "printer devmode"; then
+    echo
+    echo "== driver settings of the sample printer (proppages.dll, loaded by the spooler)"
+    echo "-- printer data its printer event wrote at set-up"
+    "$quivctl" reg export 'HKEY_LOCAL_MACHINE\SYSTEM\CurrentControlSet\Control\Print\Printers\Tintline 460\PrinterDriverData' |
+      grep -i -e '"CmdBufOffset"' -e '"SPLUserModePrinterDriver"' || true
+    echo "-- the default DEVMODE (DocumentProperties) and the page geometry of a device context"
+    "$quivctl" printer devmode "Tintline 460"
+    echo "-- device capabilities: the paper list with sizes, the bins (DeviceCapabilities)"
+    "$quivctl" printer caps "Tintline 460"
+  fi
 fi
 
 echo
