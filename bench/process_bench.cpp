@@ -4,7 +4,7 @@
 //   the same between two processes (named events), beside one byte each
 //     way through two pipes between two processes;
 //   CreateProcess and wait of a trivial program, beside posix_spawn and
-//     waitpid of the same binary;
+//     waitpid of the same binary (one of each per iteration);
 //   256 MB through a pipe (CreatePipe, WriteFile, ReadFile), beside
 //     pipe(2) with write and read.
 // The ratios and their targets are printed at the end.
@@ -19,6 +19,7 @@
 #include <unistd.h>
 
 #include <atomic>
+#include <chrono>
 #include <condition_variable>
 #include <cstdio>
 #include <filesystem>
@@ -41,6 +42,8 @@ std::map<std::string, double> g_nanos;  // per benchmark, time per iteration
 constexpr int kProcessRounds = 20000;
 constexpr size_t kPipeBytes = size_t(256) << 20;
 constexpr size_t kChunk = 64 * 1024;
+// Both pipe runs move the same buffers.
+char g_out[kChunk], g_in[kChunk];
 
 // Built programs: QUIV_BIN_DIR, or bin/ beside this program's folder.
 std::string ProgramFolder() {
@@ -163,23 +166,23 @@ void BM_ProcessRoundTrip_SetEvent(benchmark::State &state) {
   CloseHandle(pong);
 }
 
-void BM_ProcessStart_PosixSpawn(benchmark::State &state) {
+// posix_spawn+waitpid and CreateProcess+wait of the same binary, one of
+// each per iteration, so that a changing load on the machine weighs on both
+// alike.
+void BM_ProcessStart_PosixSpawnThenCreateProcess(benchmark::State &state) {
   Prepare();
   std::string host = g_pMachine->HostPath("C:\\bench\\quivnop.exe");
   char *argv[] = {host.data(), nullptr};
+  STARTUPINFOW si{};
+  si.cb = sizeof si;
+  double spawnNanos = 0, createNanos = 0;
   for (auto _ : state) {
+    auto t0 = std::chrono::steady_clock::now();
     pid_t pid;
     if (posix_spawn(&pid, host.c_str(), nullptr, nullptr, argv, environ) != 0) return state.SkipWithError("spawn");
     int status;
     waitpid(pid, &status, 0);
-  }
-}
-
-void BM_ProcessStart_CreateProcess(benchmark::State &state) {
-  Prepare();
-  STARTUPINFOW si{};
-  si.cb = sizeof si;
-  for (auto _ : state) {
+    auto t1 = std::chrono::steady_clock::now();
     std::u16string line = u"C:\\bench\\quivnop.exe";
     PROCESS_INFORMATION pi{};
     if (!CreateProcessW(nullptr, line.data(), nullptr, nullptr, FALSE, 0, nullptr, nullptr, &si, &pi))
@@ -187,11 +190,19 @@ void BM_ProcessStart_CreateProcess(benchmark::State &state) {
     WaitForSingleObject(pi.hProcess, INFINITE);
     CloseHandle(pi.hThread);
     CloseHandle(pi.hProcess);
+    auto t2 = std::chrono::steady_clock::now();
+    spawnNanos += std::chrono::duration<double, std::nano>(t1 - t0).count();
+    createNanos += std::chrono::duration<double, std::nano>(t2 - t1).count();
   }
+  double n = double(state.iterations());
+  state.counters["posix_spawn_us"] = spawnNanos / n / 1000;
+  state.counters["CreateProcess_us"] = createNanos / n / 1000;
+  g_nanos["BM_ProcessStart_PosixSpawn"] = spawnNanos / n;
+  g_nanos["BM_ProcessStart_CreateProcess"] = createNanos / n;
 }
 
 void BM_Pipe256MB_Posix(benchmark::State &state) {
-  static char out[kChunk], in[kChunk];
+  char *out = g_out, *in = g_in;
   for (auto _ : state) {
     int fds[2];
     if (pipe(fds) != 0) return state.SkipWithError("pipe");
@@ -213,7 +224,7 @@ void BM_Pipe256MB_Posix(benchmark::State &state) {
 }
 
 void BM_Pipe256MB_CreatePipe(benchmark::State &state) {
-  static char out[kChunk], in[kChunk];
+  char *out = g_out, *in = g_in;
   for (auto _ : state) {
     HANDLE read, write;
     if (!CreatePipe(&read, &write, nullptr, 0)) return state.SkipWithError("CreatePipe");
@@ -237,8 +248,7 @@ BENCHMARK(BM_ThreadRoundTrip_ConditionVariable);
 BENCHMARK(BM_ThreadRoundTrip_SetEvent);
 BENCHMARK(BM_ProcessRoundTrip_Pipes)->Iterations(kProcessRounds);
 BENCHMARK(BM_ProcessRoundTrip_SetEvent)->Iterations(kProcessRounds);
-BENCHMARK(BM_ProcessStart_PosixSpawn)->Unit(benchmark::kMicrosecond);
-BENCHMARK(BM_ProcessStart_CreateProcess)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_ProcessStart_PosixSpawnThenCreateProcess)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_Pipe256MB_Posix)->Unit(benchmark::kMillisecond)->Iterations(5);
 BENCHMARK(BM_Pipe256MB_CreatePipe)->Unit(benchmark::kMillisecond)->Iterations(5);
 
@@ -250,6 +260,7 @@ class RatioReporter : public benchmark::ConsoleReporter {
       if (run.run_type == Run::RT_Aggregate && run.aggregate_name != "median") continue;
       std::string name = run.benchmark_name();
       name = name.substr(0, name.find('/'));
+      if (name.find("ThenCreateProcess") != std::string::npos) continue;  // paired: its own figures
       g_nanos[name] = run.GetAdjustedRealTime() * (run.time_unit == benchmark::kMillisecond   ? 1e6
                                                    : run.time_unit == benchmark::kMicrosecond ? 1e3
                                                                                               : 1.0);

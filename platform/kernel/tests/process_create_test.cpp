@@ -6,6 +6,7 @@
 
 #include <gtest/gtest.h>
 #include <sys/resource.h>
+#include <unistd.h>
 
 #include <string>
 #include <thread>
@@ -322,7 +323,10 @@ TEST_F(ProcessTest, SuspendedUntilResumedWithPriorities) {
   EXPECT_EQ(GetPriorityClass(pi.hProcess), static_cast<DWORD>(IDLE_PRIORITY_CLASS));
   EXPECT_TRUE(SetThreadPriority(pi.hThread, THREAD_PRIORITY_HIGHEST));
   EXPECT_EQ(GetThreadPriority(pi.hThread), THREAD_PRIORITY_HIGHEST);
-  EXPECT_EQ(getpriority(PRIO_PROCESS, pi.dwProcessId), 11);  // idle's 15, two steps up
+  // Idle's nice 15, two steps up; only a privileged parent may raise it.
+  int nice = getpriority(PRIO_PROCESS, pi.dwProcessId);
+  if (geteuid() == 0) EXPECT_EQ(nice, 11);
+  else EXPECT_GE(nice, 11);
   EXPECT_EQ(SuspendThread(pi.hThread), 1u);
   EXPECT_EQ(ResumeThread(pi.hThread), 2u);
   EXPECT_EQ(WaitForSingleObject(pi.hProcess, 100), WAIT_TIMEOUT);

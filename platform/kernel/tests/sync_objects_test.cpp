@@ -86,6 +86,7 @@ TEST(Events, AutoResetReleasesExactlyOneOfTwoWaiters) {
     }));
   SleepMs(50);
   SetEvent(e);
+  for (int i = 0; i < 1000 && released.load() == 0; ++i) SleepMs(10);
   SleepMs(100);
   EXPECT_EQ(released.load(), 1);
   EXPECT_EQ(WaitNow(e), WAIT_TIMEOUT);  // the release used the signal up
@@ -106,9 +107,17 @@ TEST(Events, PulseReleasesTheWaitingThreads) {
     std::vector<std::thread> waiters;
     for (int i = 0; i < 3; ++i)
       waiters.push_back(Start([&] {
-        if (WaitForSingleObject(e, 1000) == WAIT_OBJECT_0) released++;
+        if (WaitForSingleObject(e, 3000) == WAIT_OBJECT_0) released++;
       }));
-    SleepMs(100);
+    // Pulse once all three sleep on it.
+    auto object = quiv::ReferenceWaitable(e);
+    for (int i = 0; i < 1000; ++i) {
+      object->Lock().Lock();
+      uint32_t sleepers = object->Words().sleepers;
+      object->Lock().Unlock();
+      if (sleepers == 3) break;
+      SleepMs(5);
+    }
     PulseEvent(e);
     for (auto &t : waiters) t.join();
     EXPECT_EQ(released.load(), c.released);

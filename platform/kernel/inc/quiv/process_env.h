@@ -6,7 +6,8 @@
 // QUIV_CURRENT_DIRECTORY the current folder. A program started from a
 // Linux shell gets the machine's default variables, overridden or added
 // to by any QUIV_ENV_<NAME> the shell sets, and a command line made from
-// its arguments.
+// its arguments. The carriers of the exit code, suspension, inherited
+// handles and priority class are in child_process.h.
 #pragma once
 
 #include <optional>

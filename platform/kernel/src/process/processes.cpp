@@ -40,6 +40,17 @@ namespace quiv {
 
 namespace {
 
+// The command line of a CreateProcess call without one: the application
+// name, quoted.
+std::u16string QuotedName(std::u16string_view application) {
+  std::u16string line;
+  line.reserve(application.size() + 2);
+  line += u'"';
+  line.append(application);
+  line += u'"';
+  return line;
+}
+
 // The exit code Windows reports for a process that a signal ended.
 DWORD ExitCodeOfSignal(int signal) {
   switch (signal) {
@@ -560,8 +571,7 @@ BOOL WINAPI CreateProcessW(LPCWSTR lpApplicationName, LPWSTR lpCommandLine, LPSE
                            LPPROCESS_INFORMATION lpProcessInformation) {
   if (!lpStartupInfo || (!lpApplicationName && !lpCommandLine)) return Fail(ERROR_INVALID_PARAMETER);
   // Without a command line the child's is the application name, quoted.
-  std::u16string line = lpCommandLine ? std::u16string(WideArg(lpCommandLine))
-                                      : u"\"" + std::u16string(WideArg(lpApplicationName)) + u"\"";
+  std::u16string line = lpCommandLine ? std::u16string(WideArg(lpCommandLine)) : QuotedName(WideArg(lpApplicationName));
   HANDLE std[3] = {lpStartupInfo->hStdInput, lpStartupInfo->hStdOutput, lpStartupInfo->hStdError};
   return CreateProcessCommon(lpApplicationName, std::move(line), lpProcessAttributes, lpThreadAttributes,
                              bInheritHandles, dwCreationFlags, lpEnvironment,
@@ -576,7 +586,7 @@ BOOL WINAPI CreateProcessA(LPCSTR lpApplicationName, LPSTR lpCommandLine, LPSECU
   if (!lpStartupInfo || (!lpApplicationName && !lpCommandLine)) return Fail(ERROR_INVALID_PARAMETER);
   std::u16string application = WideFromAnsiArg(lpApplicationName);
   std::u16string directory = WideFromAnsiArg(lpCurrentDirectory);
-  std::u16string line = lpCommandLine ? Utf16FromAnsi(lpCommandLine) : u"\"" + application + u"\"";
+  std::u16string line = lpCommandLine ? Utf16FromAnsi(lpCommandLine) : QuotedName(application);
   HANDLE std[3] = {lpStartupInfo->hStdInput, lpStartupInfo->hStdOutput, lpStartupInfo->hStdError};
   return CreateProcessCommon(lpApplicationName ? application.c_str() : nullptr, std::move(line), lpProcessAttributes,
                              lpThreadAttributes, bInheritHandles, dwCreationFlags, lpEnvironment,
