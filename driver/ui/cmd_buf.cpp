@@ -123,8 +123,7 @@ void CCmdBufRun::Run() {
   const CmdBuf &request = m_in.CmdBuf;
   const DWORD code = request.item;
   Status(CMDBUF_STATUS_DONE);
-  if (request.command < CMDBUF_GET || request.command > CMDBUF_ENUM || code == 255 || code == 65280 ||
-      code >= 0xFF000000UL) {
+  if (request.command < CMDBUF_GET || request.command > CMDBUF_ENUM || code == 255 || code == 65280 || code >= 0xFF000000UL) {
     Status(CMDBUF_STATUS_BAD_CODE);
     return;
   }
@@ -191,8 +190,7 @@ void CCmdBufRun::Set(const ItemDef &item) {
       if (request == 0) {
         m_out.Banner = 0;
       } else if (SUCCEEDED(m_dat.SetIndex(u"Media", nullptr, static_cast<LONG>(m_in.dm.dmMediaType))) &&
-                 SUCCEEDED(m_dat.SetIndex(u"PaperSize", nullptr, m_in.dm.dmPaperSize)) &&
-                 ModelFlag(m_dat, u"SupportBanner")) {
+                 SUCCEEDED(m_dat.SetIndex(u"PaperSize", nullptr, m_in.dm.dmPaperSize)) && ModelFlag(m_dat, u"SupportBanner")) {
         m_out.Banner = request;
       } else {
         Status(CMDBUF_STATUS_REFUSED);
@@ -326,8 +324,7 @@ void CCmdBufRun::EnumMedia() {
 }  // namespace
 
 void ProcessCmdBuf(DEVMODEW *pIn, DEVMODEW *pOut, CDatFile *pDat, HANDLE hPrinter) {
-  if (!pIn || !pOut || !pDat || !IsOurDevMode(pIn) || !IsOurDevMode(pOut) || CmdBufOf(pIn)->command == CMDBUF_NONE)
-    return;
+  if (!pIn || !pOut || !pDat || !IsOurDevMode(pIn) || !IsOurDevMode(pOut) || CmdBufOf(pIn)->command == CMDBUF_NONE) return;
   DriverDevMode in;
   DriverDevMode out;
   Normalize(pIn, &in);

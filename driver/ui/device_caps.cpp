@@ -86,9 +86,7 @@ DWORD Extent(CDatFile &dat, LPCWSTR widthKey, LPCWSTR heightKey) {
   if (FAILED(dat.GetFixed(widthKey, &width)) || FAILED(dat.GetFixed(heightKey, &height))) return kNotAnswered;
   // Packed as two signed 16-bit halves; a larger extent is given as the
   // largest one they hold.
-  auto half = [](LONG inches) {
-    return static_cast<WORD>(std::clamp<LONG>(TenthsOfMm(inches, false), 0, 0x7FFF));
-  };
+  auto half = [](LONG inches) { return static_cast<WORD>(std::clamp<LONG>(TenthsOfMm(inches, false), 0, 0x7FFF)); };
   return MAKELONG(half(width), half(height));
 }
 
@@ -122,8 +120,7 @@ DWORD WriteSizes(const std::vector<ListedOption> &options, void *pvOutput) {
 
 }  // namespace
 
-extern "C" DWORD WINAPI DrvDeviceCapabilities(HANDLE hPrinter, PWSTR, WORD iDevCap, VOID *pvOutput,
-                                              PDEVMODEW pDevMode) {
+extern "C" DWORD WINAPI DrvDeviceCapabilities(HANDLE hPrinter, PWSTR, WORD iDevCap, VOID *pvOutput, PDEVMODEW pDevMode) {
   std::optional<CPrinterDevMode> own;
   const DEVMODEW *pdm = pDevMode;
   if (!pdm) {

@@ -15,12 +15,11 @@
 namespace {
 
 const DWORD kDefaultFields = DM_ORIENTATION | DM_PAPERSIZE | DM_COPIES | DM_DEFAULTSOURCE | DM_PRINTQUALITY | DM_COLOR |
-                             DM_DUPLEX | DM_TTOPTION | DM_COLLATE | DM_ICMMETHOD | DM_ICMINTENT | DM_MEDIATYPE |
-                             DM_DITHERTYPE;
+                             DM_DUPLEX | DM_TTOPTION | DM_COLLATE | DM_ICMMETHOD | DM_ICMINTENT | DM_MEDIATYPE | DM_DITHERTYPE;
 static_assert(kDefaultFields == 0x0780DF03);
 
-const DWORD kCompleteFields = DM_DEFAULTSOURCE | DM_ORIENTATION | DM_PAPERSIZE | DM_COPIES | DM_COLOR | DM_DUPLEX |
-                              DM_COLLATE | DM_ICMMETHOD | DM_ICMINTENT | DM_MEDIATYPE | DM_DITHERTYPE | DM_PRINTQUALITY;
+const DWORD kCompleteFields = DM_DEFAULTSOURCE | DM_ORIENTATION | DM_PAPERSIZE | DM_COPIES | DM_COLOR | DM_DUPLEX | DM_COLLATE |
+                              DM_ICMMETHOD | DM_ICMINTENT | DM_MEDIATYPE | DM_DITHERTYPE | DM_PRINTQUALITY;
 
 const WORD kMinPublicSize = MIN_PUBLIC_SIZE;
 
@@ -169,8 +168,7 @@ void SetDefaultDevMode(DriverDevMode *pdm, LPCWSTR pszPrinter) {
       if (SUCCEEDED(dat.GetIndex(u"Quality", nullptr, &number))) SetQualityOption(pdm, number);
       // A model without the country's paper keeps its own current paper,
       // so that the DEVMODE stays one the model data accepts.
-      if (FAILED(dat.SetIndex(u"PaperSize", nullptr, dm.dmPaperSize)) &&
-          SUCCEEDED(dat.GetIndex(u"PaperSize", nullptr, &number)))
+      if (FAILED(dat.SetIndex(u"PaperSize", nullptr, dm.dmPaperSize)) && SUCCEEDED(dat.GetIndex(u"PaperSize", nullptr, &number)))
         dm.dmPaperSize = static_cast<short>(number);
       if (SUCCEEDED(dat.GetIndex(u"Bin", nullptr, &number))) dm.dmDefaultSource = static_cast<short>(number);
       if (SUCCEEDED(dat.GetInteger(u"ImageEnhancements", &number))) pdm->ImageEnhancements = number;
@@ -184,13 +182,12 @@ void SetDefaultDevMode(DriverDevMode *pdm, LPCWSTR pszPrinter) {
 BOOL IsCompleteDevMode(const DEVMODEW *pdm) {
   if (!pdm || pdm->dmSize < offsetof(DEVMODEW, dmDitherType) + sizeof(DWORD)) return FALSE;
   if ((pdm->dmFields & kCompleteFields) != kCompleteFields) return FALSE;
-  return (pdm->dmOrientation == DMORIENT_PORTRAIT || pdm->dmOrientation == DMORIENT_LANDSCAPE) &&
-         pdm->dmPaperSize != 0 && (pdm->dmColor == DMCOLOR_MONOCHROME || pdm->dmColor == DMCOLOR_COLOR) &&
-         pdm->dmDuplex >= DMDUP_SIMPLEX && pdm->dmDuplex <= DMDUP_HORIZONTAL &&
-         (pdm->dmCollate == DMCOLLATE_FALSE || pdm->dmCollate == DMCOLLATE_TRUE) &&
+  return (pdm->dmOrientation == DMORIENT_PORTRAIT || pdm->dmOrientation == DMORIENT_LANDSCAPE) && pdm->dmPaperSize != 0 &&
+         (pdm->dmColor == DMCOLOR_MONOCHROME || pdm->dmColor == DMCOLOR_COLOR) && pdm->dmDuplex >= DMDUP_SIMPLEX &&
+         pdm->dmDuplex <= DMDUP_HORIZONTAL && (pdm->dmCollate == DMCOLLATE_FALSE || pdm->dmCollate == DMCOLLATE_TRUE) &&
          (pdm->dmICMMethod == DMICMMETHOD_NONE || pdm->dmICMMethod == DMICMMETHOD_SYSTEM) &&
-         pdm->dmICMIntent == DMICM_COLORIMETRIC && pdm->dmDitherType == DMDITHER_NONE &&
-         pdm->dmPrintQuality >= DMRES_HIGH && pdm->dmPrintQuality <= DMRES_DRAFT;
+         pdm->dmICMIntent == DMICM_COLORIMETRIC && pdm->dmDitherType == DMDITHER_NONE && pdm->dmPrintQuality >= DMRES_HIGH &&
+         pdm->dmPrintQuality <= DMRES_DRAFT;
 }
 
 BOOL PrepareDatForDevMode(HANDLE hPrinter, CDatFile *pDat, const DEVMODEW *pdm, BOOL bLoadStrings) {
@@ -303,8 +300,7 @@ BOOL MergeDevMode(DriverDevMode *pTarget, const DEVMODEW *pApp, HANDLE hPrinter)
   }
   if (fields & DM_ICMMETHOD) {
     t.dmFields |= DM_ICMMETHOD;
-    if (pApp->dmICMMethod == DMICMMETHOD_NONE || pApp->dmICMMethod == DMICMMETHOD_SYSTEM)
-      t.dmICMMethod = pApp->dmICMMethod;
+    if (pApp->dmICMMethod == DMICMMETHOD_NONE || pApp->dmICMMethod == DMICMMETHOD_SYSTEM) t.dmICMMethod = pApp->dmICMMethod;
   }
   if (fields & DM_ICMINTENT) {
     t.dmFields |= DM_ICMINTENT;
@@ -344,8 +340,7 @@ BOOL UpdatePrinterFields(DriverDevMode *pdm, HANDLE hPrinter) {
   CopyText(pdm->PrinterName, PRINTER_NAME_SIZE, info.Get()->pPrinterName);
   DWORD userModeText = 0;
   pdm->UserModeText =
-      ReadPrinterDword(info.Get()->pPrinterName, u"QuivEnableUserModeText", &userModeText) && userModeText == 0 ? 0
-                                                                                                               : 1;
+      ReadPrinterDword(info.Get()->pPrinterName, u"QuivEnableUserModeText", &userModeText) && userModeText == 0 ? 0 : 1;
   CDatFile dat;
   if (PrepareDatForDevMode(hPrinter, &dat, &pdm->dm, FALSE) && !pdm->ImageEnhancementsSet) {
     LONG enhancements = 0;

@@ -37,13 +37,12 @@ bool Run(std::u16string commandLine, const WCHAR *pszDirectory, WORD wShow, bool
     startup.wShowWindow = wShow;
   }
   PROCESS_INFORMATION process = {};
-  if (!CreateProcessW(nullptr, commandLine.data(), nullptr, nullptr, FALSE, NORMAL_PRIORITY_CLASS, nullptr,
-                      pszDirectory, &startup, &process))
+  if (!CreateProcessW(nullptr, commandLine.data(), nullptr, nullptr, FALSE, NORMAL_PRIORITY_CLASS, nullptr, pszDirectory,
+                      &startup, &process))
     return false;
   bool ok = true;
   if (bWait) {
-    ok = WaitForSingleObject(process.hProcess, INFINITE) == WAIT_OBJECT_0 &&
-         GetExitCodeProcess(process.hProcess, pExitCode);
+    ok = WaitForSingleObject(process.hProcess, INFINITE) == WAIT_OBJECT_0 && GetExitCodeProcess(process.hProcess, pExitCode);
   }
   CloseHandle(process.hThread);
   CloseHandle(process.hProcess);
@@ -52,8 +51,7 @@ bool Run(std::u16string commandLine, const WCHAR *pszDirectory, WORD wShow, bool
 
 // The model's installer program, run once the printer is set up. It ends
 // with exit code 1 when the set-up succeeded.
-BOOL RunInstaller(const std::u16string &program, const WCHAR *pszDataFile, const WCHAR *pszPrinter,
-                  const OsVersion &os) {
+BOOL RunInstaller(const std::u16string &program, const WCHAR *pszDataFile, const WCHAR *pszPrinter, const OsVersion &os) {
   std::u16string directory;
   DWORD needed = 0;
   GetPrinterDriverDirectoryW(nullptr, nullptr, 1, nullptr, 0, &needed);
@@ -69,8 +67,7 @@ BOOL RunInstaller(const std::u16string &program, const WCHAR *pszDataFile, const
   // Every part quoted: a blank in a path or name cannot split the line,
   // and a quote in one is refused.
   if (HasQuote(program) || HasQuote(dataFile) || HasQuote(printer) || HasQuote(directory)) return FALSE;
-  std::u16string commandLine =
-      Quoted(directory + u"\\" + program) + u" " + Quoted(dataFile) + u" " + Quoted(printer);
+  std::u16string commandLine = Quoted(directory + u"\\" + program) + u" " + Quoted(dataFile) + u" " + Quoted(printer);
   DWORD exitCode = 0;
   if (!Run(commandLine, nullptr, SW_RESTORE, true, &exitCode)) return FALSE;
   return exitCode == 1 ? TRUE : FALSE;
@@ -84,13 +81,11 @@ void StartStatusMonitor(HANDLE hPrinter) {
   if (folder.empty()) return;
   CDatFile dat;
   WCHAR program[DAT_TEXT_SIZE] = {};
-  if (FAILED(dat.OpenForPrinter(printer.Get()->pPrinterName, FALSE)) || FAILED(dat.GetString(u"Wardlow", program)))
-    return;
+  if (FAILED(dat.OpenForPrinter(printer.Get()->pPrinterName, FALSE)) || FAILED(dat.GetString(u"Wardlow", program))) return;
   const std::u16string name = printer.Get()->pPrinterName;
   const std::u16string driverName = printer.Get()->pDriverName ? printer.Get()->pDriverName : u"";
   if (HasQuote(name) || HasQuote(driverName) || HasQuote(folder) || HasQuote(program)) return;
-  std::u16string commandLine =
-      Quoted(folder + u"\\" + program) + u" -f" + Quoted(name) + u" -m" + Quoted(driverName);
+  std::u16string commandLine = Quoted(folder + u"\\" + program) + u" -f" + Quoted(name) + u" -m" + Quoted(driverName);
   Run(commandLine, folder.c_str(), 0, false, nullptr);
 }
 
@@ -107,8 +102,8 @@ INT HandOutDevMode(HANDLE hPrinter, const DEVMODEW *pApp, PVOID pvOut) {
     CPrinterDevMode current(hPrinter);
     if (pdm && current.IsValid()) {
       memcpy(pdm, current.Get(), DRIVER_DEVMODE_SIZE);
-      ok = (!pApp || MergeDevMode(pdm, pApp, hPrinter)) && UpdatePrinterFields(pdm, hPrinter) &&
-           GetDevModeGeometry(hPrinter, pdm);
+      ok =
+          (!pApp || MergeDevMode(pdm, pApp, hPrinter)) && UpdatePrinterFields(pdm, hPrinter) && GetDevModeGeometry(hPrinter, pdm);
     }
   } catch (...) {
     ok = false;
@@ -156,14 +151,14 @@ BOOL WINAPI DrvPrinterEvent(LPWSTR pPrinterName, INT DriverEvent, DWORD, LPARAM)
       if (driver.Get()->cVersion == 2 && os.major > 4) return FALSE;
       if (os.major < 5) {
         DWORD bytes = static_cast<DWORD>((std::char_traits<char16_t>::length(hook) + 1) * sizeof(WCHAR));
-        if (SetPrinterDataW(admin.Get(), u"SPLUserModePrinterDriver", REG_SZ, reinterpret_cast<BYTE *>(hook),
-                            bytes) != ERROR_SUCCESS)
+        if (SetPrinterDataW(admin.Get(), u"SPLUserModePrinterDriver", REG_SZ, reinterpret_cast<BYTE *>(hook), bytes) !=
+            ERROR_SUCCESS)
           return FALSE;
       }
     }
     DWORD offset = CMDBUF_OFFSET;
-    if (SetPrinterDataW(admin.Get(), u"CmdBufOffset", REG_DWORD, reinterpret_cast<BYTE *>(&offset),
-                        sizeof(offset)) != ERROR_SUCCESS)
+    if (SetPrinterDataW(admin.Get(), u"CmdBufOffset", REG_DWORD, reinterpret_cast<BYTE *>(&offset), sizeof(offset)) !=
+        ERROR_SUCCESS)
       return FALSE;
     admin.Close();
 
@@ -184,8 +179,8 @@ INT WINAPI DrvDocumentEvent(HANDLE hPrinter, HDC, INT iEsc, ULONG, PVOID pvIn, U
       case DOCUMENTEVENT_CREATEDCPRE:
       case DOCUMENTEVENT_RESETDCPRE: {
         if (!hPrinter || !pvIn || !pvOut) return DOCUMENTEVENT_UNSUPPORTED;
-        const DEVMODEW *pApp = iEsc == DOCUMENTEVENT_CREATEDCPRE ? static_cast<DOCEVENT_CREATEDCPRE *>(pvIn)->pdm
-                                                                 : *static_cast<PDEVMODEW *>(pvIn);
+        const DEVMODEW *pApp =
+            iEsc == DOCUMENTEVENT_CREATEDCPRE ? static_cast<DOCEVENT_CREATEDCPRE *>(pvIn)->pdm : *static_cast<PDEVMODEW *>(pvIn);
         // Without an application DEVMODE the device context gets the
         // printer's own.
         return HandOutDevMode(hPrinter, pApp, pvOut);

@@ -52,8 +52,8 @@ BOOL GetDevModeGeometry(HANDLE hPrinter, DriverDevMode *pdm) {
 
   if (pdm->FitwellMode == 3) {
     left = right = top = bottom = 0;
-  } else if (pdm->FitwellMode == 4 || (pdm->FitwellMode == 0 && pdm->PageMode == 0 &&
-                                       pdm->dm.dmDuplex == DMDUP_HORIZONTAL && pdm->AutoDuplex)) {
+  } else if (pdm->FitwellMode == 4 ||
+             (pdm->FitwellMode == 0 && pdm->PageMode == 0 && pdm->dm.dmDuplex == DMDUP_HORIZONTAL && pdm->AutoDuplex)) {
     left = right = std::max(left, right);
     top = bottom = std::max(top, bottom);
   }
@@ -106,11 +106,9 @@ BOOL GetDevModeGeometry(HANDLE hPrinter, DriverDevMode *pdm) {
 
   // A page that the 16-bit fields cannot hold, or with nothing printable,
   // is refused rather than stored wrapped.
-  if (xres <= 0 || yres <= 0 || widthPixels <= 0 || heightPixels <= 0 || left < 0 || top < 0 || right < 0 ||
-      bottom < 0)
+  if (xres <= 0 || yres <= 0 || widthPixels <= 0 || heightPixels <= 0 || left < 0 || top < 0 || right < 0 || bottom < 0)
     return FALSE;
-  for (int64_t value : {xres, yres, widthPixels, heightPixels, widthMm, heightMm, leftPixels, topPixels, physicalX,
-                        physicalY}) {
+  for (int64_t value : {xres, yres, widthPixels, heightPixels, widthMm, heightMm, leftPixels, topPixels, physicalX, physicalY}) {
     if (!FitsField(value)) return FALSE;
   }
 

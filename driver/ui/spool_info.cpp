@@ -77,8 +77,7 @@ bool ReadPrinterDword(LPCWSTR pszPrinter, LPCWSTR pszValue, DWORD *pValue) {
   path += pszPrinter;
   path += u"\\PrinterDriverData";
   HKEY key = nullptr;
-  if (RegOpenKeyExW(HKEY_LOCAL_MACHINE, reinterpret_cast<LPCWSTR>(path.c_str()), 0, KEY_QUERY_VALUE, &key) !=
-      ERROR_SUCCESS)
+  if (RegOpenKeyExW(HKEY_LOCAL_MACHINE, reinterpret_cast<LPCWSTR>(path.c_str()), 0, KEY_QUERY_VALUE, &key) != ERROR_SUCCESS)
     return false;
   DWORD type = 0;
   DWORD value = 0;

@@ -38,8 +38,8 @@ void Log(const std::u16string &text) {
   WCHAR folder[MAX_PATH] = {};
   if (!GetTempPathW(MAX_PATH, folder)) return;
   std::u16string path = std::u16string(folder) + u"tl460set.log";
-  HANDLE file = CreateFileW(path.c_str(), FILE_APPEND_DATA, FILE_SHARE_READ, nullptr, OPEN_ALWAYS,
-                            FILE_ATTRIBUTE_NORMAL, nullptr);
+  HANDLE file =
+      CreateFileW(path.c_str(), FILE_APPEND_DATA, FILE_SHARE_READ, nullptr, OPEN_ALWAYS, FILE_ATTRIBUTE_NORMAL, nullptr);
   if (file == INVALID_HANDLE_VALUE) return;
   std::u16string line = text + u"\r\n";
   int bytes = WideCharToMultiByte(CP_UTF8, 0, line.c_str(), static_cast<int>(line.size()), nullptr, 0, nullptr, nullptr);
@@ -78,8 +78,7 @@ int WINAPI wWinMain(HINSTANCE, HINSTANCE, LPWSTR lpCmdLine, int) {
   if (version.dwPlatformId == VER_PLATFORM_WIN32_NT && version.dwMajorVersion >= 5 &&
       SUCCEEDED(dat.GetString(u"User Mode Hook", hook))) {
     DWORD bytes = static_cast<DWORD>((std::char_traits<char16_t>::length(hook) + 1) * sizeof(WCHAR));
-    ok = SetPrinterDataW(printer, u"SPLUserModePrinterDriver", REG_SZ, reinterpret_cast<BYTE *>(hook), bytes) ==
-         ERROR_SUCCESS;
+    ok = SetPrinterDataW(printer, u"SPLUserModePrinterDriver", REG_SZ, reinterpret_cast<BYTE *>(hook), bytes) == ERROR_SUCCESS;
   }
   ClosePrinter(printer);
   if (!ok) return Fail(u"printer data of " + printerName);

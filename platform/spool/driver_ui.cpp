@@ -51,8 +51,7 @@ class ConfigDll {
   }
   bool Load(HANDLE printer) {
     DWORD needed = 0;
-    if (GetPrinterDriverW(printer, nullptr, 2, nullptr, 0, &needed) || GetLastError() != ERROR_INSUFFICIENT_BUFFER)
-      return false;
+    if (GetPrinterDriverW(printer, nullptr, 2, nullptr, 0, &needed) || GetLastError() != ERROR_INSUFFICIENT_BUFFER) return false;
     std::vector<BYTE> buffer(needed);
     if (!GetPrinterDriverW(printer, nullptr, 2, buffer.data(), needed, &needed)) return false;
     const DRIVER_INFO_2W *info = reinterpret_cast<const DRIVER_INFO_2W *>(buffer.data());
@@ -78,8 +77,7 @@ std::u16string PrinterName(HANDLE printer, LPCWSTR given) {
   return handle ? handle->printer : std::u16string();
 }
 
-LONG DocumentPropertiesCore(HWND hWnd, HANDLE hPrinter, LPWSTR pDeviceName, PDEVMODEW pOut, PDEVMODEW pIn,
-                            DWORD fMode) {
+LONG DocumentPropertiesCore(HWND hWnd, HANDLE hPrinter, LPWSTR pDeviceName, PDEVMODEW pOut, PDEVMODEW pIn, DWORD fMode) {
   OwnedPrinter owned;
   HANDLE printer = owned.Use(hPrinter, pDeviceName);
   if (!printer) return -1;
@@ -120,9 +118,7 @@ void NarrowBack(const std::vector<BYTE> &wide, DEVMODEA *pOut) {
   if (!narrow.empty()) memcpy(pOut, narrow.data(), narrow.size());
 }
 
-PDEVMODEW AsDevMode(std::vector<BYTE> &bytes) {
-  return bytes.empty() ? nullptr : reinterpret_cast<PDEVMODEW>(bytes.data());
-}
+PDEVMODEW AsDevMode(std::vector<BYTE> &bytes) { return bytes.empty() ? nullptr : reinterpret_cast<PDEVMODEW>(bytes.data()); }
 
 // Slots of the name lists DeviceCapabilities gives, in characters.
 size_t NameSlot(WORD capability) {
@@ -161,13 +157,13 @@ void SendPrinterEvent(const std::u16string &printer, INT event) {
 
 using namespace quiv::spool;
 
-LONG WINAPI DocumentPropertiesW(HWND hWnd, HANDLE hPrinter, LPWSTR pDeviceName, PDEVMODEW pDevModeOutput,
-                                PDEVMODEW pDevModeInput, DWORD fMode) {
+LONG WINAPI DocumentPropertiesW(HWND hWnd, HANDLE hPrinter, LPWSTR pDeviceName, PDEVMODEW pDevModeOutput, PDEVMODEW pDevModeInput,
+                                DWORD fMode) {
   return DocumentPropertiesCore(hWnd, hPrinter, pDeviceName, pDevModeOutput, pDevModeInput, fMode);
 }
 
-LONG WINAPI DocumentPropertiesA(HWND hWnd, HANDLE hPrinter, LPSTR pDeviceName, PDEVMODEA pDevModeOutput,
-                                PDEVMODEA pDevModeInput, DWORD fMode) {
+LONG WINAPI DocumentPropertiesA(HWND hWnd, HANDLE hPrinter, LPSTR pDeviceName, PDEVMODEA pDevModeOutput, PDEVMODEA pDevModeInput,
+                                DWORD fMode) {
   std::u16string name = pDeviceName ? Wide(pDeviceName) : std::u16string();
   LPWSTR pName = pDeviceName ? name.data() : nullptr;
   LONG wideSize = DocumentPropertiesCore(hWnd, hPrinter, pName, nullptr, nullptr, 0);
@@ -213,8 +209,7 @@ LONG WINAPI AdvancedDocumentPropertiesA(HWND hWnd, HANDLE hPrinter, LPSTR pDevic
   return result;
 }
 
-int WINAPI DeviceCapabilitiesW(LPCWSTR pDevice, LPCWSTR, WORD fwCapability, LPWSTR pOutput,
-                               const DEVMODEW *pDevMode) {
+int WINAPI DeviceCapabilitiesW(LPCWSTR pDevice, LPCWSTR, WORD fwCapability, LPWSTR pOutput, const DEVMODEW *pDevMode) {
   OwnedPrinter owned;
   HANDLE printer = owned.Use(nullptr, pDevice);
   if (!printer) return -1;
@@ -229,8 +224,7 @@ int WINAPI DeviceCapabilitiesW(LPCWSTR pDevice, LPCWSTR, WORD fwCapability, LPWS
   return static_cast<int>(capabilities(printer, name.data(), fwCapability, pOutput, const_cast<PDEVMODEW>(pDevMode)));
 }
 
-int WINAPI DeviceCapabilitiesA(LPCSTR pDevice, LPCSTR pPort, WORD fwCapability, LPSTR pOutput,
-                               const DEVMODEA *pDevMode) {
+int WINAPI DeviceCapabilitiesA(LPCSTR pDevice, LPCSTR pPort, WORD fwCapability, LPSTR pOutput, const DEVMODEA *pDevMode) {
   if (!pDevice) {
     SetLastError(ERROR_INVALID_PARAMETER);
     return -1;

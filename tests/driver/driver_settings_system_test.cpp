@@ -73,8 +73,7 @@ class DriverSettingsTest : public ::testing::TestWithParam<SystemCase> {
     driver.pDataFile = const_cast<LPSTR>("C:\\Setup\\tintline460.dat");
     driver.pConfigFile = const_cast<LPSTR>("C:\\Setup\\proppages.dll");
     driver.pDependentFiles = const_cast<LPSTR>("C:\\Setup\\tl460ru.dll\0tl460set.exe\0");
-    ASSERT_TRUE(AddPrinterDriverExA(nullptr, 3, reinterpret_cast<LPBYTE>(&driver), APD_COPY_NEW_FILES))
-        << GetLastError();
+    ASSERT_TRUE(AddPrinterDriverExA(nullptr, 3, reinterpret_cast<LPBYTE>(&driver), APD_COPY_NEW_FILES)) << GetLastError();
     PRINTER_INFO_2A info = {};
     info.pPrinterName = const_cast<LPSTR>(kPrinter);
     info.pDriverName = const_cast<LPSTR>(kPrinter);
@@ -90,8 +89,7 @@ class DriverSettingsTest : public ::testing::TestWithParam<SystemCase> {
   std::string PrinterString(const char *name) {
     char value[260] = {};
     DWORD type = 0, needed = 0;
-    if (GetPrinterDataA(printer_, name, &type, reinterpret_cast<BYTE *>(value), sizeof(value) - 1, &needed) !=
-        ERROR_SUCCESS)
+    if (GetPrinterDataA(printer_, name, &type, reinterpret_cast<BYTE *>(value), sizeof(value) - 1, &needed) != ERROR_SUCCESS)
       return "<none>";
     return value;
   }
@@ -110,8 +108,8 @@ TEST_P(DriverSettingsTest, SettingUpThePrinterPreparesTheCommandBlockAndRunsTheI
   EXPECT_EQ("spoolside.dll", PrinterString("SPLUserModePrinterDriver"));
   const std::string folder = GetParam().driverFolder;
   std::string log = machine_.ReadFile("C:\\WINNT\\TEMP\\tl460set.log");
-  EXPECT_NE(std::string::npos, log.find("\"" + folder + "\\tl460set.exe\" \"" + folder +
-                                        "\\tintline460.dat\" \"Tintline 460\"\r\n"))
+  EXPECT_NE(std::string::npos,
+            log.find("\"" + folder + "\\tl460set.exe\" \"" + folder + "\\tintline460.dat\" \"Tintline 460\"\r\n"))
       << log;
   EXPECT_NE(std::string::npos, log.find("set up Tintline 460")) << log;
 }
@@ -145,8 +143,7 @@ TEST_P(DriverSettingsTest, NarrowDocumentPropertiesThroughTheDriver) {
   memcpy(&buffer[kBlock + 12], &value, 4);
   std::vector<BYTE> out(size, 0);
   DEVMODEA *result = reinterpret_cast<DEVMODEA *>(out.data());
-  ASSERT_EQ(IDOK, DocumentPropertiesA(nullptr, printer_, const_cast<LPSTR>(kPrinter), result, dm,
-                                      DM_IN_BUFFER | DM_OUT_BUFFER));
+  ASSERT_EQ(IDOK, DocumentPropertiesA(nullptr, printer_, const_cast<LPSTR>(kPrinter), result, dm, DM_IN_BUFFER | DM_OUT_BUFFER));
   EXPECT_EQ(5, out[kBlock + 5]);
   LONG answer = 0, colorTemp = 0;
   memcpy(&answer, &out[kBlock + 12], 4);
@@ -159,8 +156,8 @@ TEST_P(DriverSettingsTest, NarrowDocumentPropertiesThroughTheDriver) {
   // stay, the copies are clamped by the model.
   out[kBlock + 4] = 0;
   result->dmCopies = 500;
-  ASSERT_EQ(IDOK, DocumentPropertiesA(nullptr, printer_, const_cast<LPSTR>(kPrinter), result, result,
-                                      DM_IN_BUFFER | DM_OUT_BUFFER));
+  ASSERT_EQ(IDOK,
+            DocumentPropertiesA(nullptr, printer_, const_cast<LPSTR>(kPrinter), result, result, DM_IN_BUFFER | DM_OUT_BUFFER));
   memcpy(&colorTemp, &out[kColorTemp], 4);
   EXPECT_EQ(4, colorTemp);
   EXPECT_EQ(99, result->dmCopies);

@@ -104,15 +104,15 @@ void PrintGeometry(HANDLE printer, DEVMODEW *dm, const std::u16string &name) {
   auto event = dll ? reinterpret_cast<PFN_DrvDocumentEvent>(GetProcAddress(dll, "DrvDocumentEvent")) : nullptr;
   PDEVMODEW handed = nullptr;
   DOCEVENT_CREATEDCPRE pre = {nullptr, const_cast<LPWSTR>(name.c_str()), dm, FALSE};
-  if (!event || event(printer, nullptr, DOCUMENTEVENT_CREATEDCPRE, sizeof(pre), &pre, sizeof(handed), &handed) !=
-                    DOCUMENTEVENT_SUCCESS ||
+  if (!event ||
+      event(printer, nullptr, DOCUMENTEVENT_CREATEDCPRE, sizeof(pre), &pre, sizeof(handed), &handed) != DOCUMENTEVENT_SUCCESS ||
       !handed) {
     printf("geometry                 (the driver gives none)\n");
   } else {
     const DriverDevMode &g = *reinterpret_cast<const DriverDevMode *>(handed);
     printf("geometry                 printable %u x %u mm, %u x %u px at %u,%u; page %u x %u px; %u x %u dpi\n",
-           g.PrintableWidthMm, g.PrintableHeightMm, g.PrintableWidth, g.PrintableHeight, g.PrintableLeft,
-           g.PrintableTop, g.PhysicalWidth, g.PhysicalHeight, g.HorzRes, g.VertRes);
+           g.PrintableWidthMm, g.PrintableHeightMm, g.PrintableWidth, g.PrintableHeight, g.PrintableLeft, g.PrintableTop,
+           g.PhysicalWidth, g.PhysicalHeight, g.HorzRes, g.VertRes);
     event(printer, nullptr, DOCUMENTEVENT_CREATEDCPOST, sizeof(handed), &handed, 0, nullptr);
   }
   if (dll) FreeLibrary(dll);
@@ -139,8 +139,7 @@ int RunPrinterDevMode(const Arguments &args) {
   }
   printf("printer \"%s\": DEVMODE of %ld bytes\n", args[0].c_str(), static_cast<long>(size));
   PrintPublic(*dm);
-  if (dm->dmSize == sizeof(DEVMODEW) && dm->dmDriverExtra >= DRIVER_EXTRA_SIZE &&
-      dm->dmDriverVersion == DRIVER_DEVMODE_VERSION)
+  if (dm->dmSize == sizeof(DEVMODEW) && dm->dmDriverExtra >= DRIVER_EXTRA_SIZE && dm->dmDriverVersion == DRIVER_DEVMODE_VERSION)
     PrintPrivate(*reinterpret_cast<const DriverDevMode *>(dm));
   PrintGeometry(printer, dm, name);
   ClosePrinter(printer);
@@ -160,19 +159,23 @@ int RunPrinterCaps(const Arguments &args) {
   const struct {
     const char *name;
     WORD cap;
-  } numbers[] = {{"DC_FIELDS", DC_FIELDS},     {"DC_SIZE", DC_SIZE},         {"DC_EXTRA", DC_EXTRA},
-                 {"DC_VERSION", DC_VERSION},   {"DC_DRIVER", DC_DRIVER},     {"DC_DUPLEX", DC_DUPLEX},
-                 {"DC_ORIENTATION", DC_ORIENTATION}, {"DC_COPIES", DC_COPIES}, {"DC_TRUETYPE", DC_TRUETYPE},
+  } numbers[] = {{"DC_FIELDS", DC_FIELDS},
+                 {"DC_SIZE", DC_SIZE},
+                 {"DC_EXTRA", DC_EXTRA},
+                 {"DC_VERSION", DC_VERSION},
+                 {"DC_DRIVER", DC_DRIVER},
+                 {"DC_DUPLEX", DC_DUPLEX},
+                 {"DC_ORIENTATION", DC_ORIENTATION},
+                 {"DC_COPIES", DC_COPIES},
+                 {"DC_TRUETYPE", DC_TRUETYPE},
                  {"DC_EMF_COMPLIANT", DC_EMF_COMPLIANT}};
   for (const auto &n : numbers) {
     unsigned value = static_cast<unsigned>(DeviceCapabilitiesW(device, nullptr, n.cap, nullptr, nullptr));
-    printf(n.cap == DC_FIELDS || n.cap == DC_VERSION || n.cap == DC_DRIVER ? "%-24s 0x%X\n" : "%-24s %u\n", n.name,
-           value);
+    printf(n.cap == DC_FIELDS || n.cap == DC_VERSION || n.cap == DC_DRIVER ? "%-24s 0x%X\n" : "%-24s %u\n", n.name, value);
   }
   for (WORD cap : {DC_MINEXTENT, DC_MAXEXTENT}) {
     DWORD extent = static_cast<DWORD>(DeviceCapabilitiesW(device, nullptr, cap, nullptr, nullptr));
-    printf("%-24s %u x %u (0.1 mm)\n", cap == DC_MINEXTENT ? "DC_MINEXTENT" : "DC_MAXEXTENT", LOWORD(extent),
-           HIWORD(extent));
+    printf("%-24s %u x %u (0.1 mm)\n", cap == DC_MINEXTENT ? "DC_MINEXTENT" : "DC_MAXEXTENT", LOWORD(extent), HIWORD(extent));
   }
   std::vector<WORD> numbersOut(papers > 0 ? papers : 0);
   std::vector<WCHAR> paperNames(numbersOut.size() * 64);
@@ -184,8 +187,8 @@ int RunPrinterCaps(const Arguments &args) {
   }
   printf("%-24s %d\n", "papers", papers);
   for (int i = 0; i < papers; ++i)
-    printf("  %5u  %5ld x %-5ld (0.1 mm)  %s\n", numbersOut[i], static_cast<long>(sizes[i].x),
-           static_cast<long>(sizes[i].y), Utf8(&paperNames[i * 64]).c_str());
+    printf("  %5u  %5ld x %-5ld (0.1 mm)  %s\n", numbersOut[i], static_cast<long>(sizes[i].x), static_cast<long>(sizes[i].y),
+           Utf8(&paperNames[i * 64]).c_str());
   int bins = DeviceCapabilitiesW(device, nullptr, DC_BINS, nullptr, nullptr);
   std::vector<WORD> binNumbers(bins > 0 ? bins : 0);
   std::vector<WCHAR> binNames(binNumbers.size() * 24);

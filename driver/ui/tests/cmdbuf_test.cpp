@@ -261,8 +261,8 @@ TEST_F(DocumentPropertiesTest, SizeQueries) {
   EXPECT_EQ(1932, DrvDocumentProperties(nullptr, Printer(), const_cast<LPWSTR>(kPrinter), &out.dm, nullptr, 0));
   EXPECT_EQ(1932, DrvAdvancedDocumentProperties(nullptr, Printer(), nullptr, nullptr, nullptr));
   EXPECT_EQ(0, DrvAdvancedDocumentProperties(nullptr, Printer(), nullptr, &out.dm, nullptr));
-  DOCUMENTPROPERTYHEADER header = {sizeof(header), 0, Printer(), const_cast<LPWSTR>(kPrinter), nullptr, nullptr, 0,
-                                   DM_OUT_BUFFER};
+  DOCUMENTPROPERTYHEADER header = {sizeof(header), 0,       Printer(), const_cast<LPWSTR>(kPrinter),
+                                   nullptr,        nullptr, 0,         DM_OUT_BUFFER};
   EXPECT_EQ(1932, DrvDocumentPropertySheets(nullptr, reinterpret_cast<LPARAM>(&header)));
   EXPECT_EQ(1932u, header.cbOut);
 }
@@ -282,8 +282,7 @@ TEST_F(DocumentPropertiesTest, OutputIsThePrintersDevMode) {
   // By handle, and by name when there is none.
   for (HANDLE printer : {Printer(), static_cast<HANDLE>(nullptr)}) {
     memset(&out, 0, sizeof(out));
-    ASSERT_EQ(IDOK, DrvDocumentProperties(nullptr, printer, const_cast<LPWSTR>(kPrinter), &out.dm, nullptr,
-                                          DM_OUT_BUFFER));
+    ASSERT_EQ(IDOK, DrvDocumentProperties(nullptr, printer, const_cast<LPWSTR>(kPrinter), &out.dm, nullptr, DM_OUT_BUFFER));
     EXPECT_EQ(0, memcmp(&stored, &out, sizeof(out)));
   }
 }
@@ -331,8 +330,7 @@ TEST_F(DocumentPropertiesTest, CommandOnALongerPrivatePartStaysInTheOutput) {
   DEVMODEW *pIn = reinterpret_cast<DEVMODEW *>(in.data());
   pIn->dmDriverExtra = DRIVER_EXTRA_SIZE + 100;
   std::vector<BYTE> out(DRIVER_DEVMODE_SIZE + 100, 0xEE);
-  ASSERT_EQ(IDOK, DrvDocumentProperties(nullptr, Printer(), nullptr, reinterpret_cast<DEVMODEW *>(out.data()), pIn,
-                                        kModeInOut));
+  ASSERT_EQ(IDOK, DrvDocumentProperties(nullptr, Printer(), nullptr, reinterpret_cast<DEVMODEW *>(out.data()), pIn, kModeInOut));
   const DEVMODEW *pOut = reinterpret_cast<const DEVMODEW *>(out.data());
   EXPECT_EQ(DRIVER_EXTRA_SIZE, pOut->dmDriverExtra);
   EXPECT_EQ(100, CmdBufOf(pOut)->value);
@@ -363,8 +361,7 @@ TEST_F(DocumentPropertiesTest, CommandZeroIsAnOrdinaryMerge) {
 TEST_F(DocumentPropertiesTest, UnknownPrinterFails) {
   DriverDevMode out;
   SetLastError(0);
-  EXPECT_EQ(-1, DrvDocumentProperties(nullptr, nullptr, const_cast<LPWSTR>(u"No Such Printer"), &out.dm, nullptr,
-                                      DM_OUT_BUFFER));
+  EXPECT_EQ(-1, DrvDocumentProperties(nullptr, nullptr, const_cast<LPWSTR>(u"No Such Printer"), &out.dm, nullptr, DM_OUT_BUFFER));
   EXPECT_NE(0u, GetLastError());
 }
 

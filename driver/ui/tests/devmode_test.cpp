@@ -280,9 +280,9 @@ class MergeTest : public DriverTest {
 };
 
 TEST_F(MergeTest, ForeignDevModeGivesItsValidPublicFields) {
-  DEVMODEW app = ForeignDevMode(DM_MEDIATYPE | DM_PRINTQUALITY | DM_PAPERSIZE | DM_DEFAULTSOURCE | DM_ORIENTATION |
-                                DM_COLOR | DM_DUPLEX | DM_COLLATE | DM_ICMMETHOD | DM_ICMINTENT | DM_DITHERTYPE |
-                                DM_SCALE | DM_PAPERLENGTH | DM_PAPERWIDTH);
+  DEVMODEW app =
+      ForeignDevMode(DM_MEDIATYPE | DM_PRINTQUALITY | DM_PAPERSIZE | DM_DEFAULTSOURCE | DM_ORIENTATION | DM_COLOR | DM_DUPLEX |
+                     DM_COLLATE | DM_ICMMETHOD | DM_ICMINTENT | DM_DITHERTYPE | DM_SCALE | DM_PAPERLENGTH | DM_PAPERWIDTH);
   app.dmMediaType = 2;
   app.dmPrintQuality = DMRES_HIGH;
   app.dmPaperSize = DMPAPER_A4;
@@ -375,14 +375,11 @@ const FieldCase kFields[] = {
      // Selecting a bin by a number no bin stands for changes nothing and
      // does not fail, so the number is taken.
      [](const DriverDevMode &t) { EXPECT_EQ(15, t.dm.dmDefaultSource); }},
-    {"Copies500", DM_COPIES, [](DEVMODEW &a) { a.dmCopies = 500; },
-     [](const DriverDevMode &t) { EXPECT_EQ(99, t.dm.dmCopies); }},
-    {"Copies0", DM_COPIES, [](DEVMODEW &a) { a.dmCopies = 0; },
-     [](const DriverDevMode &t) { EXPECT_EQ(1, t.dm.dmCopies); }},
+    {"Copies500", DM_COPIES, [](DEVMODEW &a) { a.dmCopies = 500; }, [](const DriverDevMode &t) { EXPECT_EQ(99, t.dm.dmCopies); }},
+    {"Copies0", DM_COPIES, [](DEVMODEW &a) { a.dmCopies = 0; }, [](const DriverDevMode &t) { EXPECT_EQ(1, t.dm.dmCopies); }},
     {"CopiesNegative", DM_COPIES, [](DEVMODEW &a) { a.dmCopies = -3; },
      [](const DriverDevMode &t) { EXPECT_EQ(1, t.dm.dmCopies); }},
-    {"Copies12", DM_COPIES, [](DEVMODEW &a) { a.dmCopies = 12; },
-     [](const DriverDevMode &t) { EXPECT_EQ(12, t.dm.dmCopies); }},
+    {"Copies12", DM_COPIES, [](DEVMODEW &a) { a.dmCopies = 12; }, [](const DriverDevMode &t) { EXPECT_EQ(12, t.dm.dmCopies); }},
     {"FieldsNotNamedStay", DM_COLOR,
      [](DEVMODEW &a) {
        a.dmColor = 1;
@@ -548,8 +545,8 @@ TEST_P(UpdateFieldsTest, TakesThePrintersNameAndData) {
 }
 
 INSTANTIATE_TEST_SUITE_P(UserModeText, UpdateFieldsTest,
-                         ::testing::Values(UserModeTextCase{"Missing", std::nullopt, 1},
-                                           UserModeTextCase{"Off", 0, 0}, UserModeTextCase{"On", 7, 1}),
+                         ::testing::Values(UserModeTextCase{"Missing", std::nullopt, 1}, UserModeTextCase{"Off", 0, 0},
+                                           UserModeTextCase{"On", 7, 1}),
                          [](const auto &info) { return std::string(info.param.name); });
 
 class PrinterDevModeTest : public DriverTest {
@@ -640,8 +637,7 @@ const ConvertCase kConvert[] = {
     {"Convert351Foreign", CDM_CONVERT351, 4000, Input::Foreign, 0, TRUE, 0, 1900, 0x320, 0},
     {"Convert351TooSmall", CDM_CONVERT351, 1899, Input::Own220, 0, FALSE, ERROR_INSUFFICIENT_BUFFER, 1900, 0, 0},
     {"DriverDefault", CDM_DRIVER_DEFAULT, 1932, Input::Own220, 0, TRUE, 0, 1932, 0x401, 0},
-    {"DriverDefaultTooSmall", CDM_DRIVER_DEFAULT, 100, Input::Own220, 0, FALSE, ERROR_INSUFFICIENT_BUFFER, 1932, 0,
-     0},
+    {"DriverDefaultTooSmall", CDM_DRIVER_DEFAULT, 100, Input::Own220, 0, FALSE, ERROR_INSUFFICIENT_BUFFER, 1932, 0, 0},
     {"OtherMode", 3, 1932, Input::Own220, 0, FALSE, ERROR_INVALID_PARAMETER, 1932, 0, 0},
 };
 
@@ -655,8 +651,8 @@ TEST_P(ConvertTest, ByModeAndSize) {
   own.dm.dmCopies = 5;
   std::vector<BYTE> own188(1900);
   LONG size351 = 1900;
-  ASSERT_TRUE(DrvConvertDevMode(const_cast<LPWSTR>(kPrinter), &own.dm, reinterpret_cast<DEVMODEW *>(own188.data()),
-                                &size351, CDM_CONVERT351));
+  ASSERT_TRUE(DrvConvertDevMode(const_cast<LPWSTR>(kPrinter), &own.dm, reinterpret_cast<DEVMODEW *>(own188.data()), &size351,
+                                CDM_CONVERT351));
   DEVMODEW foreign = ForeignDevMode(DM_COPIES);
   foreign.dmCopies = 5;
   const DEVMODEW *in = c.input == Input::Own220   ? &own.dm
@@ -674,8 +670,7 @@ TEST_P(ConvertTest, ByModeAndSize) {
   }
   LONG size = c.size;
   SetLastError(0);
-  EXPECT_EQ(c.result, DrvConvertDevMode(const_cast<LPWSTR>(kPrinter), const_cast<DEVMODEW *>(in), outDm, &size,
-                                        c.mode));
+  EXPECT_EQ(c.result, DrvConvertDevMode(const_cast<LPWSTR>(kPrinter), const_cast<DEVMODEW *>(in), outDm, &size, c.mode));
   EXPECT_EQ(c.sizeAfter, size);
   if (!c.result) {
     EXPECT_EQ(c.error, GetLastError());

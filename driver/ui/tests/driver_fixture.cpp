@@ -45,15 +45,13 @@ void DriverTest::Install(const DatBuilder &model, DWORD driverVersion) {
 }
 
 void DriverTest::SetPrinterDword(const char16_t *name, DWORD value) {
-  ASSERT_EQ(DWORD{ERROR_SUCCESS},
-            SetPrinterDataW(printer_, name, REG_DWORD, reinterpret_cast<BYTE *>(&value), sizeof(value)));
+  ASSERT_EQ(DWORD{ERROR_SUCCESS}, SetPrinterDataW(printer_, name, REG_DWORD, reinterpret_cast<BYTE *>(&value), sizeof(value)));
 }
 
 std::optional<std::u16string> DriverTest::PrinterString(const char16_t *name) {
   WCHAR value[260] = {};
   DWORD type = 0, needed = 0;
-  if (GetPrinterDataW(printer_, name, &type, reinterpret_cast<BYTE *>(value), sizeof(value) - 2, &needed) !=
-          ERROR_SUCCESS ||
+  if (GetPrinterDataW(printer_, name, &type, reinterpret_cast<BYTE *>(value), sizeof(value) - 2, &needed) != ERROR_SUCCESS ||
       type != REG_SZ)
     return std::nullopt;
   return std::u16string(value);
@@ -61,8 +59,7 @@ std::optional<std::u16string> DriverTest::PrinterString(const char16_t *name) {
 
 std::optional<DWORD> DriverTest::PrinterDword(const char16_t *name) {
   DWORD value = 0, type = 0, needed = 0;
-  if (GetPrinterDataW(printer_, name, &type, reinterpret_cast<BYTE *>(&value), sizeof(value), &needed) !=
-          ERROR_SUCCESS ||
+  if (GetPrinterDataW(printer_, name, &type, reinterpret_cast<BYTE *>(&value), sizeof(value), &needed) != ERROR_SUCCESS ||
       type != REG_DWORD)
     return std::nullopt;
   return value;

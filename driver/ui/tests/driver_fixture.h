@@ -40,10 +40,10 @@ using GeneralKeys = std::map<std::string, std::optional<std::string>>;
 
 inline DatBuilder DriverModel(const GeneralKeys &changes = {}) {
   GeneralKeys general = {
-      {"MaxCopies", "99"},         {"LandscapeAngle", "270"},   {"CustomPaperIndex", "256"},
-      {"SupportAutoDuplex", "1"},  {"PrinterSupportsBanner", "1"}, {"PhotoPenEnabled", "1"},
-      {"ImageEnhancements", "5"},  {"LowMemHorzRes", "150"},    {"LowMemVertRes", "150"},
-      {"MinPaperWidth", "3"},      {"MinPaperHeight", "5"},     {"MaxPaperWidth", "8.5"},
+      {"MaxCopies", "99"},        {"LandscapeAngle", "270"},      {"CustomPaperIndex", "256"},
+      {"SupportAutoDuplex", "1"}, {"PrinterSupportsBanner", "1"}, {"PhotoPenEnabled", "1"},
+      {"ImageEnhancements", "5"}, {"LowMemHorzRes", "150"},       {"LowMemVertRes", "150"},
+      {"MinPaperWidth", "3"},     {"MinPaperHeight", "5"},        {"MaxPaperWidth", "8.5"},
       {"MaxPaperHeight", "100"},
   };
   for (const auto &[key, value] : changes) general[key] = value;
@@ -62,8 +62,8 @@ inline DatBuilder DriverModel(const GeneralKeys &changes = {}) {
                         {"4294967293", "Normal"},
                         {"4294967292", "Best"},
                         {"4294967291", "PhotoRes"}});
-  b.Feature("Bin", {{"Auto", "7"}, {"Rear Manual Feed Tray For Card", "4"}, {"7", "Auto"},
-                    {"4", "Rear Manual Feed Tray For Card"}});
+  b.Feature("Bin",
+            {{"Auto", "7"}, {"Rear Manual Feed Tray For Card", "4"}, {"7", "Auto"}, {"4", "Rear Manual Feed Tray For Card"}});
   b.Feature("PaperSize", {{"Letter", "1"},
                           {"A4", "9"},
                           {"A5", "11"},

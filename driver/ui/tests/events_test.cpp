@@ -20,8 +20,7 @@ using quiv::testing::InstallFixture;
 using quiv::testing::Placement;
 
 std::string DriverFolder(OsKind os) {
-  return os == OsKind::Nt4 ? "C:\\WINNT\\system32\\spool\\drivers\\w32x86\\2"
-                           : "C:\\WINNT\\system32\\spool\\drivers\\w32x86\\3";
+  return os == OsKind::Nt4 ? "C:\\WINNT\\system32\\spool\\drivers\\w32x86\\2" : "C:\\WINNT\\system32\\spool\\drivers\\w32x86\\3";
 }
 
 // --- printer set-up ----------------------------------------------------------
@@ -41,11 +40,9 @@ struct PrinterEventCase {
 
 const PrinterEventCase kPrinterEvents[] = {
     {"Nt4", OsKind::Nt4, 2, true, std::nullopt, PRINTER_EVENT_INITIALIZE, TRUE, true, true, false},
-    {"Win2000KernelModeDriver", OsKind::Win2000, 2, true, std::nullopt, PRINTER_EVENT_INITIALIZE, FALSE, false, false,
-     false},
+    {"Win2000KernelModeDriver", OsKind::Win2000, 2, true, std::nullopt, PRINTER_EVENT_INITIALIZE, FALSE, false, false, false},
     {"Win2000", OsKind::Win2000, 3, true, std::nullopt, PRINTER_EVENT_INITIALIZE, TRUE, false, true, false},
-    {"Win2000WithoutHook", OsKind::Win2000, 3, false, std::nullopt, PRINTER_EVENT_INITIALIZE, TRUE, false, true,
-     false},
+    {"Win2000WithoutHook", OsKind::Win2000, 3, false, std::nullopt, PRINTER_EVENT_INITIALIZE, TRUE, false, true, false},
     {"Nt4Installer", OsKind::Nt4, 2, true, 1, PRINTER_EVENT_INITIALIZE, TRUE, true, true, true},
     {"Win2000Installer", OsKind::Win2000, 3, true, 1, PRINTER_EVENT_ADD_CONNECTION, TRUE, false, true, true},
     {"InstallerFailed", OsKind::Win2000, 3, true, 0, PRINTER_EVENT_INITIALIZE, FALSE, false, true, true},
@@ -82,7 +79,8 @@ TEST_P(PrinterEventTest, SetsUpThePrinter) {
   }
   // Every part quoted; shown restored (SW_RESTORE) and waited for.
   const std::string folder = DriverFolder(c.os);
-  EXPECT_EQ("line: \"" + folder + "\\tlinst.exe\" \"" + folder + "\\model.dat\" \"Tintline 460\"\n", log.substr(0, log.find("dir:")));
+  EXPECT_EQ("line: \"" + folder + "\\tlinst.exe\" \"" + folder + "\\model.dat\" \"Tintline 460\"\n",
+            log.substr(0, log.find("dir:")));
   EXPECT_NE(std::string::npos, log.find("show: 9\n"));
 }
 
@@ -113,9 +111,7 @@ class DocumentEventTest : public DriverTest {
     SetCountry(1);
     Install(DriverModel({{"Wardlow", "monivar.exe"}}));
   }
-  INT Event(INT event, void *in, void *out) {
-    return DrvDocumentEvent(Printer(), nullptr, event, 0, in, 0, out);
-  }
+  INT Event(INT event, void *in, void *out) { return DrvDocumentEvent(Printer(), nullptr, event, 0, in, 0, out); }
 };
 
 TEST_F(DocumentEventTest, CreateDcHandsOutACompleteDevModeAndFreesIt) {
@@ -182,8 +178,8 @@ TEST_F(DocumentEventTest, OtherEvents) {
   EXPECT_EQ(DOCUMENTEVENT_UNSUPPORTED, Event(DOCUMENTEVENT_ESCAPE, nullptr, nullptr));
   EXPECT_EQ(DOCUMENTEVENT_SUCCESS, Event(DOCUMENTEVENT_CREATEDCPOST, nullptr, nullptr));
   EXPECT_EQ(DOCUMENTEVENT_SUCCESS, Event(DOCUMENTEVENT_CREATEDCPOST, &none, nullptr));
-  for (INT event : {DOCUMENTEVENT_STARTPAGE, DOCUMENTEVENT_ENDPAGE, DOCUMENTEVENT_ENDDOC, DOCUMENTEVENT_ABORTDOC,
-                    DOCUMENTEVENT_DELETEDC})
+  for (INT event :
+       {DOCUMENTEVENT_STARTPAGE, DOCUMENTEVENT_ENDPAGE, DOCUMENTEVENT_ENDDOC, DOCUMENTEVENT_ABORTDOC, DOCUMENTEVENT_DELETEDC})
     EXPECT_EQ(DOCUMENTEVENT_SUCCESS, Event(event, nullptr, nullptr)) << event;
   // A block that is not one handed out is left alone.
   DriverDevMode local = Defaults();
@@ -207,9 +203,7 @@ TEST_F(DocumentEventTest, StartDocStartsTheStatusMonitor) {
   InstallFixture(machine_, "cmdrec.exe", folder + "\\monivar.exe", Placement::Copy);
   ASSERT_EQ(DOCUMENTEVENT_SUCCESS, Event(DOCUMENTEVENT_STARTDOC, nullptr, nullptr));
   std::string log = WaitForFile(machine_, "C:\\monivar.log");
-  EXPECT_EQ("line: \"" + folder + "\\monivar.exe\" -f\"Tintline 460\" -m\"Tintline 460\"\ndir: " + folder +
-                "\nshow: -\n",
-            log);
+  EXPECT_EQ("line: \"" + folder + "\\monivar.exe\" -f\"Tintline 460\" -m\"Tintline 460\"\ndir: " + folder + "\nshow: -\n", log);
 }
 
 TEST_F(DocumentEventTest, StartDocGoesOnWithoutTheStatusMonitor) {

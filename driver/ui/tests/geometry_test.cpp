@@ -21,7 +21,8 @@ struct GeometryCase {
 // bottom; normal quality prints at 600 dpi, best at 1200 x 600.
 const GeometryCase kGeometry[] = {
     {"LetterPortrait", [](DriverDevMode &) {}, {203, 247, 4800, 5850, 150, 300, 5100, 6600, 600, 600}},
-    {"LetterBest", [](DriverDevMode &d) { d.dm.dmPrintQuality = DMRES_HIGH; },
+    {"LetterBest",
+     [](DriverDevMode &d) { d.dm.dmPrintQuality = DMRES_HIGH; },
      {203, 247, 9600, 5850, 300, 300, 10200, 6600, 1200, 600}},
     // Landscape at 270 degrees: left = top, right = bottom, top = right,
     // bottom = left; the resolutions change places.
@@ -31,11 +32,9 @@ const GeometryCase kGeometry[] = {
        d.dm.dmPrintQuality = DMRES_HIGH;
      },
      {247, 203, 5850, 9600, 300, 300, 6600, 10200, 600, 1200}},
-    {"LetterRotated180", [](DriverDevMode &d) { d.Rotate180 = 1; },
-     {203, 247, 4800, 5850, 150, 450, 5100, 6600, 600, 600}},
+    {"LetterRotated180", [](DriverDevMode &d) { d.Rotate180 = 1; }, {203, 247, 4800, 5850, 150, 450, 5100, 6600, 600, 600}},
     {"NoMargins", [](DriverDevMode &d) { d.FitwellMode = 3; }, {215, 279, 5100, 6600, 0, 0, 5100, 6600, 600, 600}},
-    {"SymmetricMargins", [](DriverDevMode &d) { d.FitwellMode = 4; },
-     {203, 241, 4800, 5700, 150, 450, 5100, 6600, 600, 600}},
+    {"SymmetricMargins", [](DriverDevMode &d) { d.FitwellMode = 4; }, {203, 241, 4800, 5700, 150, 450, 5100, 6600, 600, 600}},
     {"SymmetricForAutoDuplex",
      [](DriverDevMode &d) {
        d.dm.dmDuplex = DMDUP_HORIZONTAL;
@@ -57,8 +56,7 @@ const GeometryCase kGeometry[] = {
      {203, 247, 4800, 5850, 150, 300, 5100, 6600, 600, 600}},
     {"LowMemory", [](DriverDevMode &d) { d.LowMemoryMode = 1; }, {203, 247, 1200, 1462, 38, 75, 1275, 1650, 150, 150}},
     // A4 in millimetres: 210 x 297 mm are 8.2677 x 11.6929 inches.
-    {"A4", [](DriverDevMode &d) { d.dm.dmPaperSize = DMPAPER_A4; },
-     {203, 271, 4810, 6415, 75, 300, 4960, 7015, 600, 600}},
+    {"A4", [](DriverDevMode &d) { d.dm.dmPaperSize = DMPAPER_A4; }, {203, 271, 4810, 6415, 75, 300, 4960, 7015, 600, 600}},
     // The custom paper from the DEVMODE, metric: converted to inches first.
     {"CustomMetric",
      [](DriverDevMode &d) {
@@ -171,18 +169,24 @@ struct ModelCase {
 
 const ModelCase kModels[] = {
     // Landscape at 90 degrees: left = bottom, top = left.
-    {"Landscape90", {{"LandscapeAngle", "90"}}, [](DriverDevMode &d) { d.dm.dmOrientation = DMORIENT_LANDSCAPE; },
-     true, 450, 150},
+    {"Landscape90",
+     {{"LandscapeAngle", "90"}},
+     [](DriverDevMode &d) { d.dm.dmOrientation = DMORIENT_LANDSCAPE; },
+     true,
+     450,
+     150},
     // Another angle leaves the margins as they are.
-    {"LandscapeAngleMissing", {{"LandscapeAngle", std::nullopt}},
-     [](DriverDevMode &d) { d.dm.dmOrientation = DMORIENT_LANDSCAPE; }, true, 150, 300},
+    {"LandscapeAngleMissing",
+     {{"LandscapeAngle", std::nullopt}},
+     [](DriverDevMode &d) { d.dm.dmOrientation = DMORIENT_LANDSCAPE; },
+     true,
+     150,
+     300},
     // Without the render resolution nothing can be computed.
-    {"LowMemoryResolutionMissing", {{"LowMemHorzRes", std::nullopt}}, [](DriverDevMode &d) { d.LowMemoryMode = 1; },
-     false, 0, 0},
+    {"LowMemoryResolutionMissing", {{"LowMemHorzRes", std::nullopt}}, [](DriverDevMode &d) { d.LowMemoryMode = 1; }, false, 0, 0},
     // Without a custom paper index the paper number 256 is an ordinary
     // paper, and this model gives it no size.
-    {"NoCustomPaperIndex", {{"CustomPaperIndex", std::nullopt}}, [](DriverDevMode &d) { d.dm.dmPaperSize = 256; },
-     false, 0, 0},
+    {"NoCustomPaperIndex", {{"CustomPaperIndex", std::nullopt}}, [](DriverDevMode &d) { d.dm.dmPaperSize = 256; }, false, 0, 0},
 };
 
 class GeometryModelTest : public DriverTest, public ::testing::WithParamInterface<ModelCase> {};

@@ -58,8 +58,8 @@ TEST_F(DriverUiTest, WideDocumentProperties) {
   EXPECT_EQ(2, dm->dmCopies);
   EXPECT_EQ(1, out[220]);
   // By name, without a handle.
-  ASSERT_EQ(IDOK, DocumentPropertiesW(nullptr, nullptr, const_cast<LPWSTR>(u"Tintline 460"), dm, dm,
-                                      DM_IN_BUFFER | DM_OUT_BUFFER));
+  ASSERT_EQ(IDOK,
+            DocumentPropertiesW(nullptr, nullptr, const_cast<LPWSTR>(u"Tintline 460"), dm, dm, DM_IN_BUFFER | DM_OUT_BUFFER));
   EXPECT_EQ(3, dm->dmCopies);
   EXPECT_EQ(2, out[220]);
   // Without a property sheet, a prompt ends as a cancelled dialog.
@@ -98,8 +98,7 @@ TEST_F(DriverUiTest, AdvancedDocumentPropertiesWithoutTheExport) {
   EXPECT_EQ(300, AdvancedDocumentPropertiesW(nullptr, printer_, nullptr, nullptr, nullptr));
   EXPECT_EQ(236, AdvancedDocumentPropertiesA(nullptr, printer_, nullptr, nullptr, nullptr));
   std::vector<BYTE> out(300);
-  EXPECT_EQ(0, AdvancedDocumentPropertiesW(nullptr, printer_, nullptr, reinterpret_cast<DEVMODEW *>(out.data()),
-                                           nullptr));
+  EXPECT_EQ(0, AdvancedDocumentPropertiesW(nullptr, printer_, nullptr, reinterpret_cast<DEVMODEW *>(out.data()), nullptr));
 }
 
 TEST_F(DriverUiTest, DeviceCapabilities) {
@@ -145,7 +144,9 @@ TEST_F(DriverUiTest, PrinterPropertiesNeedThePropertySheetHost) {
   EXPECT_EQ(DWORD{ERROR_NOT_SUPPORTED}, GetLastError());
 }
 
-TEST_F(DriverUiTest, AddPrinterSendsTheInitializeEvent) { EXPECT_EQ(std::optional<DWORD>(PRINTER_EVENT_INITIALIZE), EventSeen()); }
+TEST_F(DriverUiTest, AddPrinterSendsTheInitializeEvent) {
+  EXPECT_EQ(std::optional<DWORD>(PRINTER_EVENT_INITIALIZE), EventSeen());
+}
 
 class DriverUi98Test : public DriverUiTest {
  protected:
