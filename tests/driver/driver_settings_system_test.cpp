@@ -186,6 +186,26 @@ TEST_P(DriverSettingsTest, DeviceCapabilitiesThroughTheDriver) {
                       DeviceCapabilitiesW(u"Tintline 460", nullptr, DC_EXTRA, nullptr, nullptr));
 }
 
+TEST_P(DriverSettingsTest, TheDllsExportsAndItsCallsBackIntoTheSpooler) {
+  std::string path = std::string(GetParam().driverFolder) + "\\proppages.dll";
+  HMODULE dll = LoadLibraryA(path.c_str());
+  ASSERT_NE(nullptr, dll) << GetLastError();
+  for (const char *name : {"DevQueryPrint", "DevQueryPrintEx", "DrvAdvancedDocumentProperties", "DrvConvertDevMode",
+                           "DrvDeviceCapabilities", "DrvDocumentEvent", "DrvDocumentProperties", "DrvDocumentPropertySheets",
+                           "DrvPrinterEvent", "DrvUpgradePrinter", "PrinterProperties"})
+    EXPECT_NE(nullptr, GetProcAddress(dll, name)) << name;
+  // DevQueryPrint asks the spooler, which asks the DLL's DevQueryPrintEx.
+  auto query = reinterpret_cast<PFN_DevQueryPrint>(GetProcAddress(dll, "DevQueryPrint"));
+  DWORD resource = 7;
+  EXPECT_TRUE(query(printer_, nullptr, &resource));
+  EXPECT_EQ(0u, resource);
+  auto properties = reinterpret_cast<PFN_PrinterProperties>(GetProcAddress(dll, "PrinterProperties"));
+  SetLastError(0);
+  EXPECT_FALSE(properties(nullptr, printer_));
+  EXPECT_EQ(DWORD{ERROR_NOT_SUPPORTED}, GetLastError());
+  FreeLibrary(dll);
+}
+
 INSTANTIATE_TEST_SUITE_P(Systems, DriverSettingsTest, ::testing::ValuesIn(kSystems),
                          [](const auto &info) { return std::string(info.param.name); });
 
