@@ -159,6 +159,20 @@ TEST(CopyFileTest, CopiesContentsAttributesAndTime) {
   EXPECT_EQ(CompareFileTime(&data.ftLastWriteTime, &written), 0);
 }
 
+TEST(CopyFileTest, ACopiedProgramCanStillBeStarted) {
+  TestMachine machine;
+  machine.WriteFile("C:\\tool.exe", "program");
+  machine.WriteFile("C:\\note.txt", "text");
+  ASSERT_EQ(chmod(machine.HostPath("C:\\tool.exe").c_str(), 0755), 0);
+  ASSERT_TRUE(CopyFileA("C:\\tool.exe", "C:\\WINNT\\tool.exe", FALSE));
+  ASSERT_TRUE(CopyFileA("C:\\note.txt", "C:\\WINNT\\note.txt", FALSE));
+  struct stat st;
+  ASSERT_EQ(stat(machine.HostPath("C:\\WINNT\\tool.exe").c_str(), &st), 0);
+  EXPECT_EQ(st.st_mode & 0111, 0111u);
+  ASSERT_EQ(stat(machine.HostPath("C:\\WINNT\\note.txt").c_str(), &st), 0);
+  EXPECT_EQ(st.st_mode & 0111, 0u);
+}
+
 TEST(CopyFileTest, Errors) {
   TestMachine machine;
   machine.WriteFile("C:\\f.txt", "abc");

@@ -106,6 +106,10 @@ DWORD CopyHostFile(const HostMapping &from, const HostMapping &to, bool failIfEx
   times[0].tv_nsec = UTIME_NOW;
   times[1] = UnixFromFileTime(info.lastWrite);
   futimens(dst, times);
+  // A copied program stays a program: the host's execute bits go with it.
+  struct stat source, copied;
+  if (fstat(src, &source) == 0 && (source.st_mode & 0111) && fstat(dst, &copied) == 0)
+    fchmod(dst, copied.st_mode | (source.st_mode & 0111));
   if (attributes & FILE_ATTRIBUTE_READONLY) {
     HostFileInfo copied;
     if (out->Query(&copied)) error = StoreFileAttributes(out->HostPath(), copied, attributes | FILE_ATTRIBUTE_ARCHIVE, dst);
