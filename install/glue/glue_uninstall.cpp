@@ -247,16 +247,13 @@ bool DeletePrinterDriver(const CKvCiString &sDriverName) {
   } else if (eOsVersion == OsVersionType_Win2K) {
     // The function is looked up because older spoolers lack it. The module
     // is the one the program imports already, so no other file of that
-    // name is loaded; where the system offers no module of that name, the
-    // imported function itself is used.
+    // name is loaded.
     PFN_DELETE_PRINTER_DRIVER_EX pfnDeletePrinterDriverEx = nullptr;
     HMODULE hWinSpoolDrv = LoadLibraryA("winspool.drv");
     if (hWinSpoolDrv != nullptr) {
       pfnDeletePrinterDriverEx = reinterpret_cast<PFN_DELETE_PRINTER_DRIVER_EX>(
           reinterpret_cast<void (*)()>(GetProcAddress(hWinSpoolDrv, "DeletePrinterDriverExA")));
       if (pfnDeletePrinterDriverEx == nullptr) LOG_CHECK_FAILED("pfnDeletePrinterDriverEx == 0");
-    } else {
-      pfnDeletePrinterDriverEx = DeletePrinterDriverExA;
     }
     if (pfnDeletePrinterDriverEx != nullptr) {
       fDeleteOk = pfnDeletePrinterDriverEx(nullptr, nullptr, pszDriverName, kDeleteUnusedFiles, 0);

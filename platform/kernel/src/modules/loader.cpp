@@ -1,6 +1,7 @@
 // LoadLibrary, FreeLibrary, GetProcAddress, GetModuleHandle and
 // GetModuleFileName over ELF shared objects that carry the module
-// descriptor, and the module list they share.
+// descriptor and over the system modules (Windows' own DLLs, which are
+// the platform's libraries), and the module list they share.
 
 #include <dlfcn.h>
 #include <link.h>
@@ -130,10 +131,31 @@ std::unique_ptr<Module> MakeProgramModule() {
   return m;
 }
 
+// A system module's handle: the address of its row, so that it stays the
+// same across loads and differs from every file's.
+HMODULE SystemHandle(const SystemModule &row) { return reinterpret_cast<HMODULE>(const_cast<SystemModule *>(&row)); }
+
+std::unique_ptr<Module> MakeSystemModule(const SystemModule &row, void *library) {
+  auto m = std::make_unique<Module>();
+  m->system = &row;
+  m->systemLibrary = library;
+  m->handle = SystemHandle(row);
+  m->refs = 1;
+  m->attached = true;
+  return m;
+}
+
 LoaderState &State() {
   static LoaderState *state = [] {
     auto *s = new LoaderState;
     s->modules.push_back(MakeProgramModule());
+    // kernel32.dll is in every process.
+    if (const SystemModule *kernel = FindSystemModule(u"kernel32.dll"))
+      if (void *library = OpenSystemLibrary(*kernel)) {
+        s->modules.push_back(MakeSystemModule(*kernel, library));
+        s->modules.back()->permanent = true;
+        s->modules.back()->serial = s->nextSerial++;
+      }
     return s;
   }();
   return *state;
@@ -160,7 +182,10 @@ std::u16string WithDefaultExtension(std::u16string_view name) {
   return std::u16string(name);
 }
 
-std::u16string ModulePath(const Module &m) { return m.program ? ProgramPath() : m.path; }
+std::u16string ModulePath(const Module &m) {
+  if (m.system) return CurrentMachine().SystemDirectory() + u"\\" + m.system->name;
+  return m.program ? ProgramPath() : m.path;
+}
 
 Module *FindLoaded(std::u16string_view name, bool byPath) {
   for (auto &m : State().modules) {
@@ -176,12 +201,17 @@ bool IsRegularFile(const std::string &host) {
   return stat(host.c_str(), &st) == 0 && S_ISREG(st.st_mode);
 }
 
+std::u16string ProgramFolder() {
+  std::u16string program = ProgramPath();
+  size_t slash = program.find_last_of(u'\\');
+  return slash == std::u16string::npos ? std::u16string() : program.substr(0, slash);
+}
+
 std::vector<std::u16string> SearchFolders() {
   const Machine &machine = CurrentMachine();
   std::vector<std::u16string> folders;
-  std::u16string program = ProgramPath();
-  size_t slash = program.find_last_of(u'\\');
-  if (slash != std::u16string::npos) folders.push_back(program.substr(0, slash));
+  std::u16string program = ProgramFolder();
+  if (!program.empty()) folders.push_back(program);
   folders.push_back(machine.SystemDirectory());
   if (machine.IsNt()) folders.push_back(machine.WindowsDirectory() + u"\\SYSTEM");
   folders.push_back(machine.WindowsDirectory());
@@ -198,6 +228,33 @@ std::vector<std::u16string> SearchFolders() {
     }
   }
   return folders;
+}
+
+// The system module a name stands for: a bare name, or a path into the
+// system folder; null otherwise. `fileName` has its default extension.
+const SystemModule *SystemModuleNamed(std::u16string_view fileName) {
+  if (!HasPath(fileName)) return FindSystemModule(fileName);
+  std::u16string full;
+  if (!FullWindowsPath(fileName, &full)) return nullptr;
+  size_t slash = full.find_last_of(u'\\');
+  if (slash == std::u16string::npos) return nullptr;
+  std::u16string_view folder = std::u16string_view(full).substr(0, slash);
+  if (!EqualsNoCase(folder, CurrentMachine().SystemDirectory())) return nullptr;
+  return FindSystemModule(std::u16string_view(full).substr(slash + 1));
+}
+
+// A module file of a bare name in the program's folder, which comes
+// before the system folder (where the built-in stands) in the search.
+bool InProgramFolder(std::u16string_view fileName, std::u16string *full, std::string *host) {
+  std::u16string folder = ProgramFolder();
+  if (folder.empty() || EqualsNoCase(folder, CurrentMachine().SystemDirectory())) return false;
+  HostMapping mapping;
+  if (MapPath(folder + u"\\" + std::u16string(fileName), &mapping) != ERROR_SUCCESS || !mapping.exists ||
+      !IsRegularFile(mapping.host))
+    return false;
+  *full = WindowsPathFromHost(mapping.host);
+  *host = mapping.host;
+  return true;
 }
 
 // --- Loading and unloading --------------------------------------------------
@@ -317,7 +374,7 @@ DWORD LoadImage(const std::u16string &full, const std::string &host, DWORD flags
 
 // Another reference to a module already loaded.
 HMODULE Reuse(Module *m, DWORD flags) {
-  if (m->program) return m->handle;
+  if (m->program || m->permanent) return m->handle;
   ++m->refs;
   if (!m->attached && !(flags & (DONT_RESOLVE_DLL_REFERENCES | LOAD_LIBRARY_AS_DATAFILE)) && !Attach(m)) {
     --m->refs;
@@ -325,6 +382,19 @@ HMODULE Reuse(Module *m, DWORD flags) {
     return nullptr;
   }
   return m->handle;
+}
+
+// A system module: the one in the list, else its library (never closed).
+HMODULE LoadSystem(const SystemModule &row, DWORD flags) {
+  for (auto &m : State().modules)
+    if (m->system == &row && !m->unloading) return Reuse(m.get(), flags);
+  void *library = OpenSystemLibrary(row);
+  if (!library) {
+    Trace("system library missing", row.library);
+    SetLastError(ERROR_MOD_NOT_FOUND);
+    return nullptr;
+  }
+  return Add(MakeSystemModule(row, library))->handle;
 }
 
 HMODULE Load(std::u16string_view name, HANDLE file, DWORD flags) {
@@ -344,7 +414,13 @@ HMODULE Load(std::u16string_view name, HANDLE file, DWORD flags) {
     if (Module *m = FindLoaded(fileName, false)) return Reuse(m, flags);
   std::u16string full;
   std::string host;
-  if (SearchModuleFile(name, &full, &host) != ERROR_SUCCESS) {
+  // Known DLLs are always the built-in. Another system module gives way
+  // to a file in the program's folder, unless the process imports it
+  // already (its library is loaded): then the name is that module's.
+  if (const SystemModule *row = SystemModuleNamed(fileName))
+    if (row->known || HasPath(fileName) || SystemLibraryPresent(*row) || !InProgramFolder(fileName, &full, &host))
+      return LoadSystem(*row, flags);
+  if (full.empty() && SearchModuleFile(name, &full, &host) != ERROR_SUCCESS) {
     SetLastError(ERROR_MOD_NOT_FOUND);
     return nullptr;
   }
@@ -507,7 +583,7 @@ BOOL WINAPI FreeLibrary(HMODULE hLibModule) {
     SetLastError(ERROR_INVALID_HANDLE);
     return FALSE;
   }
-  if (m->program || m->unloading) return TRUE;
+  if (m->program || m->permanent || m->unloading) return TRUE;
   if (--m->refs > 0) return TRUE;
   m->unloading = true;
   if (m->attached) {
@@ -523,6 +599,12 @@ FARPROC WINAPI GetProcAddress(HMODULE hModule, LPCSTR lpProcName) {
   Module *m = FindModule(hModule);
   if (!m) {
     SetLastError(ERROR_MOD_NOT_FOUND);
+    return nullptr;
+  }
+  if (m->system) {
+    if (lpProcName && !IS_INTRESOURCE(lpProcName))
+      if (void *function = SystemExport(m->systemLibrary, lpProcName)) return reinterpret_cast<FARPROC>(function);
+    SetLastError(ERROR_PROC_NOT_FOUND);
     return nullptr;
   }
   const QuivModuleDescriptor *d = m->dataFile ? nullptr : m->descriptor;

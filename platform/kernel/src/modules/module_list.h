@@ -1,6 +1,6 @@
-// The process's modules: the program, the DLLs LoadLibrary loaded and the
-// files it mapped as data. Shared by the loader, the resource functions
-// and version information.
+// The process's modules: the program, the system modules, the DLLs
+// LoadLibrary loaded and the files it mapped as data. Shared by the
+// loader, the resource functions and version information.
 #pragma once
 
 #include <windows.h>
@@ -13,6 +13,7 @@
 
 #include "quiv/module_format.h"
 #include "quiv/resources.h"
+#include "system_modules.h"
 
 namespace quiv::modules {
 
@@ -25,11 +26,14 @@ struct Module {
   bool dataFile = false;
   bool attached = false;     // DllMain has had DLL_PROCESS_ATTACH
   bool unloading = false;
+  bool permanent = false;    // never unloaded (kernel32.dll)
   int refs = 0;
   uint64_t serial = 0;       // tells apart successive loads at one address
   std::u16string path;       // full Windows path (the program's is computed on demand)
   std::string host;
   const QuivModuleDescriptor *descriptor = nullptr;
+  const SystemModule *system = nullptr;  // a system module: its row and library
+  void *systemLibrary = nullptr;         // (the path is computed on demand)
   DllEntry entry = nullptr;
   std::vector<BYTE> fileResources;          // a data file's .rsrc, read from the file
   std::unique_ptr<char[]> dataFileToken;    // gives a data file its handle value
