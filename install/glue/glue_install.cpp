@@ -2,6 +2,8 @@
 // printer name, the printer added through npsdlib, the legacy plug-in.
 #include "glue.h"
 
+#include <initializer_list>
+
 namespace {
 
 const int eSUCCESS = 0;
@@ -34,6 +36,93 @@ HMODULE LoadNpsdLibrary() {
   if (g_sGluePath.empty()) return nullptr;
   CKvCiString sNpsdPathname = g_sGluePath + "npsdlib.dll";
   return LoadLibraryA(sNpsdPathname.c_str());
+}
+
+// An argument that must not be empty, with the name its check is logged by.
+struct RequiredArgument {
+  const CKvCiString &s;
+  const char *pszName;
+};
+
+// Logs the first empty argument.
+bool ArgumentsGiven(std::initializer_list<RequiredArgument> atArguments) {
+  for (const RequiredArgument &tArgument : atArguments)
+    if (tArgument.s.empty()) {
+      LOG_CHECK_FAILED((std::string(tArgument.pszName) + ".empty()").c_str());
+      return false;
+    }
+  return true;
+}
+
+// Loads npsdlib, looks up pszExport and has fnCall call it. fnCall returns
+// false when a check of its own failed, else sets *peRet to the function's
+// result. Failures end in one line naming pszCaller.
+template <typename Pfn, typename Call>
+bool CallNpsd(const char *pszCaller, bool fArgumentsOk, const char *pszExport, const char *pszPfnName, Call fnCall) {
+  int eRet = 1;
+  DWORD dwLastError = 0;
+  bool fOk = false;
+  HMODULE hNpsdDll = nullptr;
+  if (fArgumentsOk) {
+    SetLastError(0);
+    hNpsdDll = LoadNpsdLibrary();
+    dwLastError = GetLastError();
+    if (hNpsdDll == nullptr) {
+      LOG_CHECK_FAILED("hNpsdDll == 0");
+    } else if (NpsdSetWindows95UtilPath(hNpsdDll) == false) {
+      LOG_CHECK_FAILED("NpsdSetWindows95UtilPath( hNpsdDll ) == false");
+    } else {
+      Pfn pfn = reinterpret_cast<Pfn>(reinterpret_cast<void (*)()>(GetProcAddress(hNpsdDll, pszExport)));
+      dwLastError = GetLastError();
+      if (pfn == nullptr) {
+        LOG_CHECK_FAILED((std::string(pszPfnName) + " == 0").c_str());
+      } else if (fnCall(pfn, &eRet)) {
+        if (eRet != eSUCCESS)
+          LOG_CHECK_FAILED("eRet != eSUCCESS");
+        else
+          fOk = true;
+      }
+    }
+  }
+  if (hNpsdDll) FreeLibrary(hNpsdDll);
+  if (!fOk) g_Log.Print(0, "%s Failed, eRet = %d, GetLastError = %d", pszCaller, eRet, static_cast<int>(dwLastError));
+  return fOk;
+}
+
+// A folder found for a step: it ends in a backslash and must exist.
+// pszName is the folder's variable in the logged checks.
+bool AcceptFolder(CKvCiString sFolder, const char *pszName, CKvCiString *psFolder) {
+  AppendBackslash(&sFolder);
+  if (sFolder.empty()) {
+    LOG_CHECK_FAILED((std::string(pszName) + ".empty()").c_str());
+    return false;
+  }
+  if (IsFilePresent(sFolder) == false) {
+    LOG_CHECK_FAILED(("IsFilePresent( " + std::string(pszName) + " ) == false").c_str());
+    return false;
+  }
+  *psFolder = sFolder;
+  return true;
+}
+
+// A folder given by its switch, else made by fnDefault from the step
+// before (false when it cannot be), then accepted as above.
+template <typename Default>
+bool FindFolder(const CKvCiString &sSwitch, const char *pszName, CKvCiString *psFolder, Default fnDefault) {
+  if (psFolder == nullptr) {
+    LOG_CHECK_FAILED(("p" + std::string(pszName) + " == 0").c_str());
+    return false;
+  }
+  CKvCiString sFolder;
+  if (GetParameter(g_sCmdLine, g_sDriverName, sSwitch, &sFolder) == false && fnDefault(&sFolder) == false) return false;
+  return AcceptFolder(sFolder, pszName, psFolder);
+}
+
+// The step before has no folder to build on.
+bool IsFolderMissing(const CKvCiString &sFolder, const char *pszName) {
+  if (!sFolder.empty()) return false;
+  LOG_CHECK_FAILED((std::string(pszName) + ".empty()").c_str());
+  return true;
 }
 
 }  // namespace
@@ -69,151 +158,53 @@ bool NpsdSetWindows95UtilPath(HMODULE hNpsdDll) {
 }
 
 bool NpsdIsPrinterNameUnique(const CKvCiString &sPrinterName) {
-  int eRet = 1;
-  DWORD dwLastError = 0;
-  bool fOk = false;
-  HMODULE hNpsdDll = nullptr;
-  if (sPrinterName.empty()) {
-    LOG_CHECK_FAILED("sPrinterName.empty()");
-  } else {
-    SetLastError(0);
-    hNpsdDll = LoadNpsdLibrary();
-    dwLastError = GetLastError();
-    if (hNpsdDll == nullptr) {
-      LOG_CHECK_FAILED("hNpsdDll == 0");
-    } else if (NpsdSetWindows95UtilPath(hNpsdDll) == false) {
-      LOG_CHECK_FAILED("NpsdSetWindows95UtilPath( hNpsdDll ) == false");
-    } else {
-      PFN_NPSD_PRINTER_NAME_IS_UNIQUE pfnNpsdIsPrinterNameUnique = reinterpret_cast<PFN_NPSD_PRINTER_NAME_IS_UNIQUE>(
-          reinterpret_cast<void (*)()>(GetProcAddress(hNpsdDll, "INPW_printerNameIsUnique")));
-      dwLastError = GetLastError();
-      if (pfnNpsdIsPrinterNameUnique == nullptr) {
-        LOG_CHECK_FAILED("pfnNpsdIsPrinterNameUnique == 0");
-      } else if ((eRet = pfnNpsdIsPrinterNameUnique(sPrinterName.c_str())) != eSUCCESS) {
-        LOG_CHECK_FAILED("eRet != eSUCCESS");
-      } else {
-        fOk = true;
-      }
-    }
-  }
-  if (hNpsdDll) FreeLibrary(hNpsdDll);
-  if (!fOk) g_Log.Print(0, "NpsdIsPrinterNameUnique Failed, eRet = %d, GetLastError = %d", eRet, static_cast<int>(dwLastError));
-  return fOk;
+  return CallNpsd<PFN_NPSD_PRINTER_NAME_IS_UNIQUE>(
+      "NpsdIsPrinterNameUnique", ArgumentsGiven({{sPrinterName, "sPrinterName"}}), "INPW_printerNameIsUnique",
+      "pfnNpsdIsPrinterNameUnique", [&](PFN_NPSD_PRINTER_NAME_IS_UNIQUE pfn, int *peRet) {
+        *peRet = pfn(sPrinterName.c_str());
+        return true;
+      });
 }
 
 bool NpsdInfHasDriver(const CKvCiString &sInfPathname, const CKvCiString &sDriverName) {
-  int eRet = 1;
-  DWORD dwLastError = 0;
-  bool fOk = false;
-  HMODULE hNpsdDll = nullptr;
-  if (sInfPathname.empty()) {
-    LOG_CHECK_FAILED("sInfPathname.empty()");
-  } else if (sDriverName.empty()) {
-    LOG_CHECK_FAILED("sDriverName.empty()");
-  } else {
-    SetLastError(0);
-    hNpsdDll = LoadNpsdLibrary();
-    dwLastError = GetLastError();
-    if (hNpsdDll == nullptr) {
-      LOG_CHECK_FAILED("hNpsdDll == 0");
-    } else if (NpsdSetWindows95UtilPath(hNpsdDll) == false) {
-      LOG_CHECK_FAILED("NpsdSetWindows95UtilPath( hNpsdDll ) == false");
-    } else {
-      PFN_NPSD_INF_HAS_DRIVER pfnNpsdInfHasDriver =
-          reinterpret_cast<PFN_NPSD_INF_HAS_DRIVER>(reinterpret_cast<void (*)()>(GetProcAddress(hNpsdDll, "INPW_InfHasDriver")));
-      dwLastError = GetLastError();
-      if (pfnNpsdInfHasDriver == nullptr) {
-        LOG_CHECK_FAILED("pfnNpsdInfHasDriver == 0");
-      } else if ((eRet = pfnNpsdInfHasDriver(sDriverName.c_str(), sInfPathname.c_str())) != eSUCCESS) {
-        LOG_CHECK_FAILED("eRet != eSUCCESS");
-      } else {
-        fOk = true;
-      }
-    }
-  }
-  if (hNpsdDll) FreeLibrary(hNpsdDll);
-  if (!fOk) g_Log.Print(0, "NpsdInfHasDriver Failed, eRet = %d, GetLastError = %d", eRet, static_cast<int>(dwLastError));
-  return fOk;
+  return CallNpsd<PFN_NPSD_INF_HAS_DRIVER>(
+      "NpsdInfHasDriver", ArgumentsGiven({{sInfPathname, "sInfPathname"}, {sDriverName, "sDriverName"}}),
+      "INPW_InfHasDriver", "pfnNpsdInfHasDriver", [&](PFN_NPSD_INF_HAS_DRIVER pfn, int *peRet) {
+        *peRet = pfn(sDriverName.c_str(), sInfPathname.c_str());
+        return true;
+      });
 }
 
 bool NpsdAddPrinter(const CKvCiString &sDriverName, const CKvCiString &sInfPathname, const CKvCiString &sPort,
                     const CKvCiString &sComment, const CKvCiString &sLocation, const CKvCiString &sPrinterName) {
-  int eRet = 1;
-  DWORD dwLastError = 0;
-  bool fOk = false;
-  HMODULE hNpsdDll = nullptr;
-  if (sDriverName.empty()) {
-    LOG_CHECK_FAILED("sDriverName.empty()");
-  } else if (sInfPathname.empty()) {
-    LOG_CHECK_FAILED("sInfPathname.empty()");
-  } else if (sPort.empty()) {
-    LOG_CHECK_FAILED("sPort.empty()");
-  } else if (sComment.empty()) {
-    LOG_CHECK_FAILED("sComment.empty()");
-  } else if (sLocation.empty()) {
-    LOG_CHECK_FAILED("sLocation.empty()");
-  } else if (sPrinterName.empty()) {
-    LOG_CHECK_FAILED("sPrinterName.empty()");
-  } else {
-    SetLastError(0);
-    hNpsdDll = LoadNpsdLibrary();
-    dwLastError = GetLastError();
-    if (hNpsdDll == nullptr) {
-      LOG_CHECK_FAILED("hNpsdDll == 0");
-    } else if (NpsdSetWindows95UtilPath(hNpsdDll) == false) {
-      LOG_CHECK_FAILED("NpsdSetWindows95UtilPath( hNpsdDll ) == false");
-    } else {
-      PFN_NPSD_ADD_PRINTER pfnNpsdAddPrinter =
-          reinterpret_cast<PFN_NPSD_ADD_PRINTER>(reinterpret_cast<void (*)()>(GetProcAddress(hNpsdDll, "INPW_addPrinter")));
-      dwLastError = GetLastError();
-      if (pfnNpsdAddPrinter == nullptr) {
-        LOG_CHECK_FAILED("pfnNpsdAddPrinter == 0");
-      } else if (NpsdIsPrinterNameUnique(sPrinterName) == false) {
-        LOG_CHECK_FAILED("NpsdIsPrinterNameUnique( sPrinterName ) == false");
-      } else if ((eRet = pfnNpsdAddPrinter(sDriverName.c_str(), sInfPathname.c_str(), sPort.c_str(), sComment.c_str(),
-                                           sLocation.c_str(), sPrinterName.c_str(), 1)) != eSUCCESS) {
-        LOG_CHECK_FAILED("eRet != eSUCCESS");
-      } else {
-        fOk = true;
-      }
-    }
-  }
-  if (hNpsdDll) FreeLibrary(hNpsdDll);
-  if (!fOk) g_Log.Print(0, "NpsdAddPrinter Failed, eRet = %d, GetLastError = %d", eRet, static_cast<int>(dwLastError));
-  return fOk;
+  bool fArgumentsOk = ArgumentsGiven({{sDriverName, "sDriverName"},
+                                      {sInfPathname, "sInfPathname"},
+                                      {sPort, "sPort"},
+                                      {sComment, "sComment"},
+                                      {sLocation, "sLocation"},
+                                      {sPrinterName, "sPrinterName"}});
+  return CallNpsd<PFN_NPSD_ADD_PRINTER>(
+      "NpsdAddPrinter", fArgumentsOk, "INPW_addPrinter", "pfnNpsdAddPrinter", [&](PFN_NPSD_ADD_PRINTER pfn, int *peRet) {
+        if (NpsdIsPrinterNameUnique(sPrinterName) == false) {
+          LOG_CHECK_FAILED("NpsdIsPrinterNameUnique( sPrinterName ) == false");
+          return false;
+        }
+        *peRet = pfn(sDriverName.c_str(), sInfPathname.c_str(), sPort.c_str(), sComment.c_str(), sLocation.c_str(),
+                     sPrinterName.c_str(), 1);
+        return true;
+      });
 }
 
 bool GetLanguagePath(CKvCiString *psLanguagePath) {
-  if (psLanguagePath == nullptr) {
-    LOG_CHECK_FAILED("psLanguagePath == 0");
-    return false;
-  }
-  CKvCiString sLanguagePath;
-  if (GetParameter(g_sCmdLine, g_sDriverName, g_sSwitchLanguagePath, &sLanguagePath) == false) {
-    if (g_sGluePath.empty()) {
-      LOG_CHECK_FAILED("g_sGluePath.empty()");
-      return false;
-    }
-    sLanguagePath = g_sGluePath;
-  }
-  AppendBackslash(&sLanguagePath);
-  if (sLanguagePath.empty()) {
-    LOG_CHECK_FAILED("sLanguagePath.empty()");
-    return false;
-  }
-  if (IsFilePresent(sLanguagePath) == false) {
-    LOG_CHECK_FAILED("IsFilePresent( sLanguagePath ) == false");
-    return false;
-  }
-  *psLanguagePath = sLanguagePath;
-  return true;
+  return FindFolder(g_sSwitchLanguagePath, "sLanguagePath", psLanguagePath, [](CKvCiString *psFolder) {
+    if (IsFolderMissing(g_sGluePath, "g_sGluePath")) return false;
+    *psFolder = g_sGluePath;
+    return true;
+  });
 }
 
 bool GetDriversPath(const CKvCiString &sLanguagePath, CKvCiString *psDriversPath) {
-  if (sLanguagePath.empty()) {
-    LOG_CHECK_FAILED("sLanguagePath.empty()");
-    return false;
-  }
+  if (IsFolderMissing(sLanguagePath, "sLanguagePath")) return false;
   if (psDriversPath == nullptr) {
     LOG_CHECK_FAILED("psDriversPath == 0");
     return false;
@@ -233,55 +224,23 @@ bool GetDriversPath(const CKvCiString &sLanguagePath, CKvCiString *psDriversPath
         break;
       }
   }
-  CKvCiString sDriversPath = sLanguagePath + sLanguageDir;
-  AppendBackslash(&sDriversPath);
-  if (IsFilePresent(sDriversPath) == false) {
-    LOG_CHECK_FAILED("IsFilePresent( sDriversPath ) == false");
-    return false;
-  }
-  *psDriversPath = sDriversPath;
-  return true;
+  // The joined path is never empty, so only its presence is checked.
+  return AcceptFolder(sLanguagePath + sLanguageDir, "sDriversPath", psDriversPath);
 }
 
 bool GetOsPath(const CKvCiString &sDriversPath, CKvCiString *psOsPath) {
-  if (psOsPath == nullptr) {
-    LOG_CHECK_FAILED("psOsPath == 0");
-    return false;
-  }
-  CKvCiString sOsPath;
-  if (GetParameter(g_sCmdLine, g_sDriverName, g_sSwitchOsPath, &sOsPath) == false) {
-    if (sDriversPath.empty()) {
-      LOG_CHECK_FAILED("sDriversPath.empty()");
-      return false;
-    }
+  return FindFolder(g_sSwitchOsPath, "sOsPath", psOsPath, [&](CKvCiString *psFolder) {
+    if (IsFolderMissing(sDriversPath, "sDriversPath")) return false;
     CKvCiString sDriversDir;
     if (GetParameter(g_sCmdLine, g_sDriverName, g_sSwitchDriversDir, &sDriversDir) == false) sDriversDir = g_sDirDrivers;
-    sOsPath = sDriversPath + sDriversDir;
-  }
-  AppendBackslash(&sOsPath);
-  if (sOsPath.empty()) {
-    LOG_CHECK_FAILED("sOsPath.empty()");
-    return false;
-  }
-  if (IsFilePresent(sOsPath) == false) {
-    LOG_CHECK_FAILED("IsFilePresent( sOsPath ) == false");
-    return false;
-  }
-  *psOsPath = sOsPath;
-  return true;
+    *psFolder = sDriversPath + sDriversDir;
+    return true;
+  });
 }
 
 bool GetInfPath(const CKvCiString &sOsPath, CKvCiString *psInfPath) {
-  if (psInfPath == nullptr) {
-    LOG_CHECK_FAILED("psInfPath == 0");
-    return false;
-  }
-  CKvCiString sInfPath;
-  if (GetParameter(g_sCmdLine, g_sDriverName, g_sSwitchInfPath, &sInfPath) == false) {
-    if (sOsPath.empty()) {
-      LOG_CHECK_FAILED("sOsPath.empty()");
-      return false;
-    }
+  return FindFolder(g_sSwitchInfPath, "sInfPath", psInfPath, [&](CKvCiString *psFolder) {
+    if (IsFolderMissing(sOsPath, "sOsPath")) return false;
     CKvCiString sOsDir;
     if (GetParameter(g_sCmdLine, g_sDriverName, g_sSwitchOsDir, &sOsDir) == false) {
       OsVersionType eOsVersion = GetOsVersion();
@@ -302,19 +261,9 @@ bool GetInfPath(const CKvCiString &sOsPath, CKvCiString *psInfPath) {
           return false;
       }
     }
-    sInfPath = sOsPath + sOsDir;
-  }
-  AppendBackslash(&sInfPath);
-  if (sInfPath.empty()) {
-    LOG_CHECK_FAILED("sInfPath.empty()");
-    return false;
-  }
-  if (IsFilePresent(sInfPath) == false) {
-    LOG_CHECK_FAILED("IsFilePresent( sInfPath ) == false");
-    return false;
-  }
-  *psInfPath = sInfPath;
-  return true;
+    *psFolder = sOsPath + sOsDir;
+    return true;
+  });
 }
 
 bool GetInfPathname(const CKvCiString &sInfPath, CKvCiString *psInfPathname) {
@@ -324,10 +273,7 @@ bool GetInfPathname(const CKvCiString &sInfPath, CKvCiString *psInfPathname) {
   }
   CKvCiString sInfPathname;
   if (GetParameter(g_sCmdLine, g_sDriverName, g_sSwitchInfPathname, &sInfPathname) == false) {
-    if (sInfPath.empty()) {
-      LOG_CHECK_FAILED("sInfPath.empty()");
-      return false;
-    }
+    if (IsFolderMissing(sInfPath, "sInfPath")) return false;
     CKvCiString sSearch = sInfPath + "*.inf";
     WIN32_FIND_DATAA tFindData;
     HANDLE hFindFile = FindFirstFileA(sSearch.c_str(), &tFindData);
