@@ -18,10 +18,11 @@ auto Text(const std::u16string &s) {
   else return Ansi(s);
 }
 
-template <bool W>
-BOOL EnumPortsCore(const WCHAR *server, DWORD level, LPBYTE buffer, DWORD cbBuf, LPDWORD pcbNeeded, LPDWORD pcReturned) {
-  using Info1 = std::conditional_t<W, PORT_INFO_1W, PORT_INFO_1A>;
-  using Info2 = std::conditional_t<W, PORT_INFO_2W, PORT_INFO_2A>;
+// Shared by EnumPorts and EnumMonitors: checks the arguments, then packs
+// the records at level 1 or 2, fill1/fill2 filling one structure each.
+template <class Info1, class Info2, class Record, class Fill1, class Fill2>
+BOOL EnumLevels(const WCHAR *server, DWORD level, LPBYTE buffer, DWORD cbBuf, LPDWORD pcbNeeded,
+                LPDWORD pcReturned, std::vector<Record> (*read)(), Fill1 fill1, Fill2 fill2) {
   if (!pcbNeeded || !pcReturned) {
     SetLastError(ERROR_INVALID_PARAMETER);
     return FALSE;
@@ -35,66 +36,53 @@ BOOL EnumPortsCore(const WCHAR *server, DWORD level, LPBYTE buffer, DWORD cbBuf,
     SetLastError(ERROR_INVALID_LEVEL);
     return FALSE;
   }
-  std::vector<PortRecord> ports = Ports();
+  std::vector<Record> records = read();
   size_t size = level == 1 ? sizeof(Info1) : sizeof(Info2);
-  if (!PackRecords(buffer, cbBuf, pcbNeeded, ports.size() * size, [&](Packer &p) {
-        for (size_t i = 0; i < ports.size(); ++i) {
+  if (!PackRecords(buffer, cbBuf, pcbNeeded, records.size() * size, [&](Packer &p) {
+        for (size_t i = 0; i < records.size(); ++i) {
           if (level == 1) {
             Info1 info = {};
-            info.pName = p.Put(Text<W>(ports[i].name));
+            fill1(info, p, records[i]);
             if (p.Writing()) memcpy(p.Fixed(i * size), &info, size);
           } else {
             Info2 info = {};
-            info.pPortName = p.Put(Text<W>(ports[i].name));
-            info.pMonitorName = p.Put(Text<W>(ports[i].monitor));
-            info.pDescription = p.Put(Text<W>(ports[i].description));
-            info.fPortType = ports[i].type;
+            fill2(info, p, records[i]);
             if (p.Writing()) memcpy(p.Fixed(i * size), &info, size);
           }
         }
       }))
     return FALSE;
-  *pcReturned = static_cast<DWORD>(ports.size());
+  *pcReturned = static_cast<DWORD>(records.size());
   return TRUE;
+}
+
+template <bool W>
+BOOL EnumPortsCore(const WCHAR *server, DWORD level, LPBYTE buffer, DWORD cbBuf, LPDWORD pcbNeeded, LPDWORD pcReturned) {
+  using Info1 = std::conditional_t<W, PORT_INFO_1W, PORT_INFO_1A>;
+  using Info2 = std::conditional_t<W, PORT_INFO_2W, PORT_INFO_2A>;
+  return EnumLevels<Info1, Info2>(
+      server, level, buffer, cbBuf, pcbNeeded, pcReturned, Ports,
+      [](Info1 &info, Packer &p, const PortRecord &port) { info.pName = p.Put(Text<W>(port.name)); },
+      [](Info2 &info, Packer &p, const PortRecord &port) {
+        info.pPortName = p.Put(Text<W>(port.name));
+        info.pMonitorName = p.Put(Text<W>(port.monitor));
+        info.pDescription = p.Put(Text<W>(port.description));
+        info.fPortType = port.type;
+      });
 }
 
 template <bool W>
 BOOL EnumMonitorsCore(const WCHAR *server, DWORD level, LPBYTE buffer, DWORD cbBuf, LPDWORD pcbNeeded, LPDWORD pcReturned) {
   using Info1 = std::conditional_t<W, MONITOR_INFO_1W, MONITOR_INFO_1A>;
   using Info2 = std::conditional_t<W, MONITOR_INFO_2W, MONITOR_INFO_2A>;
-  if (!pcbNeeded || !pcReturned) {
-    SetLastError(ERROR_INVALID_PARAMETER);
-    return FALSE;
-  }
-  *pcReturned = 0;
-  if (!IsLocalServer(server)) {
-    SetLastError(ERROR_INVALID_NAME);
-    return FALSE;
-  }
-  if (level != 1 && level != 2) {
-    SetLastError(ERROR_INVALID_LEVEL);
-    return FALSE;
-  }
-  std::vector<MonitorRecord> monitors = Monitors();
-  size_t size = level == 1 ? sizeof(Info1) : sizeof(Info2);
-  if (!PackRecords(buffer, cbBuf, pcbNeeded, monitors.size() * size, [&](Packer &p) {
-        for (size_t i = 0; i < monitors.size(); ++i) {
-          if (level == 1) {
-            Info1 info = {};
-            info.pName = p.Put(Text<W>(monitors[i].name));
-            if (p.Writing()) memcpy(p.Fixed(i * size), &info, size);
-          } else {
-            Info2 info = {};
-            info.pName = p.Put(Text<W>(monitors[i].name));
-            info.pEnvironment = p.Put(Text<W>(monitors[i].environment));
-            info.pDLLName = p.Put(Text<W>(monitors[i].dll));
-            if (p.Writing()) memcpy(p.Fixed(i * size), &info, size);
-          }
-        }
-      }))
-    return FALSE;
-  *pcReturned = static_cast<DWORD>(monitors.size());
-  return TRUE;
+  return EnumLevels<Info1, Info2>(
+      server, level, buffer, cbBuf, pcbNeeded, pcReturned, Monitors,
+      [](Info1 &info, Packer &p, const MonitorRecord &m) { info.pName = p.Put(Text<W>(m.name)); },
+      [](Info2 &info, Packer &p, const MonitorRecord &m) {
+        info.pName = p.Put(Text<W>(m.name));
+        info.pEnvironment = p.Put(Text<W>(m.environment));
+        info.pDLLName = p.Put(Text<W>(m.dll));
+      });
 }
 
 const MonitorRecord *FindMonitor(const std::vector<MonitorRecord> &monitors, const std::u16string &name) {
