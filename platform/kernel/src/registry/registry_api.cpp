@@ -142,6 +142,13 @@ LONG Resolve(HKEY key, KeyRef *ref) {
   return ERROR_SUCCESS;
 }
 
+// Resolve, then ERROR_ACCESS_DENIED unless the handle holds the rights.
+LONG ResolveFor(HKEY key, DWORD rights, KeyRef *ref) {
+  LONG status = Resolve(key, ref);
+  if (status != ERROR_SUCCESS) return status;
+  return Holds(*ref, rights) ? ERROR_SUCCESS : ERROR_ACCESS_DENIED;
+}
+
 // Splits a sub-key path. A leading backslash is refused as Windows does;
 // a trailing one and doubled ones are ignored.
 LONG SplitPath(std::u16string_view path, PathParts *parts) {
@@ -296,9 +303,8 @@ struct DataView {
 LONG QueryValue(HKEY key, std::u16string_view name, LPDWORD type, LPBYTE data, LPDWORD size, bool ansi) {
   if (data && !size) return ERROR_INVALID_PARAMETER;
   KeyRef ref;
-  LONG status = Resolve(key, &ref);
+  LONG status = ResolveFor(key, KEY_QUERY_VALUE, &ref);
   if (status != ERROR_SUCCESS) return status;
-  if (!Holds(ref, KEY_QUERY_VALUE)) return ERROR_ACCESS_DENIED;
   LONG result = ERROR_SUCCESS;
   status = Store::Instance().ReadValue(ref.id, name, [&](const ValueEntry &value) {
     if (type) *type = value.type;
@@ -309,9 +315,8 @@ LONG QueryValue(HKEY key, std::u16string_view name, LPDWORD type, LPBYTE data, L
 
 LONG SetValue(HKEY key, std::u16string_view name, DWORD type, const BYTE *data, DWORD size, bool ansi) {
   KeyRef ref;
-  LONG status = Resolve(key, &ref);
+  LONG status = ResolveFor(key, KEY_SET_VALUE, &ref);
   if (status != ERROR_SUCCESS) return status;
-  if (!Holds(ref, KEY_SET_VALUE)) return ERROR_ACCESS_DENIED;
   if (!data && size) return ERROR_NOACCESS;
   if (ansi && IsStringType(type)) {
     std::vector<BYTE> stored = StoredFromAnsi(data, size);
@@ -322,9 +327,8 @@ LONG SetValue(HKEY key, std::u16string_view name, DWORD type, const BYTE *data, 
 
 LONG DeleteValue(HKEY key, std::u16string_view name) {
   KeyRef ref;
-  LONG status = Resolve(key, &ref);
+  LONG status = ResolveFor(key, KEY_SET_VALUE, &ref);
   if (status != ERROR_SUCCESS) return status;
-  if (!Holds(ref, KEY_SET_VALUE)) return ERROR_ACCESS_DENIED;
   return Store::Instance().DeleteValue(ref.id, name);
 }
 
@@ -368,9 +372,8 @@ template <class Char>
 LONG EnumKey(HKEY key, DWORD index, Char *name, LPDWORD nameSize, Char *cls, LPDWORD clsSize, PFILETIME written) {
   if (!name || !nameSize) return ERROR_INVALID_PARAMETER;
   KeyRef ref;
-  LONG status = Resolve(key, &ref);
+  LONG status = ResolveFor(key, KEY_ENUMERATE_SUB_KEYS, &ref);
   if (status != ERROR_SUCCESS) return status;
-  if (!Holds(ref, KEY_ENUMERATE_SUB_KEYS)) return ERROR_ACCESS_DENIED;
   LONG result = ERROR_SUCCESS;
   status = Store::Instance().ReadKey(ref.id, false, true, [&](const KeyEntry &entry) {
     if (index >= entry.children.size()) {
@@ -394,9 +397,8 @@ template <class Char>
 LONG EnumValue(HKEY key, DWORD index, Char *name, LPDWORD nameSize, LPDWORD type, LPBYTE data, LPDWORD dataSize) {
   if (!name || !nameSize || (data && !dataSize)) return ERROR_INVALID_PARAMETER;
   KeyRef ref;
-  LONG status = Resolve(key, &ref);
+  LONG status = ResolveFor(key, KEY_QUERY_VALUE, &ref);
   if (status != ERROR_SUCCESS) return status;
-  if (!Holds(ref, KEY_QUERY_VALUE)) return ERROR_ACCESS_DENIED;
   LONG result = ERROR_SUCCESS;
   status = Store::Instance().ReadKey(ref.id, true, false, [&](const KeyEntry &entry) {
     if (index >= entry.values.size()) {
@@ -423,9 +425,8 @@ LONG QueryInfo(HKEY key, Char *cls, LPDWORD clsSize, LPDWORD subKeys, LPDWORD ma
                LPDWORD maxValueName, LPDWORD maxValueData, LPDWORD security, PFILETIME written) {
   if (cls && !clsSize) return ERROR_INVALID_PARAMETER;
   KeyRef ref;
-  LONG status = Resolve(key, &ref);
+  LONG status = ResolveFor(key, KEY_QUERY_VALUE, &ref);
   if (status != ERROR_SUCCESS) return status;
-  if (!Holds(ref, KEY_QUERY_VALUE)) return ERROR_ACCESS_DENIED;
   return Store::Instance().ReadKey(ref.id, true, true, [&](const KeyEntry &entry) {
     NoClass(cls, clsSize);
     if (subKeys) *subKeys = static_cast<DWORD>(entry.children.size());

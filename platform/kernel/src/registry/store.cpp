@@ -436,6 +436,18 @@ KeyEntry *Store::EntryLocked(KeyId id) {
   return &entry;
 }
 
+bool Store::ParentLocked(KeyId id, KeyId *parent) {
+  Query q(Prepare(kSelectKey));
+  if (!q.Int(1, id).Step()) return false;
+  *parent = q.IntAt(1);
+  return true;
+}
+
+KeyEntry *Store::LoadedValuesLocked(KeyId id) {
+  auto it = keys_.find(id);
+  return it != keys_.end() && it->second.valuesLoaded ? &it->second : nullptr;
+}
+
 void Store::ChildrenChangedLocked(KeyId id, KeyId parent, uint64_t now) {
   auto it = keys_.find(id);
   if (it != keys_.end()) {
@@ -547,11 +559,7 @@ LONG Store::Create(KeyId base, const PathParts &parts, KeyId *id, bool *created)
         touched.clear();
         now = Now();
         KeyId above = 0;
-        {
-          Query q(Prepare(kSelectKey));
-          if (!q.Int(1, base).Step()) return ERROR_KEY_DELETED;
-          above = q.IntAt(1);
-        }
+        if (!ParentLocked(base, &above)) return ERROR_KEY_DELETED;
         KeyId current = base;
         bool last = false;
         for (std::u16string_view part : parts) {
@@ -585,17 +593,10 @@ LONG Store::DeleteKey(KeyId key) {
   return Write(
       [&](bool *changed) -> LONG {
         now = Now();
-        {
-          Query q(Prepare(kSelectKey));
-          if (!q.Int(1, key).Step()) return ERROR_KEY_DELETED;
-          parent = q.IntAt(1);
-        }
+        if (!ParentLocked(key, &parent)) return ERROR_KEY_DELETED;
         if (parent == 0) return ERROR_ACCESS_DENIED;
         if (Query(Prepare(kSelectAnyChild)).Int(1, key).Step()) return ERROR_ACCESS_DENIED;
-        {
-          Query q(Prepare(kSelectKey));
-          if (q.Int(1, parent).Step()) grandparent = q.IntAt(1);
-        }
+        ParentLocked(parent, &grandparent);
         Query(Prepare(kDeleteKeyValues)).Int(1, key).Run();
         Query(Prepare(kDeleteKey)).Int(1, key).Run();
         Query(Prepare(kTouchKey)).Int(1, parent).Int(2, int64_t(now)).Run();
@@ -618,11 +619,7 @@ LONG Store::SetValue(KeyId key, std::u16string_view name, DWORD type, std::span<
   return Write(
       [&](bool *changed) -> LONG {
         now = Now();
-        {
-          Query q(Prepare(kSelectKey));
-          if (!q.Int(1, key).Step()) return ERROR_KEY_DELETED;
-          parent = q.IntAt(1);
-        }
+        if (!ParentLocked(key, &parent)) return ERROR_KEY_DELETED;
         Query(Prepare(kUpdateValue)).Int(1, key).Bytes(2, foldedBlob).Int(3, type).Bytes(4, data.data(), data.size()).Run();
         if (sqlite3_changes(db_) == 0)
           Query(Prepare(kInsertValue)).Int(1, key).Bytes(2, foldedBlob).Bytes(3, NameBlob(name)).Int(4, type).Bytes(5, data.data(), data.size()).Run();
@@ -632,10 +629,9 @@ LONG Store::SetValue(KeyId key, std::u16string_view name, DWORD type, std::span<
       },
       [&] {
         TouchLocked(key, parent, now);
-        auto it = keys_.find(key);
-        if (it == keys_.end()) return;
-        KeyEntry &entry = it->second;
-        if (!entry.valuesLoaded) return;
+        KeyEntry *cached = LoadedValuesLocked(key);
+        if (!cached) return;
+        KeyEntry &entry = *cached;
         auto found = entry.valueIndex.find(folded);
         if (found != entry.valueIndex.end()) {
           entry.values[found->second].type = type;
@@ -655,11 +651,7 @@ LONG Store::DeleteValue(KeyId key, std::u16string_view name) {
   return Write(
       [&](bool *changed) -> LONG {
         now = Now();
-        {
-          Query q(Prepare(kSelectKey));
-          if (!q.Int(1, key).Step()) return ERROR_KEY_DELETED;
-          parent = q.IntAt(1);
-        }
+        if (!ParentLocked(key, &parent)) return ERROR_KEY_DELETED;
         Query(Prepare(kDeleteValue)).Int(1, key).Bytes(2, FoldedBlob(folded)).Run();
         if (sqlite3_changes(db_) == 0) return ERROR_FILE_NOT_FOUND;
         Query(Prepare(kTouchKey)).Int(1, key).Int(2, int64_t(now)).Run();
@@ -668,10 +660,9 @@ LONG Store::DeleteValue(KeyId key, std::u16string_view name) {
       },
       [&] {
         TouchLocked(key, parent, now);
-        auto it = keys_.find(key);
-        if (it == keys_.end()) return;
-        KeyEntry &entry = it->second;
-        if (!entry.valuesLoaded) return;
+        KeyEntry *cached = LoadedValuesLocked(key);
+        if (!cached) return;
+        KeyEntry &entry = *cached;
         auto found = entry.valueIndex.find(folded);
         if (found == entry.valueIndex.end()) return;
         entry.values.erase(entry.values.begin() + static_cast<ptrdiff_t>(found->second));

@@ -116,6 +116,10 @@ class Store {
   void CloseLocked(bool abandon);
   void ClearCacheLocked();
   KeyEntry *EntryLocked(KeyId id);
+  // The key's parent as the database has it; false when the key is gone.
+  bool ParentLocked(KeyId id, KeyId *parent);
+  // The cached entry of the key when its values are loaded, else null.
+  KeyEntry *LoadedValuesLocked(KeyId id);
   // The key changed: its last write time, also as its parent's cached
   // sub-key list shows it.
   void TouchLocked(KeyId id, KeyId parent, uint64_t now);
