@@ -275,7 +275,6 @@ bool DeletePrinterDriver(const CKvCiString &sDriverName) {
 
 bool FindAndDeleteXnfFiles(const CKvCiString &sSearchCriteria, const CKvCiString &sSearchText) {
   bool fOk = false;
-  CKvCiString sPath;
   if (sSearchCriteria.empty()) {
     LOG_CHECK_FAILED("sSearchCriteria.empty()");
   } else if (sSearchCriteria.length() < 5) {
@@ -284,35 +283,8 @@ bool FindAndDeleteXnfFiles(const CKvCiString &sSearchCriteria, const CKvCiString
     LOG_CHECK_FAILED("sSearchText.empty()");
   } else if (sSearchCriteria.substr(sSearchCriteria.length() - 3) != "inf") {
     LOG_CHECK_FAILED("sExtension != \"inf\"");
-  } else if (GetPath(sSearchCriteria, &sPath) == false) {
-    LOG_CHECK_FAILED("GetPath( sSearchCriteria, &sPath ) == false");
-  } else if (sPath.empty()) {
-    LOG_CHECK_FAILED("sPath.empty()");
   } else {
-    WIN32_FIND_DATAA tFindData;
-    HANDLE hFindFile = FindFirstFileA(sSearchCriteria.c_str(), &tFindData);
-    if (hFindFile == INVALID_HANDLE_VALUE) {
-      LOG_CHECK_FAILED("hFindFile == INVALID_HANDLE_VALUE");
-    } else {
-      fOk = true;
-      do {
-        if (tFindData.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) continue;
-        CKvCiString sPathname = sPath + tFindData.cFileName;
-        if (sPathname.empty()) {
-          LOG_CHECK_FAILED("sPathname.empty()");
-          fOk = false;
-          break;
-        }
-        if (IsTextInFile(sPathname, sSearchText)) {
-          ForceDeleteFile(sPathname);
-          // The precompiled twin: .pnf beside .inf.
-          CKvCiString sPnfPathname = sPathname;
-          if (sPnfPathname.length() >= 3) sPnfPathname[sPnfPathname.length() - 3] = 'p';
-          ForceDeleteFile(sPnfPathname);
-        }
-      } while (FindNextFileA(hFindFile, &tFindData));
-      FindClose(hFindFile);
-    }
+    fOk = DeleteFilesHoldingText(sSearchCriteria, sSearchText, true);
   }
   if (fOk)
     g_Log.Print(0, "FindAndDeleteXnfFiles (%s, %s) Successful", sSearchCriteria.c_str(), sSearchText.c_str());

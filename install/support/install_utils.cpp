@@ -331,37 +331,54 @@ bool DeleteDrvDataFiles() {
   return true;
 }
 
+bool DeleteFilesHoldingText(const CKvCiString &sSearchCriteria, const CKvCiString &sSearchText, bool fPnfTwin) {
+  CKvCiString sPath;
+  if (GetPath(sSearchCriteria, &sPath) == false) {
+    LOG_CHECK_FAILED("GetPath( sSearchCriteria, &sPath ) == false");
+    return false;
+  }
+  if (sPath.empty()) {
+    LOG_CHECK_FAILED("sPath.empty()");
+    return false;
+  }
+  WIN32_FIND_DATAA tFindData;
+  HANDLE hFindFile = FindFirstFileA(sSearchCriteria.c_str(), &tFindData);
+  if (hFindFile == INVALID_HANDLE_VALUE) {
+    LOG_CHECK_FAILED("hFindFile == INVALID_HANDLE_VALUE");
+    return false;
+  }
+  bool fOk = true;
+  do {
+    if (tFindData.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) continue;
+    CKvCiString sPathname = sPath + tFindData.cFileName;
+    if (sPathname.empty()) {
+      LOG_CHECK_FAILED("sPathname.empty()");
+      fOk = false;
+      break;
+    }
+    if (IsTextInFile(sPathname, sSearchText)) {
+      ForceDeleteFile(sPathname);
+      if (fPnfTwin) {
+        // The precompiled twin: .pnf beside .inf.
+        CKvCiString sPnfPathname = sPathname;
+        if (sPnfPathname.length() >= 3) sPnfPathname[sPnfPathname.length() - 3] = 'p';
+        ForceDeleteFile(sPnfPathname);
+      }
+    }
+  } while (FindNextFileA(hFindFile, &tFindData));
+  FindClose(hFindFile);
+  return fOk;
+}
+
 bool FindAndDeleteFiles(const CKvCiString &sSearchCriteria, const CKvCiString &sSearchText) {
   bool fOk = false;
-  CKvCiString sPath;
   if (sSearchCriteria.empty()) {
     LOG_CHECK_FAILED("sSearchCriteria.empty()");
   } else if (sSearchText.empty()) {
     // Without a text every file of the mask would go.
     LOG_CHECK_FAILED("sSearchText.empty()");
-  } else if (GetPath(sSearchCriteria, &sPath) == false) {
-    LOG_CHECK_FAILED("GetPath( sSearchCriteria, &sPath ) == false");
-  } else if (sPath.empty()) {
-    LOG_CHECK_FAILED("sPath.empty()");
   } else {
-    WIN32_FIND_DATAA tFindData;
-    HANDLE hFindFile = FindFirstFileA(sSearchCriteria.c_str(), &tFindData);
-    if (hFindFile == INVALID_HANDLE_VALUE) {
-      LOG_CHECK_FAILED("hFindFile == INVALID_HANDLE_VALUE");
-    } else {
-      fOk = true;
-      do {
-        if (tFindData.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) continue;
-        CKvCiString sPathname = sPath + tFindData.cFileName;
-        if (sPathname.empty()) {
-          LOG_CHECK_FAILED("sPathname.empty()");
-          fOk = false;
-          break;
-        }
-        if (IsTextInFile(sPathname, sSearchText)) ForceDeleteFile(sPathname);
-      } while (FindNextFileA(hFindFile, &tFindData));
-      FindClose(hFindFile);
-    }
+    fOk = DeleteFilesHoldingText(sSearchCriteria, sSearchText, false);
   }
   if (fOk)
     g_Log.Print(0, "FindAndDeleteFiles (%s, %s) Successful", sSearchCriteria.c_str(), sSearchText.c_str());

@@ -43,3 +43,7 @@ bool DeleteDrvDataFiles();
 // Deletes every file matching the mask (a path with wildcards) whose
 // content holds the text.
 bool FindAndDeleteFiles(const CKvCiString &sSearchCriteria, const CKvCiString &sSearchText);
+// The search behind FindAndDeleteFiles and the INF cleanup, without their
+// argument checks and closing log line; with fPnfTwin each deleted file's
+// .pnf twin goes too. Fails when the mask's folder cannot be listed.
+bool DeleteFilesHoldingText(const CKvCiString &sSearchCriteria, const CKvCiString &sSearchText, bool fPnfTwin);
