@@ -74,6 +74,17 @@ DWORD PlaceFile(const std::u16string &given, const std::u16string &folder) {
   return ERROR_SUCCESS;
 }
 
+// For the calls that change drivers: the environment they name, or empty
+// with the last error set when the caller is no administrator or the
+// environment is unknown.
+std::u16string EnvironmentToChange(const WCHAR *environmentArg) {
+  if (!CallerMayAdminister()) {
+    SetLastError(ERROR_ACCESS_DENIED);
+    return std::u16string();
+  }
+  return CheckEnvironment(environmentArg);
+}
+
 BOOL AddPrinterDriverCore(const WCHAR *server, DWORD level, const DriverFields *f, const WCHAR *environmentArg) {
   if (!IsLocalServer(server)) {
     SetLastError(ERROR_INVALID_NAME);
@@ -88,11 +99,7 @@ BOOL AddPrinterDriverCore(const WCHAR *server, DWORD level, const DriverFields *
     SetLastError(ERROR_INVALID_PARAMETER);
     return FALSE;
   }
-  if (!CallerMayAdminister()) {
-    SetLastError(ERROR_ACCESS_DENIED);
-    return FALSE;
-  }
-  std::u16string environment = CheckEnvironment(environmentArg);
+  std::u16string environment = EnvironmentToChange(environmentArg);
   if (environment.empty()) return FALSE;
   std::vector<DWORD> versions = DriverVersions(environment);
   DWORD version = std::find(versions.begin(), versions.end(), f->version) != versions.end() ? f->version : versions.front();
@@ -243,11 +250,7 @@ BOOL DeletePrinterDriverCore(const WCHAR *server, const WCHAR *environmentArg, c
     SetLastError(ERROR_INVALID_PARAMETER);
     return FALSE;
   }
-  if (!CallerMayAdminister()) {
-    SetLastError(ERROR_ACCESS_DENIED);
-    return FALSE;
-  }
-  std::u16string environment = CheckEnvironment(environmentArg);
+  std::u16string environment = EnvironmentToChange(environmentArg);
   if (environment.empty()) return FALSE;
   std::vector<DWORD> versions = DriverVersions(environment);
   if (deleteFlags & DPD_DELETE_SPECIFIC_VERSION) versions = {versionFlag};

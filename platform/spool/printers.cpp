@@ -21,34 +21,28 @@ constexpr size_t kMaxPrinterName = 220;
 constexpr DWORD kStatusPaused = 0x00000001;
 
 template <bool W>
-struct Info;
-template <>
-struct Info<true> {
-  using Char = WCHAR;
-  using Info1 = PRINTER_INFO_1W;
-  using Info2 = PRINTER_INFO_2W;
-  using Info4 = PRINTER_INFO_4W;
-  using Info5 = PRINTER_INFO_5W;
-  using DevMode = LPDEVMODEW;
-  static std::u16string Text(const std::u16string &s) { return s; }
-};
-template <>
-struct Info<false> {
-  using Char = char;
-  using Info1 = PRINTER_INFO_1A;
-  using Info2 = PRINTER_INFO_2A;
-  using Info4 = PRINTER_INFO_4A;
-  using Info5 = PRINTER_INFO_5A;
-  using DevMode = LPDEVMODEA;
-  static std::string Text(const std::u16string &s) { return Ansi(s); }
+struct Info {
+  using Char = std::conditional_t<W, WCHAR, char>;
+  using Info1 = std::conditional_t<W, PRINTER_INFO_1W, PRINTER_INFO_1A>;
+  using Info2 = std::conditional_t<W, PRINTER_INFO_2W, PRINTER_INFO_2A>;
+  using Info4 = std::conditional_t<W, PRINTER_INFO_4W, PRINTER_INFO_4A>;
+  using Info5 = std::conditional_t<W, PRINTER_INFO_5W, PRINTER_INFO_5A>;
+  using DevMode = std::conditional_t<W, LPDEVMODEW, LPDEVMODEA>;
+  static auto Text(const std::u16string &s) {
+    if constexpr (W) return s;
+    else return Ansi(s);
+  }
 };
 
-size_t InfoSize(DWORD level, bool wide) {
+// Size of one record of the level, 0 for a level there is none of.
+template <bool W>
+size_t InfoSize(DWORD level) {
+  using T = Info<W>;
   switch (level) {
-    case 1: return wide ? sizeof(PRINTER_INFO_1W) : sizeof(PRINTER_INFO_1A);
-    case 2: return wide ? sizeof(PRINTER_INFO_2W) : sizeof(PRINTER_INFO_2A);
-    case 4: return wide ? sizeof(PRINTER_INFO_4W) : sizeof(PRINTER_INFO_4A);
-    case 5: return wide ? sizeof(PRINTER_INFO_5W) : sizeof(PRINTER_INFO_5A);
+    case 1: return sizeof(typename T::Info1);
+    case 2: return sizeof(typename T::Info2);
+    case 4: return sizeof(typename T::Info4);
+    case 5: return sizeof(typename T::Info5);
     default: return 0;
   }
 }
@@ -109,7 +103,7 @@ void FillPrinter(Packer &p, size_t slot, DWORD level, const PrinterRecord &r) {
 
 template <bool W>
 BOOL PackPrinters(const std::vector<PrinterRecord> &records, DWORD level, LPBYTE buffer, DWORD cbBuf, LPDWORD pcbNeeded) {
-  return PackRecords(buffer, cbBuf, pcbNeeded, records.size() * InfoSize(level, W), [&](Packer &p) {
+  return PackRecords(buffer, cbBuf, pcbNeeded, records.size() * InfoSize<W>(level), [&](Packer &p) {
     for (size_t i = 0; i < records.size(); ++i) FillPrinter<W>(p, i, level, records[i]);
   });
 }
@@ -378,7 +372,7 @@ BOOL GetPrinterCore(HANDLE hPrinter, DWORD level, LPBYTE buffer, DWORD cbBuf, LP
     SetLastError(ERROR_INVALID_PARAMETER);
     return FALSE;
   }
-  if (!InfoSize(level, W)) {
+  if (!InfoSize<W>(level)) {
     SetLastError(ERROR_INVALID_LEVEL);
     return FALSE;
   }
@@ -539,7 +533,7 @@ BOOL EnumPrintersCore(DWORD flags, const std::u16string &name, bool hasName, DWO
     return FALSE;
   }
   *pcReturned = 0;
-  if (!InfoSize(level, W)) {
+  if (!InfoSize<W>(level)) {
     SetLastError(ERROR_INVALID_LEVEL);
     return FALSE;
   }
