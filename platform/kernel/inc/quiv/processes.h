@@ -103,5 +103,8 @@ QUIV_INTERNAL HANDLE CurrentStdHandle(DWORD which);
 // writes as ERROR_NO_DATA.
 QUIV_INTERNAL BOOL ReadDescriptor(int fd, void *buffer, DWORD toRead, DWORD *read);
 QUIV_INTERNAL BOOL WriteDescriptor(int fd, const void *buffer, DWORD toWrite, DWORD *written);
+// Closes a descriptor a handle owned; a standard descriptor (0-2) gets
+// /dev/null in its place instead, so it stays taken.
+QUIV_INTERNAL void ReleaseDescriptor(int fd);
 
 }  // namespace quiv

@@ -26,19 +26,8 @@ BOOL Fail(DWORD error) {
 
 PipeEnd::PipeEnd(int fd, bool readEnd) : fd_(fd), readEnd_(readEnd) {}
 
-PipeEnd::~PipeEnd() {
-  if (fd_ > 2) {
-    close(fd_);
-    return;
-  }
-  // A pipe end that is a standard descriptor (inherited as a standard
-  // handle) leaves /dev/null there, as DescriptorObject does.
-  int null = open("/dev/null", O_RDWR | O_CLOEXEC);
-  if (null >= 0) {
-    dup2(null, fd_);
-    close(null);
-  }
-}
+// A pipe end can be a standard descriptor (inherited as a standard handle).
+PipeEnd::~PipeEnd() { ReleaseDescriptor(fd_); }
 
 BOOL PipeEnd::Read(void *buffer, DWORD toRead, DWORD *read) {
   *read = 0;

@@ -66,17 +66,7 @@ void LoadLocked(StdTable &table) {
 
 DescriptorObject::DescriptorObject(int fd) : fd_(fd), type_(TypeOfDescriptor(fd)) {}
 
-DescriptorObject::~DescriptorObject() {
-  if (fd_ > 2) {
-    close(fd_);
-    return;
-  }
-  int null = open("/dev/null", O_RDWR | O_CLOEXEC);
-  if (null >= 0) {
-    dup2(null, fd_);
-    close(null);
-  }
-}
+DescriptorObject::~DescriptorObject() { ReleaseDescriptor(fd_); }
 
 BOOL DescriptorObject::Read(void *buffer, DWORD toRead, DWORD *read) { return ReadDescriptor(fd_, buffer, toRead, read); }
 
@@ -87,6 +77,18 @@ BOOL DescriptorObject::Write(const void *buffer, DWORD toWrite, DWORD *written) 
 BOOL DescriptorObject::Flush() {
   if (type_ == FILE_TYPE_DISK && fsync(fd_) != 0 && errno != EINVAL) return Fail(Win32ErrorFromErrno(errno));
   return TRUE;
+}
+
+void ReleaseDescriptor(int fd) {
+  if (fd > 2) {
+    close(fd);
+    return;
+  }
+  int null = open("/dev/null", O_RDWR | O_CLOEXEC);
+  if (null >= 0) {
+    dup2(null, fd);
+    close(null);
+  }
 }
 
 BOOL ReadDescriptor(int fd, void *buffer, DWORD toRead, DWORD *read) {
