@@ -158,18 +158,18 @@ bool NpsdSetWindows95UtilPath(HMODULE hNpsdDll) {
 }
 
 bool NpsdIsPrinterNameUnique(const CKvCiString &sPrinterName) {
-  return CallNpsd<PFN_NPSD_PRINTER_NAME_IS_UNIQUE>(
-      "NpsdIsPrinterNameUnique", ArgumentsGiven({{sPrinterName, "sPrinterName"}}), "INPW_printerNameIsUnique",
-      "pfnNpsdIsPrinterNameUnique", [&](PFN_NPSD_PRINTER_NAME_IS_UNIQUE pfn, int *peRet) {
-        *peRet = pfn(sPrinterName.c_str());
-        return true;
-      });
+  return CallNpsd<PFN_NPSD_PRINTER_NAME_IS_UNIQUE>("NpsdIsPrinterNameUnique", ArgumentsGiven({{sPrinterName, "sPrinterName"}}),
+                                                   "INPW_printerNameIsUnique", "pfnNpsdIsPrinterNameUnique",
+                                                   [&](PFN_NPSD_PRINTER_NAME_IS_UNIQUE pfn, int *peRet) {
+                                                     *peRet = pfn(sPrinterName.c_str());
+                                                     return true;
+                                                   });
 }
 
 bool NpsdInfHasDriver(const CKvCiString &sInfPathname, const CKvCiString &sDriverName) {
   return CallNpsd<PFN_NPSD_INF_HAS_DRIVER>(
-      "NpsdInfHasDriver", ArgumentsGiven({{sInfPathname, "sInfPathname"}, {sDriverName, "sDriverName"}}),
-      "INPW_InfHasDriver", "pfnNpsdInfHasDriver", [&](PFN_NPSD_INF_HAS_DRIVER pfn, int *peRet) {
+      "NpsdInfHasDriver", ArgumentsGiven({{sInfPathname, "sInfPathname"}, {sDriverName, "sDriverName"}}), "INPW_InfHasDriver",
+      "pfnNpsdInfHasDriver", [&](PFN_NPSD_INF_HAS_DRIVER pfn, int *peRet) {
         *peRet = pfn(sDriverName.c_str(), sInfPathname.c_str());
         return true;
       });
@@ -183,16 +183,16 @@ bool NpsdAddPrinter(const CKvCiString &sDriverName, const CKvCiString &sInfPathn
                                       {sComment, "sComment"},
                                       {sLocation, "sLocation"},
                                       {sPrinterName, "sPrinterName"}});
-  return CallNpsd<PFN_NPSD_ADD_PRINTER>(
-      "NpsdAddPrinter", fArgumentsOk, "INPW_addPrinter", "pfnNpsdAddPrinter", [&](PFN_NPSD_ADD_PRINTER pfn, int *peRet) {
-        if (NpsdIsPrinterNameUnique(sPrinterName) == false) {
-          LOG_CHECK_FAILED("NpsdIsPrinterNameUnique( sPrinterName ) == false");
-          return false;
-        }
-        *peRet = pfn(sDriverName.c_str(), sInfPathname.c_str(), sPort.c_str(), sComment.c_str(), sLocation.c_str(),
-                     sPrinterName.c_str(), 1);
-        return true;
-      });
+  return CallNpsd<PFN_NPSD_ADD_PRINTER>("NpsdAddPrinter", fArgumentsOk, "INPW_addPrinter", "pfnNpsdAddPrinter",
+                                        [&](PFN_NPSD_ADD_PRINTER pfn, int *peRet) {
+                                          if (NpsdIsPrinterNameUnique(sPrinterName) == false) {
+                                            LOG_CHECK_FAILED("NpsdIsPrinterNameUnique( sPrinterName ) == false");
+                                            return false;
+                                          }
+                                          *peRet = pfn(sDriverName.c_str(), sInfPathname.c_str(), sPort.c_str(), sComment.c_str(),
+                                                       sLocation.c_str(), sPrinterName.c_str(), 1);
+                                          return true;
+                                        });
 }
 
 bool GetLanguagePath(CKvCiString *psLanguagePath) {
