@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "glue_log.h"
+#include "install_registry_internal.h"
 
 #ifndef _MAX_PATH
 #define _MAX_PATH 260
@@ -12,23 +13,11 @@
 
 namespace {
 
+using install_registry::CRegKeyHolder;
+using install_registry::ValueArgumentsOk;
+using install_registry::WriteValue;
+
 const char *OrNull(const CKvCiString &s) { return s.empty() ? "NULL" : s.c_str(); }
-
-// Closes a key handle when the holder goes.
-class CRegKeyHolder {
- public:
-  CRegKeyHolder() : hKey(nullptr) {}
-  ~CRegKeyHolder() {
-    if (hKey) RegCloseKey(hKey);
-  }
-  CRegKeyHolder(const CRegKeyHolder &) = delete;
-  CRegKeyHolder &operator=(const CRegKeyHolder &) = delete;
-  HKEY *operator&() { return &hKey; }
-  operator HKEY() const { return hKey; }
-
- private:
-  HKEY hKey;
-};
 
 // Opens the key for reading and reads one value of the given type.
 bool ReadValue(const CKvCiString &sPath, const CKvCiString &sValueName, DWORD dwWantedType, std::vector<BYTE> *pvData,
@@ -85,41 +74,14 @@ bool ReadValue(const CKvCiString &sPath, const CKvCiString &sValueName, DWORD dw
   return true;
 }
 
-// Creates or opens the key for writing and sets one value.
-bool WriteValue(const CKvCiString &sPath, const CKvCiString &sValueName, DWORD dwType, const BYTE *pbData, DWORD cbData,
-                LONG *plResult) {
-  CRegKeyHolder hRegKey;
-  DWORD dwDisposition = 0;
-  LONG lResult = RegCreateKeyExA(HKEY_LOCAL_MACHINE, sPath.c_str(), 0, nullptr, REG_OPTION_NON_VOLATILE, KEY_WRITE, nullptr,
-                                 &hRegKey, &dwDisposition);
-  *plResult = lResult;
-  if (lResult != ERROR_SUCCESS) {
-    LOG_CHECK_FAILED("lResult != ERROR_SUCCESS");
-    return false;
-  }
-  lResult = RegSetValueExA(hRegKey, sValueName.c_str(), 0, dwType, pbData, cbData);
-  *plResult = lResult;
-  if (lResult != ERROR_SUCCESS) {
-    LOG_CHECK_FAILED("lResult != ERROR_SUCCESS");
-    return false;
-  }
-  RegFlushKey(hRegKey);
-  return true;
-}
-
 }  // namespace
 
 bool RegGetStringValue(const CKvCiString &sPath, const CKvCiString &sValueName, CKvCiString *psValueData, bool fLog) {
   LONG lResult = 0;
   bool fOk = false;
   std::vector<BYTE> vData;
-  if (sPath.empty()) {
-    LOG_CHECK_FAILED("sPath.empty()");
-  } else if (sValueName.empty()) {
-    LOG_CHECK_FAILED("sValueName.empty()");
-  } else if (psValueData == nullptr) {
-    LOG_CHECK_FAILED("psValueData == 0");
-  } else if (ReadValue(sPath, sValueName, REG_SZ, &vData, &lResult)) {
+  if (ValueArgumentsOk(sPath, sValueName, {{psValueData == nullptr, "psValueData == 0"}}) &&
+      ReadValue(sPath, sValueName, REG_SZ, &vData, &lResult)) {
     // Up to the first NUL; stored data without one is taken as it is.
     size_t cch = 0;
     while (cch < vData.size() && vData[cch] != 0) ++cch;
@@ -135,16 +97,9 @@ bool RegGetStringValue(const CKvCiString &sPath, const CKvCiString &sValueName, 
 bool RegSetStringValue(const CKvCiString &sPath, const CKvCiString &sValueName, const CKvCiString &sValueData, bool fLog) {
   LONG lResult = 0;
   bool fOk = false;
-  if (sPath.empty()) {
-    LOG_CHECK_FAILED("sPath.empty()");
-  } else if (sValueName.empty()) {
-    LOG_CHECK_FAILED("sValueName.empty()");
-  } else if (sValueData.empty()) {
-    LOG_CHECK_FAILED("sValueData.empty()");
-  } else {
+  if (ValueArgumentsOk(sPath, sValueName, {{sValueData.empty(), "sValueData.empty()"}}))
     fOk = WriteValue(sPath, sValueName, REG_SZ, reinterpret_cast<const BYTE *>(sValueData.c_str()),
                      static_cast<DWORD>(sValueData.length() + 1), &lResult);
-  }
   if (fLog && lResult != 0)
     g_Log.Print(0, "RegSetStringValue (%s, %s, %s) Failed, lResult = 0x%.8x", sPath.c_str(), sValueName.c_str(),
                 sValueData.c_str(), static_cast<unsigned>(lResult));
@@ -155,13 +110,8 @@ bool RegGetDwordValue(const CKvCiString &sPath, const CKvCiString &sValueName, D
   LONG lResult = 0;
   bool fOk = false;
   std::vector<BYTE> vData;
-  if (sPath.empty()) {
-    LOG_CHECK_FAILED("sPath.empty()");
-  } else if (sValueName.empty()) {
-    LOG_CHECK_FAILED("sValueName.empty()");
-  } else if (pdwValueData == nullptr) {
-    LOG_CHECK_FAILED("pdwValueData == 0");
-  } else if (ReadValue(sPath, sValueName, REG_DWORD, &vData, &lResult)) {
+  if (ValueArgumentsOk(sPath, sValueName, {{pdwValueData == nullptr, "pdwValueData == 0"}}) &&
+      ReadValue(sPath, sValueName, REG_DWORD, &vData, &lResult)) {
     *pdwValueData = static_cast<DWORD>(vData[0]) | (static_cast<DWORD>(vData[1]) << 8) | (static_cast<DWORD>(vData[2]) << 16) |
                     (static_cast<DWORD>(vData[3]) << 24);
     fOk = true;
@@ -176,13 +126,7 @@ bool RegRetryGetDwordValue(const CKvCiString &sPath, const CKvCiString &sValueNa
                            DWORD MaxSleepTime) {
   int nRetries = 0;
   DWORD TotalSleepTime = 0;
-  if (sPath.empty()) {
-    LOG_CHECK_FAILED("sPath.empty()");
-  } else if (sValueName.empty()) {
-    LOG_CHECK_FAILED("sValueName.empty()");
-  } else if (pdwValueData == nullptr) {
-    LOG_CHECK_FAILED("pdwValueData == 0");
-  } else {
+  if (ValueArgumentsOk(sPath, sValueName, {{pdwValueData == nullptr, "pdwValueData == 0"}})) {
     if (RegGetDwordValue(sPath, sValueName, pdwValueData, true)) return true;
     for (int iRetry = 1;; ++iRetry) {
       if (iRetry > nMaxRetries) {
@@ -208,11 +152,7 @@ bool RegRetryGetDwordValue(const CKvCiString &sPath, const CKvCiString &sValueNa
 bool RegSetDwordValue(const CKvCiString &sPath, const CKvCiString &sValueName, DWORD dwValueData, bool fLog) {
   LONG lResult = 0;
   bool fOk = false;
-  if (sPath.empty()) {
-    LOG_CHECK_FAILED("sPath.empty()");
-  } else if (sValueName.empty()) {
-    LOG_CHECK_FAILED("sValueName.empty()");
-  } else {
+  if (ValueArgumentsOk(sPath, sValueName)) {
     BYTE abData[4] = {static_cast<BYTE>(dwValueData), static_cast<BYTE>(dwValueData >> 8), static_cast<BYTE>(dwValueData >> 16),
                       static_cast<BYTE>(dwValueData >> 24)};
     fOk = WriteValue(sPath, sValueName, REG_DWORD, abData, sizeof abData, &lResult);
@@ -226,11 +166,7 @@ bool RegSetDwordValue(const CKvCiString &sPath, const CKvCiString &sValueName, D
 bool RegDeleteValue(const CKvCiString &sPath, const CKvCiString &sValueName, bool fLog) {
   LONG lResult = 0;
   bool fOk = false;
-  if (sPath.empty()) {
-    LOG_CHECK_FAILED("sPath.empty()");
-  } else if (sValueName.empty()) {
-    LOG_CHECK_FAILED("sValueName.empty()");
-  } else {
+  if (ValueArgumentsOk(sPath, sValueName)) {
     CRegKeyHolder hRegKey;
     lResult = RegOpenKeyExA(HKEY_LOCAL_MACHINE, sPath.c_str(), 0, KEY_WRITE, &hRegKey);
     if (lResult != ERROR_SUCCESS) {
