@@ -298,7 +298,24 @@ HANDLE CreatedHandle(ObjectRef object, DWORD error, DWORD access, DWORD flags) {
   return handle;
 }
 
-std::u16string Wide(LPCSTR text) { return WideFromAnsiArg(text); }
+// An A-form object name for the W form: converted, and null kept null.
+class WideName {
+ public:
+  explicit WideName(LPCSTR name) : text_(WideFromAnsiArg(name)), given_(name != nullptr) {}
+  LPCWSTR get() const { return given_ ? text_.c_str() : nullptr; }
+
+ private:
+  std::u16string text_;
+  bool given_;
+};
+
+// SetEvent, ResetEvent and PulseEvent: the action on the event a handle names.
+BOOL ActOnEvent(HANDLE hEvent, void (EventObject::*action)()) {
+  auto event = ReferenceHandleAs<EventObject>(hEvent);
+  if (!event) return FALSE;
+  (event.get()->*action)();
+  return TRUE;
+}
 
 }  // namespace
 
@@ -317,8 +334,7 @@ HANDLE WINAPI CreateEventW(LPSECURITY_ATTRIBUTES lpEventAttributes, BOOL bManual
 
 HANDLE WINAPI CreateEventA(LPSECURITY_ATTRIBUTES lpEventAttributes, BOOL bManualReset, BOOL bInitialState,
                            LPCSTR lpName) {
-  std::u16string name = Wide(lpName);
-  return CreateEventW(lpEventAttributes, bManualReset, bInitialState, lpName ? name.c_str() : nullptr);
+  return CreateEventW(lpEventAttributes, bManualReset, bInitialState, WideName(lpName).get());
 }
 
 HANDLE WINAPI OpenEventW(DWORD dwDesiredAccess, BOOL bInheritHandle, LPCWSTR lpName) {
@@ -326,30 +342,14 @@ HANDLE WINAPI OpenEventW(DWORD dwDesiredAccess, BOOL bInheritHandle, LPCWSTR lpN
 }
 
 HANDLE WINAPI OpenEventA(DWORD dwDesiredAccess, BOOL bInheritHandle, LPCSTR lpName) {
-  std::u16string name = Wide(lpName);
-  return OpenEventW(dwDesiredAccess, bInheritHandle, lpName ? name.c_str() : nullptr);
+  return OpenEventW(dwDesiredAccess, bInheritHandle, WideName(lpName).get());
 }
 
-BOOL WINAPI SetEvent(HANDLE hEvent) {
-  auto event = ReferenceHandleAs<EventObject>(hEvent);
-  if (!event) return FALSE;
-  event->Set();
-  return TRUE;
-}
+BOOL WINAPI SetEvent(HANDLE hEvent) { return ActOnEvent(hEvent, &EventObject::Set); }
 
-BOOL WINAPI ResetEvent(HANDLE hEvent) {
-  auto event = ReferenceHandleAs<EventObject>(hEvent);
-  if (!event) return FALSE;
-  event->Reset();
-  return TRUE;
-}
+BOOL WINAPI ResetEvent(HANDLE hEvent) { return ActOnEvent(hEvent, &EventObject::Reset); }
 
-BOOL WINAPI PulseEvent(HANDLE hEvent) {
-  auto event = ReferenceHandleAs<EventObject>(hEvent);
-  if (!event) return FALSE;
-  event->Pulse();
-  return TRUE;
-}
+BOOL WINAPI PulseEvent(HANDLE hEvent) { return ActOnEvent(hEvent, &EventObject::Pulse); }
 
 HANDLE WINAPI CreateMutexW(LPSECURITY_ATTRIBUTES lpMutexAttributes, BOOL bInitialOwner, LPCWSTR lpName) {
   DWORD error;
@@ -361,8 +361,7 @@ HANDLE WINAPI CreateMutexW(LPSECURITY_ATTRIBUTES lpMutexAttributes, BOOL bInitia
 }
 
 HANDLE WINAPI CreateMutexA(LPSECURITY_ATTRIBUTES lpMutexAttributes, BOOL bInitialOwner, LPCSTR lpName) {
-  std::u16string name = Wide(lpName);
-  return CreateMutexW(lpMutexAttributes, bInitialOwner, lpName ? name.c_str() : nullptr);
+  return CreateMutexW(lpMutexAttributes, bInitialOwner, WideName(lpName).get());
 }
 
 HANDLE WINAPI OpenMutexW(DWORD dwDesiredAccess, BOOL bInheritHandle, LPCWSTR lpName) {
@@ -370,8 +369,7 @@ HANDLE WINAPI OpenMutexW(DWORD dwDesiredAccess, BOOL bInheritHandle, LPCWSTR lpN
 }
 
 HANDLE WINAPI OpenMutexA(DWORD dwDesiredAccess, BOOL bInheritHandle, LPCSTR lpName) {
-  std::u16string name = Wide(lpName);
-  return OpenMutexW(dwDesiredAccess, bInheritHandle, lpName ? name.c_str() : nullptr);
+  return OpenMutexW(dwDesiredAccess, bInheritHandle, WideName(lpName).get());
 }
 
 BOOL WINAPI ReleaseMutex(HANDLE hMutex) {
@@ -395,8 +393,7 @@ HANDLE WINAPI CreateSemaphoreW(LPSECURITY_ATTRIBUTES lpSemaphoreAttributes, LONG
 
 HANDLE WINAPI CreateSemaphoreA(LPSECURITY_ATTRIBUTES lpSemaphoreAttributes, LONG lInitialCount, LONG lMaximumCount,
                                LPCSTR lpName) {
-  std::u16string name = Wide(lpName);
-  return CreateSemaphoreW(lpSemaphoreAttributes, lInitialCount, lMaximumCount, lpName ? name.c_str() : nullptr);
+  return CreateSemaphoreW(lpSemaphoreAttributes, lInitialCount, lMaximumCount, WideName(lpName).get());
 }
 
 HANDLE WINAPI OpenSemaphoreW(DWORD dwDesiredAccess, BOOL bInheritHandle, LPCWSTR lpName) {
@@ -404,8 +401,7 @@ HANDLE WINAPI OpenSemaphoreW(DWORD dwDesiredAccess, BOOL bInheritHandle, LPCWSTR
 }
 
 HANDLE WINAPI OpenSemaphoreA(DWORD dwDesiredAccess, BOOL bInheritHandle, LPCSTR lpName) {
-  std::u16string name = Wide(lpName);
-  return OpenSemaphoreW(dwDesiredAccess, bInheritHandle, lpName ? name.c_str() : nullptr);
+  return OpenSemaphoreW(dwDesiredAccess, bInheritHandle, WideName(lpName).get());
 }
 
 BOOL WINAPI ReleaseSemaphore(HANDLE hSemaphore, LONG lReleaseCount, LPLONG lpPreviousCount) {
