@@ -54,6 +54,10 @@ std::string GlueStatusText(DWORD status);
 // The driver key below the Glue key.
 CKvCiString GlueDriverKey();
 
+// Whether the command line and the driver name a run works on are both
+// there; logs the first one missing.
+bool IsRunStateSet();
+
 // Installation.
 DWORD InstallDriver();
 bool GetLanguagePath(CKvCiString *psLanguagePath);

@@ -334,14 +334,7 @@ struct CInstallation {
 
   bool Run() {
     status = QLXGLUE_STATUS_CMDLINE_EMPTY;
-    if (g_sCmdLine.empty()) {
-      LOG_CHECK_FAILED("g_sCmdLine.empty()");
-      return false;
-    }
-    if (g_sDriverName.empty()) {
-      LOG_CHECK_FAILED("g_sDriverName.empty()");
-      return false;
-    }
+    if (!IsRunStateSet()) return false;
     CKvCiString sRegKeyGlueDriver = GlueDriverKey();
     bool fWin2K = GetOsVersion() == OsVersionType_Win2K;
     if (fWin2K && RegSetStringValue(sRegKeyGlueDriver, g_sSwitchCoRunKolt, "false") == false) {

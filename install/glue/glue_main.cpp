@@ -191,6 +191,18 @@ struct GlueRun {
 
 CKvCiString GlueDriverKey() { return g_sRegKeyGlue + "\\" + g_sDriverName; }
 
+bool IsRunStateSet() {
+  if (g_sCmdLine.empty()) {
+    LOG_CHECK_FAILED("g_sCmdLine.empty()");
+    return false;
+  }
+  if (g_sDriverName.empty()) {
+    LOG_CHECK_FAILED("g_sDriverName.empty()");
+    return false;
+  }
+  return true;
+}
+
 int GlueMain(const char *lpszCmdLine, const char *pszProgram) {
   g_Log.Open("qlxglue.log", 0, GlueLogFlag_Numbered);
   g_sCmdLine.clear();

@@ -62,14 +62,7 @@ struct CUninstallation {
   // Steps up to the end of the printer walk; false stops them early.
   bool Run() {
     status = QLXGLUE_STATUS_CMDLINE_EMPTY;
-    if (g_sCmdLine.empty()) {
-      LOG_CHECK_FAILED("g_sCmdLine.empty()");
-      return false;
-    }
-    if (g_sDriverName.empty()) {
-      LOG_CHECK_FAILED("g_sDriverName.empty()");
-      return false;
-    }
+    if (!IsRunStateSet()) return false;
     DWORD error;
     if ((status = error = LaunchZefra(0)) != QLXGLUE_STATUS_SUCCESS) {
       LOG_CHECK_FAILED("(error = LaunchZefra()) != QLXGLUE_STATUS_SUCCESS");
