@@ -368,27 +368,29 @@ void NoClass(Char *buffer, LPDWORD size) {
   *size = 0;
 }
 
+// Runs read(entry) on the key's entry, loaded as asked, when the handle
+// holds the rights; gives read's result unless the key cannot be read.
+template <class Read>
+LONG ReadKeyFor(HKEY key, DWORD rights, bool values, bool children, Read &&read) {
+  KeyRef ref;
+  LONG status = ResolveFor(key, rights, &ref);
+  if (status != ERROR_SUCCESS) return status;
+  LONG result = ERROR_SUCCESS;
+  status = Store::Instance().ReadKey(ref.id, values, children, [&](const KeyEntry &entry) { result = read(entry); });
+  return status != ERROR_SUCCESS ? status : result;
+}
+
 template <class Char>
 LONG EnumKey(HKEY key, DWORD index, Char *name, LPDWORD nameSize, Char *cls, LPDWORD clsSize, PFILETIME written) {
   if (!name || !nameSize) return ERROR_INVALID_PARAMETER;
-  KeyRef ref;
-  LONG status = ResolveFor(key, KEY_ENUMERATE_SUB_KEYS, &ref);
-  if (status != ERROR_SUCCESS) return status;
-  LONG result = ERROR_SUCCESS;
-  status = Store::Instance().ReadKey(ref.id, false, true, [&](const KeyEntry &entry) {
-    if (index >= entry.children.size()) {
-      result = ERROR_NO_MORE_ITEMS;
-      return;
-    }
+  return ReadKeyFor(key, KEY_ENUMERATE_SUB_KEYS, false, true, [&](const KeyEntry &entry) -> LONG {
+    if (index >= entry.children.size()) return ERROR_NO_MORE_ITEMS;
     const SubKeyEntry &child = entry.children[index];
-    if (!CopyName(FormName<Char>(child.name), name, nameSize)) {
-      result = ERROR_MORE_DATA;
-      return;
-    }
+    if (!CopyName(FormName<Char>(child.name), name, nameSize)) return ERROR_MORE_DATA;
     NoClass(cls, clsSize);
     if (written) *written = FileTimeFromValue(child.written);
+    return ERROR_SUCCESS;
   });
-  return status != ERROR_SUCCESS ? status : result;
 }
 
 // ERROR_MORE_DATA when the name or the data does not fit: then only the
@@ -396,28 +398,19 @@ LONG EnumKey(HKEY key, DWORD index, Char *name, LPDWORD nameSize, Char *cls, LPD
 template <class Char>
 LONG EnumValue(HKEY key, DWORD index, Char *name, LPDWORD nameSize, LPDWORD type, LPBYTE data, LPDWORD dataSize) {
   if (!name || !nameSize || (data && !dataSize)) return ERROR_INVALID_PARAMETER;
-  KeyRef ref;
-  LONG status = ResolveFor(key, KEY_QUERY_VALUE, &ref);
-  if (status != ERROR_SUCCESS) return status;
-  LONG result = ERROR_SUCCESS;
-  status = Store::Instance().ReadKey(ref.id, true, false, [&](const KeyEntry &entry) {
-    if (index >= entry.values.size()) {
-      result = ERROR_NO_MORE_ITEMS;
-      return;
-    }
+  return ReadKeyFor(key, KEY_QUERY_VALUE, true, false, [&](const KeyEntry &entry) -> LONG {
+    if (index >= entry.values.size()) return ERROR_NO_MORE_ITEMS;
     const ValueEntry &value = entry.values[index];
     DataView view(value, sizeof(Char) == 1);
     std::basic_string<Char> text = FormName<Char>(value.name);
     if (type) *type = value.type;
     if (*nameSize <= text.size() || (data && *dataSize < view.bytes.size())) {
       if (dataSize) *dataSize = static_cast<DWORD>(view.bytes.size());
-      result = ERROR_MORE_DATA;
-      return;
+      return ERROR_MORE_DATA;
     }
     CopyName(text, name, nameSize);
-    result = CopyBytes(view.bytes, data, dataSize);
+    return CopyBytes(view.bytes, data, dataSize);
   });
-  return status != ERROR_SUCCESS ? status : result;
 }
 
 template <class Char>

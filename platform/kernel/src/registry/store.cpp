@@ -443,9 +443,25 @@ bool Store::ParentLocked(KeyId id, KeyId *parent) {
   return true;
 }
 
-KeyEntry *Store::LoadedValuesLocked(KeyId id) {
-  auto it = keys_.find(id);
-  return it != keys_.end() && it->second.valuesLoaded ? &it->second : nullptr;
+LONG Store::WriteValueLocked(KeyId key, const std::function<LONG()> &change,
+                             const std::function<void(KeyEntry &)> &apply) {
+  KeyId parent = 0;
+  uint64_t now = 0;
+  return Write(
+      [&](bool *changed) -> LONG {
+        now = Now();
+        if (!ParentLocked(key, &parent)) return ERROR_KEY_DELETED;
+        LONG status = change();
+        if (status != ERROR_SUCCESS) return status;
+        Query(Prepare(kTouchKey)).Int(1, key).Int(2, int64_t(now)).Run();
+        *changed = true;
+        return ERROR_SUCCESS;
+      },
+      [&] {
+        TouchLocked(key, parent, now);
+        auto it = keys_.find(key);
+        if (it != keys_.end() && it->second.valuesLoaded) apply(it->second);
+      });
 }
 
 void Store::ChildrenChangedLocked(KeyId id, KeyId parent, uint64_t now) {
@@ -614,24 +630,15 @@ LONG Store::SetValue(KeyId key, std::u16string_view name, DWORD type, std::span<
   std::lock_guard<std::mutex> hold(lock_);
   std::u16string folded = Upcase(name);
   std::string foldedBlob = FoldedBlob(folded);
-  KeyId parent = 0;
-  uint64_t now = 0;
-  return Write(
-      [&](bool *changed) -> LONG {
-        now = Now();
-        if (!ParentLocked(key, &parent)) return ERROR_KEY_DELETED;
+  return WriteValueLocked(
+      key,
+      [&]() -> LONG {
         Query(Prepare(kUpdateValue)).Int(1, key).Bytes(2, foldedBlob).Int(3, type).Bytes(4, data.data(), data.size()).Run();
         if (sqlite3_changes(db_) == 0)
           Query(Prepare(kInsertValue)).Int(1, key).Bytes(2, foldedBlob).Bytes(3, NameBlob(name)).Int(4, type).Bytes(5, data.data(), data.size()).Run();
-        Query(Prepare(kTouchKey)).Int(1, key).Int(2, int64_t(now)).Run();
-        *changed = true;
         return ERROR_SUCCESS;
       },
-      [&] {
-        TouchLocked(key, parent, now);
-        KeyEntry *cached = LoadedValuesLocked(key);
-        if (!cached) return;
-        KeyEntry &entry = *cached;
+      [&](KeyEntry &entry) {
         auto found = entry.valueIndex.find(folded);
         if (found != entry.valueIndex.end()) {
           entry.values[found->second].type = type;
@@ -646,23 +653,13 @@ LONG Store::SetValue(KeyId key, std::u16string_view name, DWORD type, std::span<
 LONG Store::DeleteValue(KeyId key, std::u16string_view name) {
   std::lock_guard<std::mutex> hold(lock_);
   std::u16string folded = Upcase(name);
-  KeyId parent = 0;
-  uint64_t now = 0;
-  return Write(
-      [&](bool *changed) -> LONG {
-        now = Now();
-        if (!ParentLocked(key, &parent)) return ERROR_KEY_DELETED;
+  return WriteValueLocked(
+      key,
+      [&]() -> LONG {
         Query(Prepare(kDeleteValue)).Int(1, key).Bytes(2, FoldedBlob(folded)).Run();
-        if (sqlite3_changes(db_) == 0) return ERROR_FILE_NOT_FOUND;
-        Query(Prepare(kTouchKey)).Int(1, key).Int(2, int64_t(now)).Run();
-        *changed = true;
-        return ERROR_SUCCESS;
+        return sqlite3_changes(db_) == 0 ? ERROR_FILE_NOT_FOUND : ERROR_SUCCESS;
       },
-      [&] {
-        TouchLocked(key, parent, now);
-        KeyEntry *cached = LoadedValuesLocked(key);
-        if (!cached) return;
-        KeyEntry &entry = *cached;
+      [&](KeyEntry &entry) {
         auto found = entry.valueIndex.find(folded);
         if (found == entry.valueIndex.end()) return;
         entry.values.erase(entry.values.begin() + static_cast<ptrdiff_t>(found->second));

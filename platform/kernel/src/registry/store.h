@@ -118,8 +118,11 @@ class Store {
   KeyEntry *EntryLocked(KeyId id);
   // The key's parent as the database has it; false when the key is gone.
   bool ParentLocked(KeyId id, KeyId *parent);
-  // The cached entry of the key when its values are loaded, else null.
-  KeyEntry *LoadedValuesLocked(KeyId id);
+  // A write that changes one value of the key: change runs in the
+  // transaction once the key is found, and the key's write time moves when
+  // it succeeds; after the commit, apply updates the cached values (when
+  // they are loaded).
+  LONG WriteValueLocked(KeyId key, const std::function<LONG()> &change, const std::function<void(KeyEntry &)> &apply);
   // The key changed: its last write time, also as its parent's cached
   // sub-key list shows it.
   void TouchLocked(KeyId id, KeyId parent, uint64_t now);
