@@ -224,7 +224,6 @@ bool GetDriversPath(const CKvCiString &sLanguagePath, CKvCiString *psDriversPath
         break;
       }
   }
-  // The joined path is never empty, so only its presence is checked.
   return AcceptFolder(sLanguagePath + sLanguageDir, "sDriversPath", psDriversPath);
 }
 
