@@ -171,14 +171,19 @@ LONG NewHandle(KeyId id, KeyId root, DWORD access, PHKEY result) {
   return ERROR_SUCCESS;
 }
 
+// The key a handle names and a sub-key path below it, split.
+LONG ResolvePath(HKEY key, std::u16string_view subKey, KeyRef *base, PathParts *parts) {
+  LONG status = Resolve(key, base);
+  if (status != ERROR_SUCCESS) return status;
+  return SplitPath(subKey, parts);
+}
+
 LONG OpenKey(HKEY key, std::u16string_view subKey, REGSAM desired, PHKEY result) {
   if (!result) return ERROR_INVALID_PARAMETER;
   *result = nullptr;
   KeyRef base;
-  LONG status = Resolve(key, &base);
-  if (status != ERROR_SUCCESS) return status;
   PathParts parts;
-  status = SplitPath(subKey, &parts);
+  LONG status = ResolvePath(key, subKey, &base, &parts);
   if (status != ERROR_SUCCESS) return status;
   KeyId id = 0;
   status = Store::Instance().Find(base.id, parts, &id);
@@ -193,10 +198,8 @@ LONG CreateKey(HKEY key, std::u16string_view subKey, REGSAM desired, PHKEY resul
   if (!result) return ERROR_INVALID_PARAMETER;
   *result = nullptr;
   KeyRef base;
-  LONG status = Resolve(key, &base);
-  if (status != ERROR_SUCCESS) return status;
   PathParts parts;
-  status = SplitPath(subKey, &parts);
+  LONG status = ResolvePath(key, subKey, &base, &parts);
   if (status != ERROR_SUCCESS) return status;
   DWORD granted = 0;
   status = GrantAccess(base.root, desired, &granted);
@@ -216,10 +219,8 @@ LONG CreateKey(HKEY key, std::u16string_view subKey, REGSAM desired, PHKEY resul
 
 LONG DeleteKey(HKEY key, std::u16string_view subKey) {
   KeyRef base;
-  LONG status = Resolve(key, &base);
-  if (status != ERROR_SUCCESS) return status;
   PathParts parts;
-  status = SplitPath(subKey, &parts);
+  LONG status = ResolvePath(key, subKey, &base, &parts);
   if (status != ERROR_SUCCESS) return status;
   KeyId id = 0;
   status = Store::Instance().Find(base.id, parts, &id);
