@@ -72,6 +72,16 @@ TEST(FileIoTest, BadHandlesFail) {
   EXPECT_EQ(n, 0u);
   EXPECT_FALSE(WriteFile(INVALID_HANDLE_VALUE, &b, 1, &n, nullptr));
   EXPECT_EQ(GetLastError(), static_cast<DWORD>(ERROR_INVALID_HANDLE));
+  // A handle to something that is no file, pipe or device.
+  HANDLE event = CreateEventW(nullptr, TRUE, FALSE, nullptr);
+  ASSERT_NE(event, nullptr);
+  n = 5;
+  EXPECT_FALSE(ReadFile(event, &b, 1, &n, nullptr));
+  EXPECT_EQ(GetLastError(), static_cast<DWORD>(ERROR_INVALID_HANDLE));
+  EXPECT_EQ(n, 0u);
+  EXPECT_FALSE(WriteFile(event, &b, 1, &n, nullptr));
+  EXPECT_EQ(GetLastError(), static_cast<DWORD>(ERROR_INVALID_HANDLE));
+  CloseHandle(event);
   SetLastError(0);
   EXPECT_EQ(GetFileType(bogus), static_cast<DWORD>(FILE_TYPE_UNKNOWN));
   EXPECT_EQ(GetLastError(), static_cast<DWORD>(ERROR_INVALID_HANDLE));

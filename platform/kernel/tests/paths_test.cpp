@@ -6,6 +6,8 @@
 
 #include <sys/stat.h>
 
+#include <string>
+
 #include "quiv/paths.h"
 #include "quiv/unicode.h"
 #include "test_machine.h"
@@ -45,7 +47,16 @@ INSTANTIATE_TEST_SUITE_P(
         // DOS device names stand for devices wherever they are.
         FullPathCase{u"C:\\WINNT", u"nul", u"\\\\.\\nul"}, FullPathCase{u"C:\\WINNT", u"C:\\x\\LPT1:", u"\\\\.\\LPT1"},
         FullPathCase{u"C:\\WINNT", u"com1.txt", u"\\\\.\\com1"}, FullPathCase{u"C:\\WINNT", u"C:\\nul\\x", u"C:\\nul\\x"},
-        FullPathCase{u"C:\\WINNT", u"LPT10", u"C:\\WINNT\\LPT10"}));
+        FullPathCase{u"C:\\WINNT", u"LPT10", u"C:\\WINNT\\LPT10"},
+        // Full paths: kept when already in full form, else put into it.
+        FullPathCase{u"C:\\", u"C:\\a\\b.txt", u"C:\\a\\b.txt"}, FullPathCase{u"C:\\", u"C:\\a\\b\\", u"C:\\a\\b\\"},
+        FullPathCase{u"C:\\", u"C:\\a\\\\b", u"C:\\a\\b"}, FullPathCase{u"C:\\", u"C:\\a.\\b", u"C:\\a\\b"},
+        FullPathCase{u"C:\\", u"C:\\a \\b", u"C:\\a\\b"}, FullPathCase{u"C:\\", u"C:\\a\\b.", u"C:\\a\\b"},
+        FullPathCase{u"C:\\", u"C:\\a\\.\\b\\..\\c", u"C:\\a\\c"}, FullPathCase{u"C:\\", u"C:\\a/b", u"C:\\a\\b"},
+        FullPathCase{u"C:\\", u"C:\\\\a", u"C:\\a"}, FullPathCase{u"C:\\", u"C:\\a\\Con", u"\\\\.\\Con"},
+        FullPathCase{u"C:\\", u"C:\\a\\aux.log", u"\\\\.\\aux"}, FullPathCase{u"C:\\", u"C:\\a\\prn", u"\\\\.\\prn"},
+        FullPathCase{u"C:\\", u"C:\\a\\Lpt9", u"\\\\.\\Lpt9"}, FullPathCase{u"C:\\", u"C:\\a\\null.txt", u"C:\\a\\null.txt"},
+        FullPathCase{u"C:\\", u"C:\\a\\COM0", u"C:\\a\\COM0"}, FullPathCase{u"C:\\", u"C:\\a\\Прн", u"C:\\a\\Прн"}));
 
 TEST(MapPathTest, FindsExistingNamesWithoutRegardToCase) {
   TestMachine machine;
@@ -68,13 +79,45 @@ TEST(MapPathTest, FindsExistingNamesWithoutRegardToCase) {
 TEST(MapPathTest, RefusesBadNamesAndMissingDrives) {
   TestMachine machine;
   quiv::HostMapping m;
-  EXPECT_EQ(quiv::MapPath(u"C:\\a?b", &m), static_cast<DWORD>(ERROR_INVALID_NAME));
-  EXPECT_EQ(quiv::MapPath(u"C:\\a|b", &m), static_cast<DWORD>(ERROR_INVALID_NAME));
+  // Each character no name may hold, in an ASCII path and in one beyond it;
+  // their neighbours in the table are good.
+  for (std::u16string bad : {u"<", u">", u":", u"\"", u"|", u"?", u"*", u"\x01", u"\x1f"}) {
+    for (std::u16string folder : {u"C:\\a\\", u"C:\\Папка\\"}) {
+      EXPECT_EQ(quiv::MapPath(folder + u"x" + bad + u"y", &m), static_cast<DWORD>(ERROR_INVALID_NAME))
+          << quiv::Utf8FromUtf16(folder + bad);
+      EXPECT_EQ(quiv::MapPath(folder + u"x" + bad + u"y", &m, false), static_cast<DWORD>(ERROR_INVALID_NAME))
+          << quiv::Utf8FromUtf16(folder + bad);
+    }
+  }
+  for (std::u16string good : {u"=", u";", u"@", u"[", u"]", u"^", u"{", u"}", u"~", u" ", u"!"})
+    EXPECT_EQ(quiv::MapPath(u"C:\\a\\x" + good + u"y", &m, false), static_cast<DWORD>(ERROR_SUCCESS))
+        << quiv::Utf8FromUtf16(good);
   EXPECT_EQ(quiv::MapPath(u"Q:\\a", &m), static_cast<DWORD>(ERROR_PATH_NOT_FOUND));
   EXPECT_EQ(quiv::MapPath(u"\\\\server\\share\\a", &m), static_cast<DWORD>(ERROR_BAD_NETPATH));
   ASSERT_EQ(quiv::MapPath(u"\\\\.\\Dravn00", &m), static_cast<DWORD>(ERROR_SUCCESS));
   EXPECT_TRUE(m.isDevice);
   EXPECT_EQ(m.device, u"Dravn00");
+}
+
+TEST(MapPathTest, WithoutLookUpTheHostPathIsThePathAsWritten) {
+  TestMachine machine;
+  struct Case {
+    const char16_t *path;
+    std::string host;  // after the root
+    bool trailingSeparator;
+  } cases[] = {
+      {u"C:\\WINNT\\System32\\x.dll", "/drive_c/WINNT/System32/x.dll", false},
+      {u"c:\\Папка\\Файл.txt", "/drive_c/Папка/Файл.txt", false},
+      {u"C:\\a\\b\\", "/drive_c/a/b", true},
+      {u"C:\\", "/drive_c", false},
+  };
+  for (const Case &c : cases) {
+    quiv::HostMapping m;
+    ASSERT_EQ(quiv::MapPath(c.path, &m, false), static_cast<DWORD>(ERROR_SUCCESS)) << quiv::Utf8FromUtf16(c.path);
+    EXPECT_FALSE(m.lookedUp);
+    EXPECT_EQ(m.host, machine.Root() + c.host) << quiv::Utf8FromUtf16(c.path);
+    EXPECT_EQ(m.trailingSeparator, c.trailingSeparator) << quiv::Utf8FromUtf16(c.path);
+  }
 }
 
 TEST(MapPathTest, HostPathsMapBack) {

@@ -8,6 +8,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <cstdint>
 #include <mutex>
 #include <vector>
 
@@ -101,6 +102,34 @@ bool FindEntry(const std::string &folder, std::u16string_view name, std::string 
   return matched;
 }
 
+// Appends a Windows path (after its drive) as a host path: UTF-8 with '/'
+// for '\'. False when it holds a character that no name may hold. The loops
+// have no branches, so that the compiler may run them over many characters
+// at once; a name beyond ASCII goes the long way.
+bool AppendHostName(std::u16string_view name, std::string *out) {
+  uint16_t high = 0, bad = 0;
+  for (char16_t c : name) {
+    high |= c;
+    // Below 32, '"', '*', ':', '<' and '>' (c | 2 is '>' for both), '?', '|'.
+    bad |= (c < 32 ? 1 : 0) | (c == u'"' ? 1 : 0) | (c == u'*' ? 1 : 0) | (c == u':' ? 1 : 0) | ((c | 2) == u'>' ? 1 : 0) |
+           (c == u'?' ? 1 : 0) | (c == u'|' ? 1 : 0);
+  }
+  if (high >= 0x80) {
+    if (HasBadCharacter(name)) return false;
+    size_t start = out->size();
+    *out += Utf8FromUtf16(name);
+    for (size_t i = start; i < out->size(); ++i)
+      if ((*out)[i] == '\\') (*out)[i] = '/';
+    return true;
+  }
+  if (bad) return false;
+  size_t start = out->size();
+  out->resize(start + name.size());
+  char *at = out->data() + start;
+  for (size_t i = 0; i < name.size(); ++i) at[i] = static_cast<char>(name[i] == u'\\' ? u'/' : name[i]);
+  return true;
+}
+
 bool IsFolder(const std::string &host) {
   struct stat st;
   return stat(host.empty() ? "/" : host.c_str(), &st) == 0 && S_ISDIR(st.st_mode);
@@ -108,6 +137,9 @@ bool IsFolder(const std::string &host) {
 
 // The DOS device a file name stands for ("LPT1:", "nul.txt"), or empty.
 std::u16string_view DosDeviceName(std::u16string_view name) {
+  // Most names are told by their first letter.
+  char16_t first = name.empty() ? 0 : UpcaseChar(name[0]);
+  if (first != u'N' && first != u'C' && first != u'P' && first != u'A' && first != u'L') return {};
   size_t end = name.find_first_of(u".:");
   std::u16string_view base = name.substr(0, end);
   while (!base.empty() && base.back() == u' ') base.remove_suffix(1);
@@ -146,22 +178,18 @@ namespace {
 // name ending in a dot or blank, no DOS device at the end.
 bool IsPlainFullPath(std::u16string_view path) {
   if (path.size() < 3 || !IsDriveLetter(path[0]) || path[1] != u':' || path[2] != u'\\') return false;
-  size_t start = 3;
-  for (size_t i = 3; i <= path.size(); ++i) {
-    if (i < path.size() && path[i] != u'\\') {
-      if (path[i] == u'/') return false;
-      continue;
-    }
-    std::u16string_view name = path.substr(start, i - start);
-    if (name.empty()) {
-      if (i < path.size()) return false;  // "\\"
-    } else if (name.back() == u'.' || name.back() == u' ') {
-      return false;
-    }
-    if (i == path.size() && !name.empty() && !DosDeviceName(name).empty()) return false;
-    start = i + 1;
+  // No '/', and every '\' ends a name whose last character is no '\'
+  // (an empty name), dot or blank. One pass without branches.
+  uint16_t bad = 0;
+  for (size_t i = 3; i < path.size(); ++i) {
+    char16_t c = path[i], before = path[i - 1];
+    uint16_t endsBadly = (before == u'\\' ? 1 : 0) | (before == u'.' ? 1 : 0) | (before == u' ' ? 1 : 0);
+    bad |= (c == u'/' ? 1 : 0) | ((c == u'\\' ? 1 : 0) & endsBadly);
   }
-  return true;
+  char16_t last = path.back();
+  if (bad || (path.size() > 3 && (last == u'.' || last == u' '))) return false;
+  size_t name = path.rfind(u'\\') + 1;
+  return name == path.size() || DosDeviceName(path.substr(name)).empty();
 }
 }  // namespace
 
@@ -268,16 +296,14 @@ DWORD MapPath(std::u16string_view path, HostMapping *mapping, bool lookUp) {
     return ERROR_PATH_NOT_FOUND;
   }
   std::u16string_view rest = std::u16string_view(full).substr(2);
-  if (HasBadCharacter(rest)) return ERROR_INVALID_NAME;
   mapping->trailingSeparator = rest.size() > 1 && rest.back() == u'\\';
-  // Fast path: the path exists exactly as written.
+  // Fast path: the path exists exactly as written. The separators left out
+  // of tail are no bad characters, so its check is the whole path's.
   std::u16string_view tail = rest.size() > 1 ? rest : std::u16string_view();
   if (mapping->trailingSeparator) tail.remove_suffix(1);
   size_t folderSize = folder.size();
   std::string exact = std::move(folder);
-  exact += Utf8FromUtf16(tail);
-  for (size_t i = folderSize; i < exact.size(); ++i)
-    if (exact[i] == '\\') exact[i] = '/';
+  if (!AppendHostName(tail, &exact)) return ERROR_INVALID_NAME;
   if (exact.empty()) exact.assign(1, '/');
   if (!lookUp) {
     mapping->host = std::move(exact);

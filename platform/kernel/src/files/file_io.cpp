@@ -4,6 +4,8 @@
 #include <fcntl.h>
 #include <sys/stat.h>
 
+#include <typeinfo>
+
 #include "quiv/clock.h"
 #include "quiv/files.h"
 
@@ -14,6 +16,12 @@ namespace {
 BOOL Fail(DWORD error) {
   SetLastError(error);
   return FALSE;
+}
+
+// The file object behind a kernel object, without a walk of the type
+// hierarchy: CFileObject is final, so its exact type says it.
+CFileObject *AsFile(KernelObject *object) {
+  return typeid(*object) == typeid(CFileObject) ? static_cast<CFileObject *>(object) : nullptr;
 }
 
 uint64_t OverlappedOffset(const OVERLAPPED *o) { return (uint64_t(o->OffsetHigh) << 32) | o->Offset; }
@@ -30,7 +38,7 @@ BOOL SeekWithoutPointer(LONGLONG distance, DWORD method, LONGLONG *position) {
 BOOL Seek(HANDLE hFile, LONGLONG distance, DWORD method, LONGLONG *position) {
   auto object = ReferenceHandleAs<IoObject>(hFile);
   if (!object) return FALSE;
-  if (auto *file = dynamic_cast<CFileObject *>(object.get())) return file->Seek(distance, method, position);
+  if (auto *file = AsFile(object.get())) return file->Seek(distance, method, position);
   return SeekWithoutPointer(distance, method, position);
 }
 
@@ -39,16 +47,20 @@ BOOL Seek(HANDLE hFile, LONGLONG distance, DWORD method, LONGLONG *position) {
 BOOL WINAPI ReadFile(HANDLE hFile, LPVOID lpBuffer, DWORD nNumberOfBytesToRead, LPDWORD lpNumberOfBytesRead,
                      LPOVERLAPPED lpOverlapped) {
   if (lpNumberOfBytesRead) *lpNumberOfBytesRead = 0;
-  auto object = ReferenceHandleAs<IoObject>(hFile);
+  ObjectRef object = ReferenceHandle(hFile);
   if (!object) return FALSE;
+  CFileObject *file = AsFile(object.get());
+  IoObject *io = file ? file : dynamic_cast<IoObject *>(object.get());
+  if (!io) return Fail(ERROR_INVALID_HANDLE);
   if (!lpBuffer && nNumberOfBytesToRead) return Fail(ERROR_NOACCESS);
   DWORD read = 0;
   BOOL ok;
-  auto *file = lpOverlapped ? dynamic_cast<CFileObject *>(object.get()) : nullptr;
-  if (file)
+  if (file && lpOverlapped)
     ok = file->ReadAt(OverlappedOffset(lpOverlapped), lpBuffer, nNumberOfBytesToRead, &read);
+  else if (file)
+    ok = file->Read(lpBuffer, nNumberOfBytesToRead, &read);
   else
-    ok = object->Read(lpBuffer, nNumberOfBytesToRead, &read);
+    ok = io->Read(lpBuffer, nNumberOfBytesToRead, &read);
   if (lpNumberOfBytesRead) *lpNumberOfBytesRead = read;
   if (ok && lpOverlapped) {
     lpOverlapped->Internal = 0;
@@ -60,16 +72,20 @@ BOOL WINAPI ReadFile(HANDLE hFile, LPVOID lpBuffer, DWORD nNumberOfBytesToRead, 
 BOOL WINAPI WriteFile(HANDLE hFile, LPCVOID lpBuffer, DWORD nNumberOfBytesToWrite, LPDWORD lpNumberOfBytesWritten,
                       LPOVERLAPPED lpOverlapped) {
   if (lpNumberOfBytesWritten) *lpNumberOfBytesWritten = 0;
-  auto object = ReferenceHandleAs<IoObject>(hFile);
+  ObjectRef object = ReferenceHandle(hFile);
   if (!object) return FALSE;
+  CFileObject *file = AsFile(object.get());
+  IoObject *io = file ? file : dynamic_cast<IoObject *>(object.get());
+  if (!io) return Fail(ERROR_INVALID_HANDLE);
   if (!lpBuffer && nNumberOfBytesToWrite) return Fail(ERROR_NOACCESS);
   DWORD written = 0;
   BOOL ok;
-  auto *file = lpOverlapped ? dynamic_cast<CFileObject *>(object.get()) : nullptr;
-  if (file)
+  if (file && lpOverlapped)
     ok = file->WriteAt(OverlappedOffset(lpOverlapped), lpBuffer, nNumberOfBytesToWrite, &written);
+  else if (file)
+    ok = file->Write(lpBuffer, nNumberOfBytesToWrite, &written);
   else
-    ok = object->Write(lpBuffer, nNumberOfBytesToWrite, &written);
+    ok = io->Write(lpBuffer, nNumberOfBytesToWrite, &written);
   if (lpNumberOfBytesWritten) *lpNumberOfBytesWritten = written;
   if (ok && lpOverlapped) {
     lpOverlapped->Internal = 0;
@@ -102,7 +118,7 @@ BOOL WINAPI SetFilePointerEx(HANDLE hFile, LARGE_INTEGER liDistanceToMove, PLARG
 BOOL WINAPI SetEndOfFile(HANDLE hFile) {
   auto object = ReferenceHandleAs<IoObject>(hFile);
   if (!object) return FALSE;
-  if (auto *file = dynamic_cast<CFileObject *>(object.get())) return file->SetEnd();
+  if (auto *file = AsFile(object.get())) return file->SetEnd();
   return TRUE;
 }
 
@@ -111,7 +127,7 @@ BOOL WINAPI GetFileSizeEx(HANDLE hFile, PLARGE_INTEGER lpFileSize) {
   if (!object) return FALSE;
   if (!lpFileSize) return Fail(ERROR_INVALID_PARAMETER);
   lpFileSize->QuadPart = 0;
-  if (auto *file = dynamic_cast<CFileObject *>(object.get())) {
+  if (auto *file = AsFile(object.get())) {
     HostFileInfo info;
     if (!file->Query(&info)) return FALSE;
     if (!file->IsDirectory()) lpFileSize->QuadPart = static_cast<LONGLONG>(info.size);

@@ -6,6 +6,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <cstring>
 
 #include "quiv/devices.h"
 #include "quiv/files.h"
@@ -34,6 +35,21 @@ int OpenDescriptor(const std::string &host, int flags, mode_t mode = 0) {
   do fd = open(host.c_str(), flags, mode);
   while (fd < 0 && errno == EINTR);
   return fd;
+}
+
+// Whether an open descriptor is a folder (or cannot be told from one). A
+// read of no bytes answers for less than a stat: only a folder refuses it,
+// with EISDIR. A descriptor that cannot be read (O_PATH) is asked by stat,
+// which fills *info.
+bool IsFolderDescriptor(int fd, HostFileInfo *info, bool *haveInfo) {
+  char none;
+  ssize_t n;
+  do n = ::read(fd, &none, 0);
+  while (n < 0 && errno == EINTR);
+  if (n == 0) return false;
+  if (errno == EISDIR) return true;
+  *haveInfo = StatHostDescriptor(fd, info);
+  return !*haveInfo || info->IsDirectory();
 }
 
 }  // namespace
@@ -195,7 +211,7 @@ BOOL CFileObject::Query(HostFileInfo *info) const {
   return TRUE;
 }
 
-DWORD OpenHostFile(HostMapping given, DWORD desiredAccess, DWORD shareMode, DWORD disposition, DWORD flagsAndAttributes,
+DWORD OpenHostFile(HostMapping m, DWORD desiredAccess, DWORD shareMode, DWORD disposition, DWORD flagsAndAttributes,
                    std::shared_ptr<CFileObject> *file, bool *existed) {
   DWORD access = FileAccessMask(desiredAccess);
   bool deleteOnClose = flagsAndAttributes & FILE_FLAG_DELETE_ON_CLOSE;
@@ -207,28 +223,40 @@ DWORD OpenHostFile(HostMapping given, DWORD desiredAccess, DWORD shareMode, DWOR
   int flags = O_CLOEXEC | (((access & kWriteAccess) || truncate) ? O_RDWR : O_RDONLY);
   if ((access & FILE_APPEND_DATA) && !(access & FILE_WRITE_DATA)) flags |= O_APPEND;
 
+  // The facts of an existing file matter to writing, truncating and
+  // deleting it (READONLY, the attributes an overwrite must name); anything
+  // else only asks whether it is a folder.
+  bool needsInfo = (access & kWriteAccess) || truncate || deleteOnClose;
+  HostFileInfo info;
+  bool haveInfo = false;
+
   // A file that is there as written opens at once; anything else is looked
   // up first.
   int fd = -1;
-  HostFileInfo info;
-  bool haveInfo = false;
-  HostMapping looked;
-  HostMapping &m = given.lookedUp ? given : looked;
-  if (!given.lookedUp) {
-    if ((disposition == OPEN_EXISTING || disposition == OPEN_ALWAYS) && !given.trailingSeparator) {
-      fd = OpenDescriptor(given.host, flags);
-      haveInfo = fd >= 0 && StatHostDescriptor(fd, &info);
-      if (fd >= 0 && (!haveInfo || info.IsDirectory())) {
+  bool checked = false;  // fd is known to be no folder
+  if (!m.lookedUp) {
+    if ((disposition == OPEN_EXISTING || disposition == OPEN_ALWAYS) && !m.trailingSeparator) {
+      fd = OpenDescriptor(m.host, flags);
+      bool folder = false;
+      if (fd >= 0 && needsInfo) {
+        haveInfo = StatHostDescriptor(fd, &info);
+        folder = !haveInfo || info.IsDirectory();
+      } else if (fd >= 0) {
+        folder = IsFolderDescriptor(fd, &info, &haveInfo);
+      }
+      if (folder) {
         close(fd);
         fd = -1;
       }
+      checked = fd >= 0;
     }
     if (fd >= 0) {
-      looked = given;
-      looked.exists = looked.parentExists = looked.lookedUp = true;
+      m.exists = m.parentExists = m.lookedUp = true;
     } else {
-      DWORD error = MapPath(given.full, &looked);
+      HostMapping looked;
+      DWORD error = MapPath(m.full, &looked);
       if (error != ERROR_SUCCESS) return error;
+      m = std::move(looked);
     }
   }
   *existed = m.exists;
@@ -280,10 +308,12 @@ DWORD OpenHostFile(HostMapping given, DWORD desiredAccess, DWORD shareMode, DWOR
     close(fd);
     return error;
   };
-  if (!haveInfo && !StatHostDescriptor(fd, &info)) return fail(Win32ErrorFromErrno(errno));
+  if ((needsInfo || created) && !haveInfo && !StatHostDescriptor(fd, &info)) return fail(Win32ErrorFromErrno(errno));
   if (!created) {
-    if (info.IsDirectory()) return fail(ERROR_ACCESS_DENIED);
-    if (IsReadOnlyFile(info) && ((access & kWriteAccess) || truncate || deleteOnClose)) return fail(ERROR_ACCESS_DENIED);
+    // A folder here took the name since it was looked up.
+    bool folder = needsInfo ? info.IsDirectory() : !checked && IsFolderDescriptor(fd, &info, &haveInfo);
+    if (folder) return fail(ERROR_ACCESS_DENIED);
+    if (needsInfo && IsReadOnlyFile(info)) return fail(ERROR_ACCESS_DENIED);
     if (disposition == CREATE_ALWAYS) {
       // Overwriting a hidden or system file must name those attributes.
       DWORD current = FileAttributesOf(m.host, info, fd);
@@ -310,6 +340,48 @@ DWORD OpenHostFile(HostMapping given, DWORD desiredAccess, DWORD shareMode, DWOR
 
 using namespace quiv;
 
+namespace {
+
+// CreateFile on a name, for both forms.
+HANDLE CreateFileNamed(std::u16string_view name, DWORD desiredAccess, DWORD shareMode, LPSECURITY_ATTRIBUTES security,
+                       DWORD disposition, DWORD flagsAndAttributes) {
+  if (disposition < CREATE_NEW || disposition > TRUNCATE_EXISTING) {
+    SetLastError(ERROR_INVALID_PARAMETER);
+    return INVALID_HANDLE_VALUE;
+  }
+  DWORD handleFlags = (security && security->bInheritHandle) ? HANDLE_FLAG_INHERIT : 0;
+  HostMapping mapping;
+  DWORD error = MapPath(name, &mapping, false);
+  ObjectRef object;
+  bool existed = false;
+  if (error == ERROR_SUCCESS && mapping.isDevice) {
+    DeviceOpenRequest request;
+    request.name = mapping.device;
+    request.access = desiredAccess;
+    request.share = shareMode;
+    request.disposition = disposition;
+    request.flagsAndAttributes = flagsAndAttributes;
+    std::shared_ptr<IoObject> device;
+    error = OpenDevice(request, &device);
+    object = std::move(device);
+  } else if (error == ERROR_SUCCESS) {
+    std::shared_ptr<CFileObject> file;
+    error = OpenHostFile(std::move(mapping), desiredAccess, shareMode, disposition, flagsAndAttributes, &file, &existed);
+    object = std::move(file);
+  }
+  if (error != ERROR_SUCCESS) {
+    SetLastError(error);
+    return INVALID_HANDLE_VALUE;
+  }
+  HANDLE handle = InsertHandle(std::move(object), FileAccessMask(desiredAccess), handleFlags);
+  if (!handle) return INVALID_HANDLE_VALUE;
+  bool reused = existed && (disposition == CREATE_ALWAYS || disposition == OPEN_ALWAYS);
+  SetLastError(reused ? ERROR_ALREADY_EXISTS : ERROR_SUCCESS);
+  return handle;
+}
+
+}  // namespace
+
 HANDLE WINAPI CreateFileW(LPCWSTR lpFileName, DWORD dwDesiredAccess, DWORD dwShareMode,
                           LPSECURITY_ATTRIBUTES lpSecurityAttributes, DWORD dwCreationDisposition, DWORD dwFlagsAndAttributes,
                           HANDLE hTemplateFile) {
@@ -318,40 +390,8 @@ HANDLE WINAPI CreateFileW(LPCWSTR lpFileName, DWORD dwDesiredAccess, DWORD dwSha
     SetLastError(ERROR_PATH_NOT_FOUND);
     return INVALID_HANDLE_VALUE;
   }
-  if (dwCreationDisposition < CREATE_NEW || dwCreationDisposition > TRUNCATE_EXISTING) {
-    SetLastError(ERROR_INVALID_PARAMETER);
-    return INVALID_HANDLE_VALUE;
-  }
-  DWORD handleFlags = (lpSecurityAttributes && lpSecurityAttributes->bInheritHandle) ? HANDLE_FLAG_INHERIT : 0;
-  HostMapping mapping;
-  DWORD error = MapPath(WideArg(lpFileName), &mapping, false);
-  ObjectRef object;
-  bool existed = false;
-  if (error == ERROR_SUCCESS && mapping.isDevice) {
-    DeviceOpenRequest request;
-    request.name = mapping.device;
-    request.access = dwDesiredAccess;
-    request.share = dwShareMode;
-    request.disposition = dwCreationDisposition;
-    request.flagsAndAttributes = dwFlagsAndAttributes;
-    std::shared_ptr<IoObject> device;
-    error = OpenDevice(request, &device);
-    object = device;
-  } else if (error == ERROR_SUCCESS) {
-    std::shared_ptr<CFileObject> file;
-    error = OpenHostFile(std::move(mapping), dwDesiredAccess, dwShareMode, dwCreationDisposition, dwFlagsAndAttributes, &file,
-                         &existed);
-    object = file;
-  }
-  if (error != ERROR_SUCCESS) {
-    SetLastError(error);
-    return INVALID_HANDLE_VALUE;
-  }
-  HANDLE handle = InsertHandle(std::move(object), FileAccessMask(dwDesiredAccess), handleFlags);
-  if (!handle) return INVALID_HANDLE_VALUE;
-  bool reused = existed && (dwCreationDisposition == CREATE_ALWAYS || dwCreationDisposition == OPEN_ALWAYS);
-  SetLastError(reused ? ERROR_ALREADY_EXISTS : ERROR_SUCCESS);
-  return handle;
+  return CreateFileNamed(WideArg(lpFileName), dwDesiredAccess, dwShareMode, lpSecurityAttributes, dwCreationDisposition,
+                         dwFlagsAndAttributes);
 }
 
 HANDLE WINAPI CreateFileA(LPCSTR lpFileName, DWORD dwDesiredAccess, DWORD dwShareMode, LPSECURITY_ATTRIBUTES lpSecurityAttributes,
@@ -359,7 +399,20 @@ HANDLE WINAPI CreateFileA(LPCSTR lpFileName, DWORD dwDesiredAccess, DWORD dwShar
   if (!lpFileName)
     return CreateFileW(nullptr, dwDesiredAccess, dwShareMode, lpSecurityAttributes, dwCreationDisposition, dwFlagsAndAttributes,
                        hTemplateFile);
-  std::u16string name = Utf16FromAnsi(lpFileName);
-  return CreateFileW(name.c_str(), dwDesiredAccess, dwShareMode, lpSecurityAttributes, dwCreationDisposition,
-                     dwFlagsAndAttributes, hTemplateFile);
+  // ASCII is itself in every ANSI code page: such a name is widened as it
+  // is, on the stack.
+  size_t length = strlen(lpFileName);
+  if (length < MAX_PATH) {
+    char16_t wide[MAX_PATH];
+    unsigned char high = 0;
+    for (size_t i = 0; i < length; ++i) {
+      high |= static_cast<unsigned char>(lpFileName[i]);
+      wide[i] = static_cast<unsigned char>(lpFileName[i]);
+    }
+    if (high < 0x80)
+      return CreateFileNamed(std::u16string_view(wide, length), dwDesiredAccess, dwShareMode, lpSecurityAttributes,
+                             dwCreationDisposition, dwFlagsAndAttributes);
+  }
+  return CreateFileNamed(Utf16FromAnsi(lpFileName), dwDesiredAccess, dwShareMode, lpSecurityAttributes, dwCreationDisposition,
+                         dwFlagsAndAttributes);
 }
