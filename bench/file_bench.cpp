@@ -1,6 +1,6 @@
 // CreateFile + ReadFile + CloseHandle of a small existing file, beside
-// open + read + close of the same host file, in one run. The ratio of the
-// two is printed at the end.
+// open + read + close of the same host file, in turns within one run. The
+// medians and their ratio are printed at the end.
 
 #include <windows.h>
 
@@ -8,77 +8,72 @@
 #include <fcntl.h>
 #include <unistd.h>
 
-#include <cstdio>
+#include <chrono>
 #include <memory>
+#include <string>
 
+#include "bench_ratio.h"
 #include "test_machine.h"
 
 namespace {
 
 std::unique_ptr<quiv::testing::TestMachine> g_pMachine;
-double g_dPosixNanos = 0;
-double g_dWin32Nanos = 0;
+
+const char kPath[] = "C:\\WINNT\\system32\\spool\\drivers\\w32x86\\3\\model.dat";
+constexpr size_t kFileSize = 512;
+constexpr int kBlock = 32;  // opens of each kind in a row
 
 void Prepare() {
   if (g_pMachine) return;
   g_pMachine = std::make_unique<quiv::testing::TestMachine>();
-  g_pMachine->WriteFile("C:\\WINNT\\system32\\spool\\drivers\\w32x86\\3\\model.dat", std::string(512, 'm'));
+  g_pMachine->WriteFile(kPath, std::string(kFileSize, 'm'));
 }
 
-void BM_PosixOpenReadClose(benchmark::State &state) {
+// Both in turn, a block of each per iteration: long enough for each to run
+// as it would on its own, short enough that a changing load on the machine
+// weighs on both alike.
+void BM_OpenReadClose_PosixThenCreateFile(benchmark::State &state) {
   Prepare();
-  std::string host = g_pMachine->HostPath("C:\\WINNT\\system32\\spool\\drivers\\w32x86\\3\\model.dat");
+  std::string host = g_pMachine->HostPath(kPath);
   char buffer[1024];
+  double posixNanos = 0, win32Nanos = 0;
   for (auto _ : state) {
-    int fd = open(host.c_str(), O_RDONLY | O_CLOEXEC);
-    ssize_t n = read(fd, buffer, sizeof buffer);
-    close(fd);
-    benchmark::DoNotOptimize(n);
-  }
-}
-
-void BM_CreateFileReadClose(benchmark::State &state) {
-  Prepare();
-  char buffer[1024];
-  for (auto _ : state) {
-    HANDLE h = CreateFileA("C:\\WINNT\\system32\\spool\\drivers\\w32x86\\3\\model.dat", GENERIC_READ, FILE_SHARE_READ, nullptr,
-                           OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
-    DWORD n = 0;
-    ReadFile(h, buffer, sizeof buffer, &n, nullptr);
-    CloseHandle(h);
-    benchmark::DoNotOptimize(n);
-  }
-}
-
-BENCHMARK(BM_PosixOpenReadClose);
-BENCHMARK(BM_CreateFileReadClose);
-
-// Keeps each run's time per iteration (both in ns) for the ratio: the
-// median when runs are repeated.
-class RatioReporter : public benchmark::ConsoleReporter {
- public:
-  void ReportRuns(const std::vector<Run> &runs) override {
-    for (const Run &run : runs) {
-      if (run.run_type == Run::RT_Aggregate && run.aggregate_name != "median") continue;
-      double nanos = run.GetAdjustedRealTime();
-      if (run.benchmark_name().find("Posix") != std::string::npos)
-        g_dPosixNanos = nanos;
-      else if (run.benchmark_name().find("CreateFile") != std::string::npos)
-        g_dWin32Nanos = nanos;
+    auto t0 = std::chrono::steady_clock::now();
+    ssize_t n = 0;
+    for (int i = 0; i < kBlock; ++i) {
+      int fd = open(host.c_str(), O_RDONLY | O_CLOEXEC);
+      n = read(fd, buffer, sizeof buffer);
+      close(fd);
     }
-    ConsoleReporter::ReportRuns(runs);
+    auto t1 = std::chrono::steady_clock::now();
+    DWORD got = 0;
+    for (int i = 0; i < kBlock; ++i) {
+      HANDLE h = CreateFileA(kPath, GENERIC_READ, FILE_SHARE_READ, nullptr, OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
+      got = 0;
+      ReadFile(h, buffer, sizeof buffer, &got, nullptr);
+      CloseHandle(h);
+    }
+    auto t2 = std::chrono::steady_clock::now();
+    if (n != ssize_t(kFileSize) || got != kFileSize) return state.SkipWithError("the file did not read whole");
+    posixNanos += std::chrono::duration<double, std::nano>(t1 - t0).count();
+    win32Nanos += std::chrono::duration<double, std::nano>(t2 - t1).count();
   }
-};
+  double opens = double(state.iterations()) * kBlock;
+  state.counters["posix_ns"] = posixNanos / opens;
+  state.counters["CreateFile_ns"] = win32Nanos / opens;
+}
+
+BENCHMARK(BM_OpenReadClose_PosixThenCreateFile)->Repetitions(9)->ReportAggregatesOnly(true);
 
 }  // namespace
 
 int main(int argc, char **argv) {
   benchmark::Initialize(&argc, argv);
-  RatioReporter reporter;
+  quiv::bench::MedianReporter reporter;
   benchmark::RunSpecifiedBenchmarks(&reporter);
-  if (g_dPosixNanos > 0 && g_dWin32Nanos > 0)
-    printf("CreateFile+ReadFile+CloseHandle vs open+read+close: %.2fx (%.0f ns vs %.0f ns)\n", g_dWin32Nanos / g_dPosixNanos,
-           g_dWin32Nanos, g_dPosixNanos);
+  const char *pair = "BM_OpenReadClose_PosixThenCreateFile";
+  quiv::bench::PrintRatio("CreateFile+ReadFile+CloseHandle vs open+read+close", reporter.Counter(pair, "CreateFile_ns"),
+                          reporter.Counter(pair, "posix_ns"), "ns", "within 2x");
   g_pMachine.reset();
   benchmark::Shutdown();
   return 0;

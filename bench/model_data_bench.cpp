@@ -7,15 +7,14 @@
 
 #include <benchmark/benchmark.h>
 
-#include <cstdio>
 #include <fstream>
-#include <map>
 #include <memory>
 #include <sstream>
 #include <string>
 #include <unordered_map>
 #include <vector>
 
+#include "bench_ratio.h"
 #include "dat_source.h"
 #include "dat_writer.h"
 #include "model_data.h"
@@ -106,34 +105,16 @@ BENCHMARK(BM_GetString_Dat)->Repetitions(9)->ReportAggregatesOnly(true);
 BENCHMARK(BM_Open_ReadBytes)->Repetitions(9)->ReportAggregatesOnly(true);
 BENCHMARK(BM_Open_Dat)->Repetitions(9)->ReportAggregatesOnly(true);
 
-class RatioReporter : public benchmark::ConsoleReporter {
- public:
-  void ReportRuns(const std::vector<Run> &runs) override {
-    for (const Run &run : runs)
-      if (run.aggregate_name == "median") medians_[run.run_name.function_name] = run.GetAdjustedRealTime();
-    ConsoleReporter::ReportRuns(runs);
-  }
-  double Median(const std::string &name) const {
-    auto it = medians_.find(name);
-    return it == medians_.end() ? 0 : it->second;
-  }
-
- private:
-  std::map<std::string, double> medians_;
-};
-
 }  // namespace
 
 int main(int argc, char **argv) {
   benchmark::Initialize(&argc, argv);
-  RatioReporter reporter;
+  quiv::bench::MedianReporter reporter;
   benchmark::RunSpecifiedBenchmarks(&reporter);
-  double map = reporter.Median("BM_GetString_Map"), dat = reporter.Median("BM_GetString_Dat");
-  if (map > 0 && dat > 0) printf("GetString: model data %.1f ns, unordered_map %.1f ns, ratio %.1fx (target 5x)\n", dat, map, dat / map);
-  double bytes = reporter.Median("BM_Open_ReadBytes"), open = reporter.Median("BM_Open_Dat");
-  if (bytes > 0 && open > 0)
-    printf("Open: %.1f us (target 200 us), reading the file's bytes %.1f us, ratio %.1fx\n", open / 1000, bytes / 1000,
-           open / bytes);
+  quiv::bench::PrintRatio("GetString, model data vs unordered_map", reporter.Nanos("BM_GetString_Dat"),
+                          reporter.Nanos("BM_GetString_Map"), "ns", "5x");
+  quiv::bench::PrintRatio("Open, the model data vs reading the file's bytes", reporter.Nanos("BM_Open_Dat") / 1000,
+                          reporter.Nanos("BM_Open_ReadBytes") / 1000, "us", "200 us");
   g_pMachine.reset();
   benchmark::Shutdown();
   return 0;

@@ -21,14 +21,13 @@
 #include <atomic>
 #include <chrono>
 #include <condition_variable>
-#include <cstdio>
 #include <filesystem>
-#include <map>
 #include <memory>
 #include <mutex>
 #include <string>
 #include <thread>
 
+#include "bench_ratio.h"
 #include "quiv/unicode.h"
 #include "test_machine.h"
 
@@ -37,7 +36,6 @@ extern char **environ;
 namespace {
 
 std::unique_ptr<quiv::testing::TestMachine> g_pMachine;
-std::map<std::string, double> g_nanos;  // per benchmark, time per iteration
 
 constexpr int kProcessRounds = 20000;
 constexpr size_t kPipeBytes = size_t(256) << 20;
@@ -197,8 +195,6 @@ void BM_ProcessStart_PosixSpawnThenCreateProcess(benchmark::State &state) {
   double n = double(state.iterations());
   state.counters["posix_spawn_us"] = spawnNanos / n / 1000;
   state.counters["CreateProcess_us"] = createNanos / n / 1000;
-  g_nanos["BM_ProcessStart_PosixSpawn"] = spawnNanos / n;
-  g_nanos["BM_ProcessStart_CreateProcess"] = createNanos / n;
 }
 
 void BM_Pipe256MB_Posix(benchmark::State &state) {
@@ -252,46 +248,27 @@ BENCHMARK(BM_ProcessStart_PosixSpawnThenCreateProcess)->Unit(benchmark::kMicrose
 BENCHMARK(BM_Pipe256MB_Posix)->Unit(benchmark::kMillisecond)->Iterations(5);
 BENCHMARK(BM_Pipe256MB_CreatePipe)->Unit(benchmark::kMillisecond)->Iterations(5);
 
-// Keeps each run's time per iteration in ns (the median when repeated).
-class RatioReporter : public benchmark::ConsoleReporter {
- public:
-  void ReportRuns(const std::vector<Run> &runs) override {
-    for (const Run &run : runs) {
-      if (run.run_type == Run::RT_Aggregate && run.aggregate_name != "median") continue;
-      std::string name = run.benchmark_name();
-      name = name.substr(0, name.find('/'));
-      if (name.find("ThenCreateProcess") != std::string::npos) continue;  // paired: its own figures
-      g_nanos[name] = run.GetAdjustedRealTime() * (run.time_unit == benchmark::kMillisecond   ? 1e6
-                                                   : run.time_unit == benchmark::kMicrosecond ? 1e3
-                                                                                              : 1.0);
-    }
-    ConsoleReporter::ReportRuns(runs);
-  }
-};
-
-void Ratio(const char *what, const std::string &ours, const std::string &base, bool throughput, const char *target) {
-  double a = g_nanos[ours], b = g_nanos[base];
-  if (a <= 0 || b <= 0) return;
-  // Throughput: baseline time over ours (higher is better); else ours over
-  // the baseline's (lower is better).
-  double ratio = throughput ? b / a : a / b;
-  printf("%-52s %.2fx (%.0f ns vs %.0f ns; target %s)\n", what, ratio, a, b, target);
-}
-
 }  // namespace
 
 int main(int argc, char **argv) {
   benchmark::Initialize(&argc, argv);
-  RatioReporter reporter;
+  quiv::bench::MedianReporter reporter;
   benchmark::RunSpecifiedBenchmarks(&reporter);
-  Ratio("thread round trip, SetEvent vs condition_variable:", "BM_ThreadRoundTrip_SetEvent",
-        "BM_ThreadRoundTrip_ConditionVariable", false, "within 3x");
-  Ratio("process round trip, named events vs pipes:", "BM_ProcessRoundTrip_SetEvent", "BM_ProcessRoundTrip_Pipes", false,
-        "reported");
-  Ratio("CreateProcess+wait vs posix_spawn+waitpid:", "BM_ProcessStart_CreateProcess", "BM_ProcessStart_PosixSpawn",
-        false, "within 1.5x");
-  Ratio("256 MB pipe throughput, CreatePipe vs pipe(2):", "BM_Pipe256MB_CreatePipe", "BM_Pipe256MB_Posix", true,
-        "at least 0.8x");
+  using quiv::bench::PrintRatio;
+  PrintRatio("thread round trip, SetEvent vs condition_variable", reporter.Nanos("BM_ThreadRoundTrip_SetEvent"),
+             reporter.Nanos("BM_ThreadRoundTrip_ConditionVariable"), "ns", "within 3x");
+  PrintRatio("process round trip, named events vs pipes", reporter.Nanos("BM_ProcessRoundTrip_SetEvent"),
+             reporter.Nanos("BM_ProcessRoundTrip_Pipes"), "ns", "reported");
+  const char *start = "BM_ProcessStart_PosixSpawnThenCreateProcess";
+  PrintRatio("CreateProcess+wait vs posix_spawn+waitpid", reporter.Counter(start, "CreateProcess_us"),
+             reporter.Counter(start, "posix_spawn_us"), "us", "within 1.5x");
+  // Throughput: MB/s, higher is better.
+  auto rate = [&](const char *benchmark) {
+    double nanos = reporter.Nanos(benchmark);
+    return nanos > 0 ? double(kPipeBytes) / nanos * 1e3 : 0;
+  };
+  PrintRatio("256 MB pipe throughput, CreatePipe vs pipe(2)", rate("BM_Pipe256MB_CreatePipe"), rate("BM_Pipe256MB_Posix"), "MB/s",
+             "at least 0.8x");
   g_pMachine.reset();
   return 0;
 }

@@ -7,12 +7,12 @@
 
 #include <benchmark/benchmark.h>
 
-#include <cstdio>
 #include <map>
 #include <memory>
 #include <string>
 #include <vector>
 
+#include "bench_ratio.h"
 #include "test_machine.h"
 
 namespace {
@@ -100,35 +100,16 @@ BENCHMARK(BM_QueryDword_Registry)->Repetitions(9)->ReportAggregatesOnly(true);
 BENCHMARK(BM_OpenSixLevels_Map)->Repetitions(9)->ReportAggregatesOnly(true);
 BENCHMARK(BM_OpenSixLevels_Registry)->Repetitions(9)->ReportAggregatesOnly(true);
 
-// Keeps each benchmark's median time per iteration for the ratios.
-class RatioReporter : public benchmark::ConsoleReporter {
- public:
-  void ReportRuns(const std::vector<Run> &runs) override {
-    for (const Run &run : runs)
-      if (run.aggregate_name == "median") medians_[run.run_name.function_name] = run.GetAdjustedRealTime();
-    ConsoleReporter::ReportRuns(runs);
-  }
-  double Median(const std::string &name) const {
-    auto it = medians_.find(name);
-    return it == medians_.end() ? 0 : it->second;
-  }
-
- private:
-  std::map<std::string, double> medians_;
-};
-
 }  // namespace
 
 int main(int argc, char **argv) {
   benchmark::Initialize(&argc, argv);
-  RatioReporter reporter;
+  quiv::bench::MedianReporter reporter;
   benchmark::RunSpecifiedBenchmarks(&reporter);
-  for (const char *what : {"QueryDword", "OpenSixLevels"}) {
-    double map = reporter.Median(std::string("BM_") + what + "_Map");
-    double registry = reporter.Median(std::string("BM_") + what + "_Registry");
-    if (map > 0 && registry > 0)
-      printf("%s: registry %.1f ns, map %.1f ns, ratio %.1fx\n", what, registry, map, registry / map);
-  }
+  quiv::bench::PrintRatio("QueryDword, registry vs map", reporter.Nanos("BM_QueryDword_Registry"),
+                          reporter.Nanos("BM_QueryDword_Map"), "ns");
+  quiv::bench::PrintRatio("OpenSixLevels, registry vs map", reporter.Nanos("BM_OpenSixLevels_Registry"),
+                          reporter.Nanos("BM_OpenSixLevels_Map"), "ns");
   if (g_hValueKey) RegCloseKey(g_hValueKey);
   g_pMachine.reset();
   benchmark::Shutdown();
