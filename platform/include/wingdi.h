@@ -143,7 +143,7 @@
 #ifndef RC_INVOKED
 QUIV_EXTERN_C_BEGIN
 
-/* dmSize of the three published forms of the wide DEVMODE: 188 (spec
+/* dmSize of the three published forms of the wide DEVMODE: 188 (version
    0x320), 212 (0x400) and 220 (0x401). The narrow form is 64 bytes
    shorter: its two name fields hold bytes. */
 typedef struct _devicemodeA {

@@ -18,7 +18,7 @@ namespace {
 
 enum class Size { Default, Char8, Short, Long, Int64, Wide, PointerSize };
 
-struct Spec {
+struct Conversion {
   bool left = false, plus = false, space = false, alt = false, zero = false;
   bool widthArg = false, precisionArg = false;
   size_t width = 0;
@@ -52,7 +52,7 @@ Size ReadISize(const Char *&p) {
 
 // Parses a conversion after its '%'.
 template <class Char>
-const Char *ParseSpec(Dialect dialect, const Char *p, Spec *s) {
+const Char *ParseConversion(Dialect dialect, const Char *p, Conversion *s) {
   if (dialect == Dialect::User) {
     // wsprintf takes its flags in this order only.
     if (*p == '-') s->left = true, ++p;
@@ -120,7 +120,7 @@ const Char *ParseSpec(Dialect dialect, const Char *p, Spec *s) {
 
 // Whether a %c or %s argument is a 16-bit character or string.
 template <class Char>
-bool TakesWide(const Spec &s) {
+bool TakesWide(const Conversion &s) {
   if (s.size == Size::Long || s.size == Size::Wide) return true;
   if (s.size == Size::Short) return false;
   bool other = s.type == 'S' || s.type == 'C';
@@ -133,14 +133,14 @@ void Pad(Output<Char> &out, size_t width, size_t length, Char fill = ' ') {
 }
 
 template <class Char, class Source>
-void EmitPadded(Output<Char> &out, const Spec &s, const Source *text, size_t length, Char fill = ' ') {
+void EmitPadded(Output<Char> &out, const Conversion &s, const Source *text, size_t length, Char fill = ' ') {
   if (!s.left) Pad(out, s.width, length, fill);
   out.Append(text, length);
   if (s.left) Pad(out, s.width, length);
 }
 
 template <class Char>
-void Integer(Dialect dialect, const Spec &s, ArgSource &args, Output<Char> &out) {
+void Integer(Dialect dialect, const Conversion &s, ArgSource &args, Output<Char> &out) {
   bool crt = dialect == Dialect::Crt;
   bool wide = s.size == Size::Int64 || s.size == Size::PointerSize;
   bool isSigned = s.type == 'd' || s.type == 'i';
@@ -203,7 +203,7 @@ void Integer(Dialect dialect, const Spec &s, ArgSource &args, Output<Char> &out)
 }
 
 template <class Char>
-void Pointer(const Spec &s, ArgSource &args, Output<Char> &out) {
+void Pointer(const Conversion &s, ArgSource &args, Output<Char> &out) {
   uint64_t value = reinterpret_cast<uintptr_t>(args.Pointer());
   char text[24];
   size_t length = 0;
@@ -213,7 +213,7 @@ void Pointer(const Spec &s, ArgSource &args, Output<Char> &out) {
 }
 
 template <class Char>
-void Character(Dialect dialect, const Spec &s, ArgSource &args, Output<Char> &out) {
+void Character(Dialect dialect, const Conversion &s, ArgSource &args, Output<Char> &out) {
   uint32_t value = args.Int32();
   Char c;
   if constexpr (std::is_same_v<Char, char>) {
@@ -241,7 +241,7 @@ size_t BoundedLength(const Source *text, size_t limit) {
 }
 
 template <class Char>
-void String(Dialect dialect, const Spec &s, ArgSource &args, Output<Char> &out) {
+void String(Dialect dialect, const Conversion &s, ArgSource &args, Output<Char> &out) {
   const void *arg = args.Pointer();
   bool crt = dialect == Dialect::Crt;
   size_t limit = SIZE_MAX;
@@ -335,7 +335,7 @@ std::string ExponentDigits(const Decimal &d, int precision, bool alt, char lette
 // Floating point the way the Windows runtime prints it: half away from
 // zero, three-digit exponents, 1.#INF and 1.#IND for the special values.
 template <class Char>
-void Floating(const Spec &s, ArgSource &args, Output<Char> &out) {
+void Floating(const Conversion &s, ArgSource &args, Output<Char> &out) {
   double value = args.Double();
   char type = static_cast<char>(s.type);
   int precision = std::min(s.precision, 512);
@@ -390,7 +390,7 @@ void Floating(const Spec &s, ArgSource &args, Output<Char> &out) {
 }
 
 template <class Char>
-void Convert(Dialect dialect, Spec s, ArgSource &args, Output<Char> &out) {
+void Convert(Dialect dialect, Conversion s, ArgSource &args, Output<Char> &out) {
   bool crt = dialect == Dialect::Crt;
   if (s.widthArg) {
     int width = static_cast<int32_t>(args.Int32());
@@ -471,8 +471,8 @@ void FormatText(Dialect dialect, const Char *format, ArgSource &args, Output<Cha
       out.Put(*p++);
       continue;
     }
-    Spec spec;
-    p = ParseSpec(dialect, p + 1, &spec);
+    Conversion spec;
+    p = ParseConversion(dialect, p + 1, &spec);
     if (!spec.type) break;
     Convert(dialect, spec, args, out);
   }

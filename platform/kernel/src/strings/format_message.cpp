@@ -57,7 +57,7 @@ class SlotArgs : public ArgSource {
 template <class Char>
 struct Insert {
   size_t number;  // 1..99
-  std::basic_string<Char> spec;
+  std::basic_string<Char> format;
 };
 
 // Builds the output: line breaks of the text become CR LF, or with a line
@@ -122,18 +122,18 @@ class MessageWriter {
 
 bool IsDigit(char16_t c) { return c >= '0' && c <= '9'; }
 
-// Reads "%N" or "%N!spec!" at text[i] (the '%'); false for a spec without
+// Reads "%N" or "%N!format!" at text[i] (the '%'); false for a format without
 // its closing '!'. Sets end past it.
 template <class Char>
 bool ReadInsert(const std::basic_string<Char> &text, size_t i, Insert<Char> *insert, size_t *end) {
   size_t j = i + 1;
   insert->number = text[j++] - '0';
   if (j < text.size() && IsDigit(text[j])) insert->number = insert->number * 10 + (text[j++] - '0');
-  insert->spec.clear();
+  insert->format.clear();
   if (j < text.size() && text[j] == '!') {
     size_t close = text.find(Char('!'), j + 1);
     if (close == std::basic_string<Char>::npos) return false;
-    insert->spec = text.substr(j + 1, close - j - 1);
+    insert->format = text.substr(j + 1, close - j - 1);
     j = close + 1;
   }
   *end = j;
@@ -143,15 +143,15 @@ bool ReadInsert(const std::basic_string<Char> &text, size_t i, Insert<Char> *ins
 template <class Char>
 std::basic_string<Char> SpecFormat(const Insert<Char> &insert) {
   std::basic_string<Char> format(1, Char('%'));
-  if (insert.spec.empty())
+  if (insert.format.empty())
     format += Char('s');
   else
-    format += insert.spec;
+    format += insert.format;
   return format;
 }
 
 // Takes the arguments of every insert from a va_list, in slot order, each
-// as the type its spec reads.
+// as the type its format reads.
 template <class Char>
 std::vector<Slot> ReadVaList(const std::basic_string<Char> &text, va_list *args) {
   std::vector<ArgKind> kinds;
