@@ -178,7 +178,7 @@ TEST(FormatMessageTest, Failures) {
       {0, "abc%", nullptr, ERROR_INVALID_PARAMETER},       // a lone % at the end
       {kIgnore, "ab%", nullptr, ERROR_INVALID_PARAMETER},  // also when ignoring inserts
       {0, "x %1 y", nullptr, ERROR_INVALID_PARAMETER},     // an insert without arguments
-      {kArray, "%1!s", words, ERROR_INVALID_PARAMETER},    // a spec without its closing !
+      {kArray, "%1!s", words, ERROR_INVALID_PARAMETER},    // a format without its closing !
       {0, nullptr, nullptr, ERROR_INVALID_PARAMETER},      // no string
   };
   for (const Case &c : cases) {

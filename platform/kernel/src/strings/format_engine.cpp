@@ -471,10 +471,10 @@ void FormatText(Dialect dialect, const Char *format, ArgSource &args, Output<Cha
       out.Put(*p++);
       continue;
     }
-    Conversion spec;
-    p = ParseConversion(dialect, p + 1, &spec);
-    if (!spec.type) break;
-    Convert(dialect, spec, args, out);
+    Conversion conversion;
+    p = ParseConversion(dialect, p + 1, &conversion);
+    if (!conversion.type) break;
+    Convert(dialect, conversion, args, out);
   }
 }
 

@@ -1,5 +1,5 @@
 // FormatMessage: system messages and message strings with inserts (%1 to
-// %99, printf specs as %1!d!), escapes, line width and allocated output.
+// %99, printf formats as %1!d!), escapes, line width and allocated output.
 // Message tables of modules are not read: the system's modules have none.
 
 #include <windows.h>
