@@ -71,6 +71,25 @@ inline RunResult RunChild(const std::u16string &commandLine, const char16_t *app
   return result;
 }
 
+// Starts a program without waiting, its standard output on a pipe whose
+// read end is handed back.
+inline PROCESS_INFORMATION StartChildWithOutputPipe(const std::u16string &commandLine, HANDLE *read, DWORD flags = 0) {
+  SECURITY_ATTRIBUTES sa{sizeof sa, nullptr, TRUE};
+  HANDLE write = nullptr;
+  EXPECT_TRUE(CreatePipe(read, &write, &sa, 0));
+  SetHandleInformation(*read, HANDLE_FLAG_INHERIT, 0);
+  STARTUPINFOW si{};
+  si.cb = sizeof si;
+  si.dwFlags = STARTF_USESTDHANDLES;
+  si.hStdOutput = write;
+  PROCESS_INFORMATION pi{};
+  std::u16string line = commandLine;
+  EXPECT_TRUE(CreateProcessW(nullptr, line.data(), nullptr, nullptr, TRUE, flags, nullptr, nullptr, &si, &pi))
+      << "error " << GetLastError();
+  CloseHandle(write);
+  return pi;
+}
+
 // Starts a program without waiting; its output goes where the parent's does.
 inline PROCESS_INFORMATION StartChild(const std::u16string &commandLine, DWORD flags = 0) {
   STARTUPINFOW si{};

@@ -185,18 +185,9 @@ TEST_F(ProcessTest, ChildWritesToTheStandardOutputSetAroundCreateProcess) {
 
 TEST_F(ProcessTest, ClosingTheStandardOutputEndsThePipe) {
   // The reader sees the end while the child still runs.
-  SECURITY_ATTRIBUTES sa{sizeof sa, nullptr, TRUE};
-  HANDLE read, write;
-  ASSERT_TRUE(CreatePipe(&read, &write, &sa, 0));
-  SetHandleInformation(read, HANDLE_FLAG_INHERIT, 0);
-  STARTUPINFOW si{};
-  si.cb = sizeof si;
-  si.dwFlags = STARTF_USESTDHANDLES;
-  si.hStdOutput = write;
-  PROCESS_INFORMATION pi{};
-  std::u16string line = u"C:\\apps\\quivkid.exe close-output 3000";
-  ASSERT_TRUE(CreateProcessW(nullptr, line.data(), nullptr, nullptr, TRUE, 0, nullptr, nullptr, &si, &pi));
-  CloseHandle(write);
+  HANDLE read = nullptr;
+  PROCESS_INFORMATION pi = quiv::testing::StartChildWithOutputPipe(u"C:\\apps\\quivkid.exe close-output 3000", &read);
+  ASSERT_NE(pi.hProcess, nullptr);
   EXPECT_EQ(quiv::testing::ReadToEnd(read), "bye");
   EXPECT_EQ(WaitForSingleObject(pi.hProcess, 0), WAIT_TIMEOUT);
   TerminateProcess(pi.hProcess, 0);
@@ -303,19 +294,10 @@ TEST_F(ProcessTest, EnvironmentAndCurrentFolder) {
 }
 
 TEST_F(ProcessTest, SuspendedUntilResumedWithPriorities) {
-  SECURITY_ATTRIBUTES sa{sizeof sa, nullptr, TRUE};
-  HANDLE read, write;
-  ASSERT_TRUE(CreatePipe(&read, &write, &sa, 0));
-  SetHandleInformation(read, HANDLE_FLAG_INHERIT, 0);
-  STARTUPINFOW si{};
-  si.cb = sizeof si;
-  si.dwFlags = STARTF_USESTDHANDLES;
-  si.hStdOutput = write;
-  PROCESS_INFORMATION pi{};
-  std::u16string line = u"C:\\apps\\quivkid.exe priority";
-  ASSERT_TRUE(CreateProcessW(nullptr, line.data(), nullptr, nullptr, TRUE, CREATE_SUSPENDED | IDLE_PRIORITY_CLASS,
-                             nullptr, nullptr, &si, &pi));
-  CloseHandle(write);
+  HANDLE read = nullptr;
+  PROCESS_INFORMATION pi =
+      quiv::testing::StartChildWithOutputPipe(u"C:\\apps\\quivkid.exe priority", &read, CREATE_SUSPENDED | IDLE_PRIORITY_CLASS);
+  ASSERT_NE(pi.hProcess, nullptr);
   EXPECT_EQ(WaitForSingleObject(pi.hProcess, 200), WAIT_TIMEOUT);
   DWORD available = 1;
   EXPECT_TRUE(PeekNamedPipe(read, nullptr, 0, nullptr, &available, nullptr));
