@@ -163,6 +163,20 @@ HGLOBAL Allocate(UINT flags, SIZE_T bytes) {
   return handle;
 }
 
+// Points a block at the memory a resize moved it to; fails with
+// ERROR_NOT_ENOUGH_MEMORY when the resize could not move it.
+bool MoveBlock(Table &t, Block *block, void *moved, size_t size) {
+  if (!moved) {
+    SetLastError(ERROR_NOT_ENOUGH_MEMORY);
+    return false;
+  }
+  t.byAddress.erase(Key(block->data));
+  block->data = moved;
+  block->size = size;
+  t.byAddress[Key(moved)] = block;
+  return true;
+}
+
 HGLOBAL Reallocate(HGLOBAL handle, SIZE_T bytes, UINT flags) {
   Table &t = Memory();
   std::lock_guard<std::mutex> hold(t.lock);
@@ -181,15 +195,7 @@ HGLOBAL Reallocate(HGLOBAL handle, SIZE_T bytes, UINT flags) {
     }
     // A fixed block moves only when the caller allows it.
     void *moved = (flags & GMEM_MOVEABLE) ? ResizeMoving(block->data, block->size, size, zero) : nullptr;
-    if (!moved) {
-      SetLastError(ERROR_NOT_ENOUGH_MEMORY);
-      return nullptr;
-    }
-    t.byAddress.erase(Key(block->data));
-    block->data = moved;
-    block->size = size;
-    t.byAddress[Key(moved)] = block;
-    return moved;
+    return MoveBlock(t, block, moved, size) ? moved : nullptr;
   }
   if (bytes == 0 && (flags & GMEM_MOVEABLE)) {
     // Discards the block; its handle stays valid.
@@ -221,15 +227,7 @@ HGLOBAL Reallocate(HGLOBAL handle, SIZE_T bytes, UINT flags) {
   }
   // A locked block keeps its address unless the caller allows a move.
   void *moved = (!block->lockCount || (flags & GMEM_MOVEABLE)) ? ResizeMoving(block->data, block->size, bytes, zero) : nullptr;
-  if (!moved) {
-    SetLastError(ERROR_NOT_ENOUGH_MEMORY);
-    return nullptr;
-  }
-  t.byAddress.erase(Key(block->data));
-  block->data = moved;
-  block->size = bytes;
-  t.byAddress[Key(moved)] = block;
-  return handle;
+  return MoveBlock(t, block, moved, bytes) ? handle : nullptr;
 }
 
 LPVOID Lock(HGLOBAL handle) {
