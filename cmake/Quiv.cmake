@@ -6,6 +6,7 @@
 #   quiv_add_dll(target NAME file.dll DEF file.def [UNICODE]
 #                SOURCES ... [LIBS ...] [RC file.rc])
 #   quiv_add_test(target SOURCES ... [LIBS ...])
+#   quiv_windows_stdio(target)      fopen, remove and rename on Windows paths
 #   quiv_add_resource_module(target NAME file.dll RC file.rc)   (QuivModule.cmake)
 #
 # A program's ENTRY says which entry its sources define: WinMain or wWinMain
@@ -26,10 +27,26 @@ function(_quiv_common target)
   target_link_libraries(${target} PRIVATE ${Q_LIBS} quiv_kernel)
 endfunction()
 
-# The system's C and C++ sources see the C runtime's file functions on
-# Windows paths (see platform/include/quiv/stdio_paths.h).
-function(_quiv_windows_stdio target)
-  target_compile_options(${target} PRIVATE $<$<COMPILE_LANGUAGE:C,CXX>:--include=quiv/stdio_paths.h>)
+# The system's fopen, remove and rename take Windows paths: its references
+# to them are bound to the platform's forms at link time, never by macro
+# (quiv/kernel/stdio_paths.h). A program or shared library links with
+# --wrap; a static library has the references in its objects renamed, so
+# that whatever links it (a unit test included) gets them, while the
+# linking code's own calls stay the host's.
+set(_QUIV_STDIO_FUNCTIONS fopen remove rename)
+function(quiv_windows_stdio target)
+  get_target_property(kind ${target} TYPE)
+  if(kind STREQUAL "STATIC_LIBRARY")
+    set(renames)
+    foreach(f IN LISTS _QUIV_STDIO_FUNCTIONS)
+      list(APPEND renames --redefine-sym ${f}=__wrap_${f})
+    endforeach()
+    add_custom_command(TARGET ${target} POST_BUILD COMMAND ${CMAKE_OBJCOPY} ${renames} $<TARGET_FILE:${target}> VERBATIM)
+  else()
+    foreach(f IN LISTS _QUIV_STDIO_FUNCTIONS)
+      target_link_options(${target} PRIVATE -Wl,--wrap=${f})
+    endforeach()
+  endif()
 endfunction()
 
 function(quiv_add_library target)
@@ -47,7 +64,7 @@ function(quiv_add_library target)
     target_include_directories(${target} PRIVATE ${Q_INCLUDES})
   endif()
   target_link_libraries(${target} PUBLIC ${Q_LIBS} quiv_kernel)
-  _quiv_windows_stdio(${target})
+  quiv_windows_stdio(${target})
 endfunction()
 
 function(quiv_add_program target)
@@ -66,7 +83,7 @@ function(quiv_add_program target)
     target_link_libraries(${target} PRIVATE quiv_crt)
   endif()
   target_link_options(${target} PRIVATE -rdynamic)
-  _quiv_windows_stdio(${target})
+  quiv_windows_stdio(${target})
   if(Q_RC)
     quiv_module_rc(${target} ${Q_RC})
   endif()
@@ -85,7 +102,7 @@ function(quiv_add_dll target)
     set(unicode_flag UNICODE)
   endif()
   _quiv_common(${target} ${unicode_flag} LIBS ${Q_LIBS} INCLUDES ${Q_INCLUDES})
-  _quiv_windows_stdio(${target})
+  quiv_windows_stdio(${target})
   if(Q_DEF)
     quiv_module_def(${target} ${Q_DEF})
   endif()

@@ -10,7 +10,7 @@
 #include <stdlib.h>
 #include <string.h>
 
-#include "quiv/wide_crt.h"
+#include "corecrt.h"
 
 #if defined(UNICODE) || defined(_UNICODE)
 #define __T(x) u##x

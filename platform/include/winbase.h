@@ -14,7 +14,7 @@
 #include "libloaderapi.h"
 #include "processthreadsapi.h"
 #include "synchapi.h"
-#include "quiv/wide_crt.h"
+#include "corecrt.h"
 
 /* Windows string functions (lstrlen, lstrcpyn, lstrcmpi ...) and
    FormatMessage. Code pages and locales are in winnls.h. */

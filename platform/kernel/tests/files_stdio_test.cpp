@@ -1,6 +1,8 @@
-// The C runtime's file functions on Windows paths.
-#include "quiv/stdio_paths.h"
-
+// The C runtime's file functions on Windows paths: this test links as the
+// system's programs do, so that its fopen, remove and rename are the
+// platform's.
+#include <direct.h>
+#include <io.h>
 #include <windows.h>
 
 #include <errno.h>
@@ -9,6 +11,12 @@
 #include <string>
 
 #include "test_machine.h"
+
+// GoogleTest brings the host's <sys/stat.h>, whose macros rename st_mtime
+// and its kin; this test reads the Windows record.
+#undef st_atime
+#undef st_mtime
+#undef st_ctime
 
 using quiv::testing::TestMachine;
 

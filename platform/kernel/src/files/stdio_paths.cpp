@@ -1,10 +1,12 @@
-// The C runtime's file functions on Windows paths (see quiv/stdio_paths.h).
+// The C runtime's file functions on Windows paths: the system's fopen,
+// remove and rename (bound to these at link time, see
+// quiv/kernel/stdio_paths.h), _wfopen, _access, _unlink, _mkdir and _stat.
 
-#include "quiv/stdio_paths.h"
+#include "quiv/kernel/stdio_paths.h"
 
-#undef fopen
-#undef remove
-#undef rename
+#include <direct.h>
+#include <io.h>
+#include <windows.h>
 
 #include <errno.h>
 #include <fcntl.h>
@@ -16,6 +18,12 @@
 #include "quiv/kernel/clock.h"
 #include "quiv/kernel/files.h"
 #include "quiv/kernel/unicode.h"
+
+// The host's struct stat names its times by macro; this file fills the
+// Windows record only.
+#undef st_atime
+#undef st_mtime
+#undef st_ctime
 
 using namespace quiv;
 
@@ -290,27 +298,27 @@ int Outcome(BOOL ok, DWORD existsError = EEXIST) {
 
 extern "C" {
 
-FILE *quiv_fopen(const char *path, const char *mode) {
+FILE *__wrap_fopen(const char *path, const char *mode) {
   if (!path || !mode) return FailWith<FILE *>(EINVAL, nullptr);
   return OpenStream(Utf16FromAnsi(path), mode);
 }
 
-FILE *_wfopen(const char16_t *path, const char16_t *mode) {
+FILE *_wfopen(const WCHAR *path, const WCHAR *mode) {
   if (!path || !mode) return FailWith<FILE *>(EINVAL, nullptr);
   std::string narrow;
   for (const char16_t *c = mode; *c; ++c) narrow += *c < 0x80 ? static_cast<char>(*c) : '?';
   return OpenStream(WideArg(path), narrow);
 }
 
-int quiv_remove(const char *path) {
+int __wrap_remove(const char *path) {
   if (!path) return FailWith(EINVAL, -1);
   return Outcome(DeleteFileW(Utf16FromAnsi(path).c_str()));
 }
 
-int _unlink(const char *path) { return quiv_remove(path); }
+int _unlink(const char *path) { return __wrap_remove(path); }
 
 // An existing target is refused with EACCES, as the Windows runtime does.
-int quiv_rename(const char *oldName, const char *newName) {
+int __wrap_rename(const char *oldName, const char *newName) {
   if (!oldName || !newName) return FailWith(EINVAL, -1);
   return Outcome(MoveFileW(Utf16FromAnsi(oldName).c_str(), Utf16FromAnsi(newName).c_str()), EACCES);
 }
@@ -355,10 +363,10 @@ int _stat(const char *path, struct _stat *buffer) {
   out.st_dev = out.st_rdev = static_cast<unsigned>(UpcaseChar(m.full[0]) - u'A');
   out.st_mode = mode;
   out.st_nlink = 1;
-  out.st_size = info.IsDirectory() ? 0 : static_cast<long>(info.size);
-  out.st_atim = UnixFromFileTime(info.lastAccess);
-  out.st_mtim = UnixFromFileTime(info.lastWrite);
-  out.st_ctim = UnixFromFileTime(info.creation);
+  out.st_size = info.IsDirectory() ? 0 : static_cast<LONG>(info.size);
+  out.st_atime = UnixFromFileTime(info.lastAccess).tv_sec;
+  out.st_mtime = UnixFromFileTime(info.lastWrite).tv_sec;
+  out.st_ctime = UnixFromFileTime(info.creation).tv_sec;
   *buffer = out;
   return 0;
 }

@@ -5,14 +5,15 @@
    and a-z only, as the Windows runtime does until a program sets a locale.
    In the printf family %s takes a string of the function's own width and
    %S one of the other width (converted through the ANSI code page). */
-#ifndef QUIV_WIDE_CRT_H
-#define QUIV_WIDE_CRT_H
+#ifndef QUIV_CORECRT_H
+#define QUIV_CORECRT_H
 
-#include "../windef.h"
+#include "windef.h"
 
 #ifndef RC_INVOKED
 #include <stdarg.h>
 #include <stddef.h>
+#include <stdio.h>
 
 QUIV_EXTERN_C_BEGIN
 
@@ -47,6 +48,22 @@ WINBASEAPI LONG _wtol(const WCHAR *string);
 
 WINBASEAPI int _snwprintf(WCHAR *buffer, size_t count, const WCHAR *format, ...);
 WINBASEAPI int _vsnwprintf(WCHAR *buffer, size_t count, const WCHAR *format, va_list args);
+
+/* fopen on a UTF-16 Windows path; the mode as fopen takes it. The
+   system's fopen, remove and rename take Windows paths in the ANSI code
+   page: the build binds them to the platform's (see cmake/Quiv.cmake).
+   Text mode (the default, "t") writes "\n" as "\r\n" and reads "\r\n" as
+   "\n"; files open shared for reading and writing as the Windows runtime
+   opens them; remove deletes files only; rename does not replace an
+   existing file (EACCES). */
+WINBASEAPI FILE *_wfopen(const WCHAR *path, const WCHAR *mode);
+
+/* The program's arguments as the runtime splits its command line (see
+   CommandLineToArgvW): __argv in the ANSI code page, __wargv in UTF-16,
+   each ending with a null pointer. */
+extern __attribute__((visibility("default"))) int __argc;
+extern __attribute__((visibility("default"))) char **__argv;
+extern __attribute__((visibility("default"))) WCHAR **__wargv;
 
 QUIV_EXTERN_C_END
 
