@@ -4,6 +4,7 @@
 // driver writes that value itself only on NT 4.0). Each run is appended to
 // %TEMP%\tl460set.log. The exit code is the set-up's result: 1 for
 // success, 0 for failure.
+#include <shellapi.h>
 #include <windows.h>
 #include <winspool.h>
 
@@ -14,23 +15,14 @@
 
 namespace {
 
-// The arguments of a command line after the program: quoted or up to a
-// blank, without the quotes.
-std::vector<std::u16string> Arguments(const WCHAR *line) {
+// The arguments after the program's name, as the runtime splits them.
+std::vector<std::u16string> Arguments() {
   std::vector<std::u16string> words;
-  const WCHAR *p = line;
-  while (*p) {
-    while (*p == u' ' || *p == u'\t') ++p;
-    if (!*p) break;
-    std::u16string word;
-    if (*p == u'"') {
-      for (++p; *p && *p != u'"'; ++p) word += *p;
-      if (*p == u'"') ++p;
-    } else {
-      for (; *p && *p != u' ' && *p != u'\t'; ++p) word += *p;
-    }
-    words.push_back(word);
-  }
+  int count = 0;
+  LPWSTR *args = CommandLineToArgvW(GetCommandLineW(), &count);
+  if (!args) return words;
+  for (int i = 1; i < count; ++i) words.emplace_back(args[i]);
+  LocalFree(args);
   return words;
 }
 
@@ -57,9 +49,9 @@ int Fail(const std::u16string &why) {
 
 }  // namespace
 
-int WINAPI wWinMain(HINSTANCE, HINSTANCE, LPWSTR lpCmdLine, int) {
+int WINAPI wWinMain(HINSTANCE, HINSTANCE, LPWSTR, int) {
   Log(GetCommandLineW());
-  std::vector<std::u16string> args = Arguments(lpCmdLine);
+  std::vector<std::u16string> args = Arguments();
   if (args.size() != 2) return Fail(u"usage: tl460set \"<data file>\" \"<printer>\"");
   const std::u16string &dataFile = args[0];
   const std::u16string &printerName = args[1];

@@ -39,6 +39,8 @@
 #define WINADVAPI WINBASEAPI
 #define WINUSERAPI WINBASEAPI
 #define WINGDIAPI WINBASEAPI
+#define WINSPOOLAPI WINBASEAPI
+#define WINSHELLAPI WINBASEAPI
 #define DECLSPEC_EXPORT __attribute__((visibility("default")))
 
 typedef void VOID;
