@@ -8,7 +8,6 @@
 #include <string>
 
 #include "quiv/kernel/clock.h"
-#include "quiv/stdio_paths.h"
 
 #include "test_machine.h"
 
