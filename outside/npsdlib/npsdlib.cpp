@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "inf_file.h"
+#include "model_data.h"
 
 namespace {
 
@@ -179,8 +180,26 @@ int LocateFiles(const CInfFile &tInf, const char *pszInfPathname, const std::str
   return eSUCCESS;
 }
 
+// The data file is the model data every part of the driver reads: a file
+// that does not open as model data would give a printer that adds fine and
+// then reports no papers and nonsense extents, so the add stops here.
+int CheckDataFile(const DriverPlan &tPlan, const std::string &sWhere) {
+  for (const DriverFile &tFile : tPlan.vFiles) {
+    if (!EqualNoCase(tFile.sName, tPlan.sDataFile)) continue;
+    CDatFile tDat;
+    HRESULT hr = tDat.Open(tFile.sSource.c_str(), FALSE, 0);
+    if (hr != S_OK) {
+      char szCode[16];
+      snprintf(szCode, sizeof szCode, "0x%08X", static_cast<unsigned>(hr));
+      return Refuse(eNPSD_DATA_DAMAGED, sWhere + tFile.sSource + " does not open as model data (" + szCode + ")");
+    }
+    return eSUCCESS;
+  }
+  return Refuse(eNPSD_FILE_MISSING, sWhere + "the data file " + tPlan.sDataFile + " is not among the copied files");
+}
+
 // Reads the INF and what it says about the driver; with fLocateFiles also
-// finds the driver's files on the disk.
+// finds the driver's files on the disk and checks its data file.
 int PlanDriver(const char *pszDriverName, const char *pszInfPathname, bool fLocateFiles, DriverPlan *ptPlan) {
   CInfFile tInf;
   std::string sError;
@@ -188,6 +207,7 @@ int PlanDriver(const char *pszDriverName, const char *pszInfPathname, bool fLoca
   if (!tInf.Load(pszInfPathname, &sError)) return Refuse(eNPSD_INF_UNREADABLE, sWhere + sError);
   int eResult = ReadDriver(tInf, pszDriverName, sWhere, ptPlan);
   if (eResult == eSUCCESS && fLocateFiles) eResult = LocateFiles(tInf, pszInfPathname, sWhere, ptPlan);
+  if (eResult == eSUCCESS && fLocateFiles) eResult = CheckDataFile(*ptPlan, sWhere);
   return eResult;
 }
 

@@ -16,6 +16,7 @@ enum NpsdResult {
   eNPSD_DRIVER_FAILED = 8,    // the spooler refused the driver
   eNPSD_PRINTER_FAILED = 9,   // the spooler refused the printer
   eNPSD_SPOOLER_FAILED = 10,  // the spooler could not list its printers
+  eNPSD_DATA_DAMAGED = 11,    // the driver's data file does not open as model data
 };
 
 // Flag of INPW_addPrinter: install the driver from the INF, then add the

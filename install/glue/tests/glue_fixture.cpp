@@ -1,5 +1,7 @@
 #include "glue_fixture.h"
 
+#include "dat_builder.h"
+
 #include "crlf_text.h"
 
 #include <stdlib.h>
@@ -80,8 +82,9 @@ void GlueTest::MakeInf(const std::string &folder, const std::string &infName, co
       "[Strings]\r\n"
       "Maker=\"Tolvane\"\r\n";
   m->WriteFile(folder + infName, inf);
-  for (const char *file : {"tldraw.dll", "tlui.dll", "tl460.dat", "tlshared.dll", "tlres.dll"})
+  for (const char *file : {"tldraw.dll", "tlui.dll", "tlshared.dll", "tlres.dll"})
     m->WriteFile(folder + file, std::string("contents of ") + file);
+  quiv::testing::DatBuilder().Model(driver, 1).WriteTo(*m, folder + "tl460.dat");
 }
 
 std::string GlueTest::OsFolder() const {

@@ -233,4 +233,21 @@ TEST_F(InstallTest, AMissingDriverFileIsReportedAsAFailedAddNotAMissingInf) {
   EXPECT_FALSE(PrinterExists(kDriver));
 }
 
+// A data file that is not model data would add a printer that then reports
+// no papers: the add fails and no printer is left behind.
+TEST_F(InstallTest, ADamagedDataFileFailsTheAdd) {
+  for (const char *bytes : {"", "contents of tl460.dat"}) {
+    SCOPED_TRACE(*bytes ? "not model data" : "empty");
+    ResetMachine();
+    MakeDiskSet();
+    m->WriteFile("C:\\Disk\\enu\\drivers\\Win_2K\\tl460.dat", bytes);
+    std::string log = RunGlue(kLine);
+    DWORD status = 0;
+    EXPECT_TRUE(ReadDword(kDriverKey, "StatusCode", &status));
+    EXPECT_EQ(status, 0x901u);
+    EXPECT_NE(log.find("NpsdAddPrinter Failed, eRet = 11"), std::string::npos) << log;
+    EXPECT_FALSE(PrinterExists(kDriver));
+  }
+}
+
 }  // namespace

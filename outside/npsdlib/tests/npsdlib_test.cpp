@@ -6,12 +6,14 @@
 #include <filesystem>
 #include <functional>
 
+#include "dat_builder.h"
 #include "npsdlib.h"
 #include "test_machine.h"
 
 namespace {
 
 namespace fs = std::filesystem;
+using quiv::testing::DatBuilder;
 using quiv::testing::TestMachine;
 
 const char kFolder[] = "C:\\Disk\\enu\\drivers\\Win_2K\\";
@@ -95,8 +97,9 @@ class NpsdTest : public ::testing::Test {
 
   void WriteDisk(const std::string &inf, const std::string &folder = kFolder) {
     machine.WriteFile(folder + "tl460.inf", inf);
-    for (const char *file : {"tldraw.dll", "tlui.dll", "tl460.dat", "tlres.dll", "tlhelp.hlp"})
+    for (const char *file : {"tldraw.dll", "tlui.dll", "tlres.dll", "tlhelp.hlp"})
       machine.WriteFile(folder + file, std::string("contents of ") + file);
+    DatBuilder().Model("Tintline 460", 1).WriteTo(machine, folder + "tl460.dat");
   }
 
   TestMachine machine;
@@ -227,6 +230,26 @@ TEST_F(NpsdTest, AMissingDriverFileFailsTheAddAndLeavesNothing) {
     fs::remove_all(machine.HostPath("C:\\Disk\\enu"));
     c.disk(*this);
     EXPECT_EQ(addPrinter("Tintline 460", kInf, "LPT1:", "c", "l", "Tintline 460", 1), eNPSD_FILE_MISSING);
+    EXPECT_EQ(isUnique("Tintline 460"), eSUCCESS);
+    ExpectNothingLeft(machine);
+  }
+}
+
+TEST_F(NpsdTest, ADataFileThatIsNotModelDataFailsTheAddAndLeavesNothing) {
+  const std::string model = DatBuilder().Model("Tintline 460", 1).Build();
+  const struct {
+    const char *what;
+    std::string bytes;
+  } cases[] = {
+      {"empty", ""},
+      {"cut short", model.substr(0, model.size() / 2)},
+      {"not model data at all", "contents of tl460.dat"},
+  };
+  for (const auto &c : cases) {
+    SCOPED_TRACE(c.what);
+    WriteDisk(kGoodInf);
+    machine.WriteFile(std::string(kFolder) + "tl460.dat", c.bytes);
+    EXPECT_EQ(addPrinter("Tintline 460", kInf, "LPT1:", "c", "l", "Tintline 460", 1), eNPSD_DATA_DAMAGED);
     EXPECT_EQ(isUnique("Tintline 460"), eSUCCESS);
     ExpectNothingLeft(machine);
   }
