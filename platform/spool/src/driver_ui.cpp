@@ -1,5 +1,5 @@
 // DocumentProperties, AdvancedDocumentProperties, DeviceCapabilities,
-// PrinterProperties and DevQueryPrint: the spooler loads the printer
+// PrinterProperties, DevQueryPrint and DocumentEvent: the spooler loads the printer
 // driver's configuration DLL and calls its exports. The narrow forms
 // convert the DEVMODE to the wide form and back, with the driver's private
 // part unchanged.
@@ -62,6 +62,9 @@ class ConfigDll {
     module_ = LoadLibraryW(info->pConfigFile);
     return module_ != nullptr;
   }
+  // Leaves the DLL loaded for the rest of the process: what it keeps
+  // between the events of a document lives on.
+  void Keep() { module_ = nullptr; }
   template <class Function>
   Function Find(const char *name) const {
     return reinterpret_cast<Function>(GetProcAddress(module_, name));
@@ -282,4 +285,16 @@ BOOL WINAPI DevQueryPrint(HANDLE hPrinter, LPDEVMODEW pDevMode, DWORD *pResID) {
   BOOL result = query(hPrinter, pDevMode, pResID);
   t_inDevQueryPrint = false;
   return result;
+}
+
+int WINAPI DocumentEvent(HANDLE hPrinter, HDC hdc, int iEsc, ULONG cbIn, PVOID pvIn, ULONG cbOut, PVOID pvOut) {
+  if (!PrinterFromHandle(hPrinter)) return DOCUMENTEVENT_FAILURE;
+  ConfigDll dll;
+  if (!dll.Load(hPrinter)) return DOCUMENTEVENT_FAILURE;
+  auto event = dll.Find<PFN_DrvDocumentEvent>("DrvDocumentEvent");
+  if (!event) return DOCUMENTEVENT_UNSUPPORTED;
+  // A printer DC's events come one by one; the driver keeps its state
+  // from CREATEDCPRE to DELETEDC, as it does in Windows' spooler.
+  dll.Keep();
+  return event(hPrinter, hdc, iEsc, cbIn, pvIn, cbOut, pvOut);
 }

@@ -144,6 +144,25 @@ TEST_F(DriverUiTest, PrinterPropertiesNeedThePropertySheetHost) {
   EXPECT_EQ(DWORD{ERROR_NOT_SUPPORTED}, GetLastError());
 }
 
+TEST_F(DriverUiTest, DocumentEventsReachTheDriverThatKeepsItsState) {
+  EXPECT_EQ(DOCUMENTEVENT_SUCCESS, DocumentEvent(printer_, nullptr, DOCUMENTEVENT_STARTDOC, 0, nullptr, 0, nullptr));
+  EXPECT_EQ(DOCUMENTEVENT_SUCCESS, DocumentEvent(printer_, nullptr, DOCUMENTEVENT_ENDDOC, 0, nullptr, 0, nullptr));
+  ULONG seen = 0;
+  EXPECT_EQ(DOCUMENTEVENT_SUCCESS, DocumentEvent(printer_, nullptr, DOCUMENTEVENT_ESCAPE, 0, nullptr, sizeof seen, &seen));
+  EXPECT_EQ(2u, seen);
+  EXPECT_EQ(DOCUMENTEVENT_FAILURE, DocumentEvent(nullptr, nullptr, DOCUMENTEVENT_STARTDOC, 0, nullptr, 0, nullptr));
+  // A configuration DLL without DrvDocumentEvent.
+  InstallFixture(machine_, "splfake.dll", std::string(DriverFolder(os_)) + "\\splfake.dll");
+  PrinterSetup plain = Standard();
+  plain.printer = u"Plain";
+  plain.driver = u"Plain driver";
+  plain.configFile = u"splfake.dll";
+  Install(plain);
+  HANDLE other = Open(u"Plain");
+  EXPECT_EQ(DOCUMENTEVENT_UNSUPPORTED, DocumentEvent(other, nullptr, DOCUMENTEVENT_STARTDOC, 0, nullptr, 0, nullptr));
+  ClosePrinter(other);
+}
+
 TEST_F(DriverUiTest, AddPrinterSendsTheInitializeEvent) {
   EXPECT_EQ(std::optional<DWORD>(PRINTER_EVENT_INITIALIZE), EventSeen());
 }
@@ -167,6 +186,7 @@ TEST_F(MissingConfigDllTest, QueriesFailAndJobsPrint) {
   EXPECT_EQ(-1, DocumentPropertiesW(nullptr, printer, nullptr, nullptr, nullptr, 0));
   EXPECT_EQ(-1, DeviceCapabilitiesW(u"Tintline 460", nullptr, DC_PAPERS, nullptr, nullptr));
   EXPECT_TRUE(DevQueryPrint(printer, nullptr, nullptr));
+  EXPECT_EQ(DOCUMENTEVENT_FAILURE, DocumentEvent(printer, nullptr, DOCUMENTEVENT_STARTDOC, 0, nullptr, 0, nullptr));
   ClosePrinter(printer);
 }
 
