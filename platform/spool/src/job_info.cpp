@@ -17,7 +17,6 @@ template <bool W>
 struct JobTypes {
   using Info1 = std::conditional_t<W, JOB_INFO_1W, JOB_INFO_1A>;
   using Info2 = std::conditional_t<W, JOB_INFO_2W, JOB_INFO_2A>;
-  using DevMode = std::conditional_t<W, LPDEVMODEW, LPDEVMODEA>;
 };
 
 template <bool W>
@@ -38,8 +37,8 @@ template <bool W>
 void FillJob(Packer &p, size_t slot, DWORD level, const JobRecord &r) {
   using T = JobTypes<W>;
   auto text = [&](const std::u16string &s) { return p.PutOptional(TextFor<W>(s)); };
-  if (level == 1) {
-    typename T::Info1 info = {};
+  // The members both levels have.
+  auto common = [&](auto &info) {
     info.JobId = r.id;
     info.pPrinterName = text(r.printer);
     info.pMachineName = text(r.machine);
@@ -53,35 +52,22 @@ void FillJob(Packer &p, size_t slot, DWORD level, const JobRecord &r) {
     info.TotalPages = r.totalPages;
     info.PagesPrinted = r.pagesPrinted;
     info.Submitted = SubmittedTime(r.submitted);
-    if (p.Writing()) memcpy(p.Fixed(slot * sizeof(info)), &info, sizeof(info));
-  } else {
-    typename T::Info2 info = {};
-    info.JobId = r.id;
-    info.pPrinterName = text(r.printer);
-    info.pMachineName = text(r.machine);
-    info.pUserName = text(r.user);
-    info.pDocument = text(r.document);
+  };
+  if (level == 1) {
+    PackRecord<typename T::Info1>(p, slot, common);
+    return;
+  }
+  PackRecord<typename T::Info2>(p, slot, [&](typename T::Info2 &info) {
+    common(info);
     info.pNotifyName = text(r.notifyName.empty() ? r.user : r.notifyName);
-    info.pDatatype = text(r.datatype);
     info.pPrintProcessor = text(r.printProcessor);
     info.pParameters = text(r.parameters);
     info.pDriverName = text(r.driver);
-    if (!r.devMode.empty()) {
-      const std::vector<BYTE> devMode = W ? r.devMode : DevModeAFromW(r.devMode);
-      if (!devMode.empty()) info.pDevMode = static_cast<typename T::DevMode>(p.PutBytes(devMode, 8));
-    }
-    info.pStatus = text(r.statusText);
-    info.Status = r.status;
-    info.Priority = r.priority;
-    info.Position = r.position;
+    info.pDevMode = PutDevMode<W>(p, r.devMode);
     info.StartTime = r.startTime;
     info.UntilTime = r.untilTime;
-    info.TotalPages = r.totalPages;
     info.Size = static_cast<DWORD>(std::min<uint64_t>(r.size, 0xFFFFFFFFu));
-    info.Submitted = SubmittedTime(r.submitted);
-    info.PagesPrinted = r.pagesPrinted;
-    if (p.Writing()) memcpy(p.Fixed(slot * sizeof(info)), &info, sizeof(info));
-  }
+  });
 }
 
 template <bool W>

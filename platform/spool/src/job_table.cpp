@@ -369,17 +369,27 @@ std::u16string SpoolFilePath(DWORD id) {
 
 // --- locks -----------------------------------------------------------------
 
-bool JobLock::Take(DWORD id) {
-  Release();
-  int fd = OpenLockFile(JobLockPath(id));
-  if (fd < 0) return false;
+namespace {
+
+// An exclusive lock on a lock file, taken without waiting: its descriptor,
+// or -1 when another process holds it.
+int TakeLockFile(const std::string &path) {
+  int fd = OpenLockFile(path);
+  if (fd < 0) return -1;
   if (flock(fd, LOCK_EX | LOCK_NB) != 0) {
     close(fd);
-    return false;
+    return -1;
   }
-  fd_ = fd;
+  return fd;
+}
+
+}  // namespace
+
+bool JobLock::Take(DWORD id) {
+  Release();
+  fd_ = TakeLockFile(JobLockPath(id));
   id_ = id;
-  return true;
+  return fd_ >= 0;
 }
 
 void JobLock::Release() {
@@ -397,14 +407,8 @@ bool JobLockHeld(DWORD id) {
 
 bool PortLock::TryTake(const std::u16string &port) {
   Release();
-  int fd = OpenLockFile(PortLockPath(port));
-  if (fd < 0) return false;
-  if (flock(fd, LOCK_EX | LOCK_NB) != 0) {
-    close(fd);
-    return false;
-  }
-  fd_ = fd;
-  return true;
+  fd_ = TakeLockFile(PortLockPath(port));
+  return fd_ >= 0;
 }
 
 void PortLock::Release() {

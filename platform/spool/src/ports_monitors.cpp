@@ -12,19 +12,41 @@ using namespace quiv::spool;
 
 namespace {
 
+// The two tables a server lists at levels 1 and 2: its ports and its
+// monitors, each record type with the structures of both levels.
 template <bool W>
-auto Text(const std::u16string &s) {
-  if constexpr (W)
-    return s;
-  else
-    return Ansi(s);
-}
+struct PortTable {
+  using Record = PortRecord;
+  using Info1 = std::conditional_t<W, PORT_INFO_1W, PORT_INFO_1A>;
+  using Info2 = std::conditional_t<W, PORT_INFO_2W, PORT_INFO_2A>;
+  static std::vector<Record> Read() { return Ports(); }
+  static void Fill(Info1 &info, Packer &p, const Record &port) { info.pName = p.Put(TextFor<W>(port.name)); }
+  static void Fill(Info2 &info, Packer &p, const Record &port) {
+    info.pPortName = p.Put(TextFor<W>(port.name));
+    info.pMonitorName = p.Put(TextFor<W>(port.monitor));
+    info.pDescription = p.Put(TextFor<W>(port.description));
+    info.fPortType = port.type;
+  }
+};
 
-// Shared by EnumPorts and EnumMonitors: checks the arguments, then packs
-// the records at level 1 or 2, fill1/fill2 filling one structure each.
-template <class Info1, class Info2, class Record, class Fill1, class Fill2>
-BOOL EnumLevels(const WCHAR *server, DWORD level, LPBYTE buffer, DWORD cbBuf, LPDWORD pcbNeeded, LPDWORD pcReturned,
-                std::vector<Record> (*read)(), Fill1 fill1, Fill2 fill2) {
+template <bool W>
+struct MonitorTable {
+  using Record = MonitorRecord;
+  using Info1 = std::conditional_t<W, MONITOR_INFO_1W, MONITOR_INFO_1A>;
+  using Info2 = std::conditional_t<W, MONITOR_INFO_2W, MONITOR_INFO_2A>;
+  static std::vector<Record> Read() { return Monitors(); }
+  static void Fill(Info1 &info, Packer &p, const Record &m) { info.pName = p.Put(TextFor<W>(m.name)); }
+  static void Fill(Info2 &info, Packer &p, const Record &m) {
+    info.pName = p.Put(TextFor<W>(m.name));
+    info.pEnvironment = p.Put(TextFor<W>(m.environment));
+    info.pDLLName = p.Put(TextFor<W>(m.dll));
+  }
+};
+
+// EnumPorts and EnumMonitors: checks the arguments, then packs the
+// table's records at level 1 or 2.
+template <class Table>
+BOOL EnumTable(const WCHAR *server, DWORD level, LPBYTE buffer, DWORD cbBuf, LPDWORD pcbNeeded, LPDWORD pcReturned) {
   if (!pcbNeeded || !pcReturned) {
     SetLastError(ERROR_INVALID_PARAMETER);
     return FALSE;
@@ -38,53 +60,22 @@ BOOL EnumLevels(const WCHAR *server, DWORD level, LPBYTE buffer, DWORD cbBuf, LP
     SetLastError(ERROR_INVALID_LEVEL);
     return FALSE;
   }
-  std::vector<Record> records = read();
+  using Info1 = typename Table::Info1;
+  using Info2 = typename Table::Info2;
+  std::vector<typename Table::Record> records = Table::Read();
   size_t size = level == 1 ? sizeof(Info1) : sizeof(Info2);
   if (!PackRecords(buffer, cbBuf, pcbNeeded, records.size() * size, [&](Packer &p) {
         for (size_t i = 0; i < records.size(); ++i) {
-          if (level == 1) {
-            Info1 info = {};
-            fill1(info, p, records[i]);
-            if (p.Writing()) memcpy(p.Fixed(i * size), &info, size);
-          } else {
-            Info2 info = {};
-            fill2(info, p, records[i]);
-            if (p.Writing()) memcpy(p.Fixed(i * size), &info, size);
-          }
+          auto fill = [&](auto &info) { Table::Fill(info, p, records[i]); };
+          if (level == 1)
+            PackRecord<Info1>(p, i, fill);
+          else
+            PackRecord<Info2>(p, i, fill);
         }
       }))
     return FALSE;
   *pcReturned = static_cast<DWORD>(records.size());
   return TRUE;
-}
-
-template <bool W>
-BOOL EnumPortsCore(const WCHAR *server, DWORD level, LPBYTE buffer, DWORD cbBuf, LPDWORD pcbNeeded, LPDWORD pcReturned) {
-  using Info1 = std::conditional_t<W, PORT_INFO_1W, PORT_INFO_1A>;
-  using Info2 = std::conditional_t<W, PORT_INFO_2W, PORT_INFO_2A>;
-  return EnumLevels<Info1, Info2>(
-      server, level, buffer, cbBuf, pcbNeeded, pcReturned, Ports,
-      [](Info1 &info, Packer &p, const PortRecord &port) { info.pName = p.Put(Text<W>(port.name)); },
-      [](Info2 &info, Packer &p, const PortRecord &port) {
-        info.pPortName = p.Put(Text<W>(port.name));
-        info.pMonitorName = p.Put(Text<W>(port.monitor));
-        info.pDescription = p.Put(Text<W>(port.description));
-        info.fPortType = port.type;
-      });
-}
-
-template <bool W>
-BOOL EnumMonitorsCore(const WCHAR *server, DWORD level, LPBYTE buffer, DWORD cbBuf, LPDWORD pcbNeeded, LPDWORD pcReturned) {
-  using Info1 = std::conditional_t<W, MONITOR_INFO_1W, MONITOR_INFO_1A>;
-  using Info2 = std::conditional_t<W, MONITOR_INFO_2W, MONITOR_INFO_2A>;
-  return EnumLevels<Info1, Info2>(
-      server, level, buffer, cbBuf, pcbNeeded, pcReturned, Monitors,
-      [](Info1 &info, Packer &p, const MonitorRecord &m) { info.pName = p.Put(Text<W>(m.name)); },
-      [](Info2 &info, Packer &p, const MonitorRecord &m) {
-        info.pName = p.Put(Text<W>(m.name));
-        info.pEnvironment = p.Put(Text<W>(m.environment));
-        info.pDLLName = p.Put(Text<W>(m.dll));
-      });
 }
 
 const MonitorRecord *FindMonitor(const std::vector<MonitorRecord> &monitors, const std::u16string &name) {
@@ -166,21 +157,21 @@ BOOL DeleteMonitorCore(const WCHAR *server, const WCHAR *environment, const std:
 }  // namespace
 
 BOOL WINAPI EnumPortsW(LPCWSTR pName, DWORD Level, LPBYTE pPorts, DWORD cbBuf, LPDWORD pcbNeeded, LPDWORD pcReturned) {
-  return EnumPortsCore<true>(pName, Level, pPorts, cbBuf, pcbNeeded, pcReturned);
+  return EnumTable<PortTable<true>>(pName, Level, pPorts, cbBuf, pcbNeeded, pcReturned);
 }
 
 BOOL WINAPI EnumPortsA(LPCSTR pName, DWORD Level, LPBYTE pPorts, DWORD cbBuf, LPDWORD pcbNeeded, LPDWORD pcReturned) {
   std::u16string server = Wide(pName);
-  return EnumPortsCore<false>(pName ? server.c_str() : nullptr, Level, pPorts, cbBuf, pcbNeeded, pcReturned);
+  return EnumTable<PortTable<false>>(pName ? server.c_str() : nullptr, Level, pPorts, cbBuf, pcbNeeded, pcReturned);
 }
 
 BOOL WINAPI EnumMonitorsW(LPCWSTR pName, DWORD Level, LPBYTE pMonitors, DWORD cbBuf, LPDWORD pcbNeeded, LPDWORD pcReturned) {
-  return EnumMonitorsCore<true>(pName, Level, pMonitors, cbBuf, pcbNeeded, pcReturned);
+  return EnumTable<MonitorTable<true>>(pName, Level, pMonitors, cbBuf, pcbNeeded, pcReturned);
 }
 
 BOOL WINAPI EnumMonitorsA(LPCSTR pName, DWORD Level, LPBYTE pMonitors, DWORD cbBuf, LPDWORD pcbNeeded, LPDWORD pcReturned) {
   std::u16string server = Wide(pName);
-  return EnumMonitorsCore<false>(pName ? server.c_str() : nullptr, Level, pMonitors, cbBuf, pcbNeeded, pcReturned);
+  return EnumTable<MonitorTable<false>>(pName ? server.c_str() : nullptr, Level, pMonitors, cbBuf, pcbNeeded, pcReturned);
 }
 
 BOOL WINAPI AddMonitorW(LPCWSTR pName, DWORD Level, LPBYTE pMonitors) {

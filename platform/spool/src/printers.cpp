@@ -24,12 +24,10 @@ constexpr DWORD kStatusPaused = 0x00000001;
 
 template <bool W>
 struct Info {
-  using Char = std::conditional_t<W, WCHAR, char>;
   using Info1 = std::conditional_t<W, PRINTER_INFO_1W, PRINTER_INFO_1A>;
   using Info2 = std::conditional_t<W, PRINTER_INFO_2W, PRINTER_INFO_2A>;
   using Info4 = std::conditional_t<W, PRINTER_INFO_4W, PRINTER_INFO_4A>;
   using Info5 = std::conditional_t<W, PRINTER_INFO_5W, PRINTER_INFO_5A>;
-  using DevMode = std::conditional_t<W, LPDEVMODEW, LPDEVMODEA>;
 };
 
 // Size of one record of the level, 0 for a level there is none of.
@@ -56,52 +54,53 @@ void FillPrinter(Packer &p, size_t slot, DWORD level, const PrinterRecord &r) {
   using T = Info<W>;
   auto text = [&](const std::u16string &s) { return p.Put(TextFor<W>(s)); };
   auto optional = [&](const std::u16string &s) { return p.PutOptional(TextFor<W>(s)); };
-  if (level == 1) {
-    typename T::Info1 info = {};
-    info.Flags = PRINTER_ENUM_ICON8;
-    info.pDescription = text(r.name + u"," + r.driver + u"," + r.location);
-    info.pName = text(r.name);
-    info.pComment = text(r.comment);
-    if (p.Writing()) memcpy(p.Fixed(slot * sizeof(info)), &info, sizeof(info));
-  } else if (level == 2) {
-    typename T::Info2 info = {};
-    info.pServerName = optional(r.server);
-    info.pPrinterName = text(r.name);
-    info.pShareName = text(r.share);
-    info.pPortName = text(r.port);
-    info.pDriverName = text(r.driver);
-    info.pComment = text(r.comment);
-    info.pLocation = text(r.location);
-    if (!r.devMode.empty()) {
-      const std::vector<BYTE> devMode = W ? r.devMode : DevModeAFromW(r.devMode);
-      if (!devMode.empty()) info.pDevMode = static_cast<typename T::DevMode>(p.PutBytes(devMode, 8));
-    }
-    info.pSepFile = text(r.sepFile);
-    info.pPrintProcessor = text(r.printProcessor);
-    info.pDatatype = text(r.datatype);
-    info.pParameters = text(r.parameters);
-    info.Attributes = r.attributes;
-    info.Priority = r.priority;
-    info.DefaultPriority = r.defaultPriority;
-    info.StartTime = r.startTime;
-    info.UntilTime = r.untilTime;
-    info.Status = r.status;
-    info.cJobs = r.jobs;
-    if (p.Writing()) memcpy(p.Fixed(slot * sizeof(info)), &info, sizeof(info));
-  } else if (level == 4) {
-    typename T::Info4 info = {};
-    info.pPrinterName = text(r.name);
-    info.pServerName = optional(r.server);
-    info.Attributes = r.attributes;
-    if (p.Writing()) memcpy(p.Fixed(slot * sizeof(info)), &info, sizeof(info));
-  } else {
-    typename T::Info5 info = {};
-    info.pPrinterName = text(r.name);
-    info.pPortName = text(r.port);
-    info.Attributes = r.attributes;
-    info.DeviceNotSelectedTimeout = r.dnsTimeout;
-    info.TransmissionRetryTimeout = r.txTimeout;
-    if (p.Writing()) memcpy(p.Fixed(slot * sizeof(info)), &info, sizeof(info));
+  switch (level) {
+    case 1:
+      PackRecord<typename T::Info1>(p, slot, [&](typename T::Info1 &info) {
+        info.Flags = PRINTER_ENUM_ICON8;
+        info.pDescription = text(r.name + u"," + r.driver + u"," + r.location);
+        info.pName = text(r.name);
+        info.pComment = text(r.comment);
+      });
+      break;
+    case 2:
+      PackRecord<typename T::Info2>(p, slot, [&](typename T::Info2 &info) {
+        info.pServerName = optional(r.server);
+        info.pPrinterName = text(r.name);
+        info.pShareName = text(r.share);
+        info.pPortName = text(r.port);
+        info.pDriverName = text(r.driver);
+        info.pComment = text(r.comment);
+        info.pLocation = text(r.location);
+        info.pDevMode = PutDevMode<W>(p, r.devMode);
+        info.pSepFile = text(r.sepFile);
+        info.pPrintProcessor = text(r.printProcessor);
+        info.pDatatype = text(r.datatype);
+        info.pParameters = text(r.parameters);
+        info.Attributes = r.attributes;
+        info.Priority = r.priority;
+        info.DefaultPriority = r.defaultPriority;
+        info.StartTime = r.startTime;
+        info.UntilTime = r.untilTime;
+        info.Status = r.status;
+        info.cJobs = r.jobs;
+      });
+      break;
+    case 4:
+      PackRecord<typename T::Info4>(p, slot, [&](typename T::Info4 &info) {
+        info.pPrinterName = text(r.name);
+        info.pServerName = optional(r.server);
+        info.Attributes = r.attributes;
+      });
+      break;
+    default:
+      PackRecord<typename T::Info5>(p, slot, [&](typename T::Info5 &info) {
+        info.pPrinterName = text(r.name);
+        info.pPortName = text(r.port);
+        info.Attributes = r.attributes;
+        info.DeviceNotSelectedTimeout = r.dnsTimeout;
+        info.TransmissionRetryTimeout = r.txTimeout;
+      });
   }
 }
 

@@ -9,9 +9,11 @@
 #include <windows.h>
 #include <winspool.h>
 
+#include <cstring>
 #include <memory>
 #include <optional>
 #include <string>
+#include <type_traits>
 #include <vector>
 
 #include "quiv/kernel/handles.h"
@@ -199,6 +201,30 @@ class Packer {
   BYTE *buffer_;
   size_t end_;
 };
+
+// One fixed record of an output buffer, at slot: fill sets its members
+// (and puts the texts and DEVMODE they point to) in both passes; the
+// record is copied into the buffer in the writing pass.
+template <class Info, class Fill>
+void PackRecord(Packer &p, size_t slot, Fill &&fill) {
+  Info info = {};
+  fill(info);
+  if (p.Writing()) memcpy(p.Fixed(slot * sizeof(Info)), &info, sizeof(Info));
+}
+
+// A stored (wide) DEVMODE in the form of a wide (W) or ANSI record; null
+// when there is none.
+template <bool W>
+auto PutDevMode(Packer &p, const std::vector<BYTE> &devModeW) {
+  using DevMode = std::conditional_t<W, LPDEVMODEW, LPDEVMODEA>;
+  if (devModeW.empty()) return DevMode{};
+  if constexpr (W) {
+    return static_cast<DevMode>(p.PutBytes(devModeW, 8));
+  } else {
+    std::vector<BYTE> narrow = DevModeAFromW(devModeW);
+    return narrow.empty() ? DevMode{} : static_cast<DevMode>(p.PutBytes(narrow, 8));
+  }
+}
 
 // Runs a two-pass fill: measure(count) and fill(packer) write the records.
 // Returns FALSE with ERROR_INSUFFICIENT_BUFFER when the buffer is too small
