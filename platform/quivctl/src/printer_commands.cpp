@@ -17,6 +17,7 @@
 #include "quiv/kernel/paths.h"
 #include "model_data.h"
 #include "quiv/kernel/unicode.h"
+#include "quiv/spool/spool_store.h"
 
 namespace quivctl {
 namespace {
@@ -56,14 +57,7 @@ void EnsurePort(const std::u16string &port) {
   if (EnumPortsW(nullptr, 1, buffer.data(), needed, &needed, &count))
     for (DWORD i = 0; i < count; ++i)
       if (quiv::EqualsNoCase(reinterpret_cast<PORT_INFO_1W *>(buffer.data())[i].pName, port)) return;
-  HKEY key;
-  std::u16string path = u"SYSTEM\\CurrentControlSet\\Control\\Print\\Monitors\\Local Port\\Ports\\" + port;
-  if (RegCreateKeyExW(HKEY_LOCAL_MACHINE, path.c_str(), 0, nullptr, 0, KEY_ALL_ACCESS, nullptr, &key, nullptr) == ERROR_SUCCESS) {
-    const std::u16string description = u"Local Port";
-    RegSetValueExW(key, u"Description", 0, REG_SZ, reinterpret_cast<const BYTE *>(description.c_str()),
-                   static_cast<DWORD>((description.size() + 1) * 2));
-    RegCloseKey(key);
-  }
+  quiv::spool::AddLocalPort(port);
 }
 
 int RunAdd(const Arguments &args) {

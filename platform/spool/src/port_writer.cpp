@@ -238,12 +238,18 @@ std::unique_ptr<PortWriter> OpenMonitorPort(const std::shared_ptr<MonitorDll> &d
   return writer;
 }
 
-// The monitor DLL that offers a port, if it is not a local port.
-std::shared_ptr<MonitorDll> MonitorOfPort(const std::u16string &port) {
+// The monitor DLL that offers a port; null for a port of the local
+// monitor, and for one whose monitor DLL does not load (*unavailable).
+std::shared_ptr<MonitorDll> MonitorOfPort(const std::u16string &port, bool *unavailable) {
+  *unavailable = false;
   for (const PortRecord &p : Ports()) {
     if (!EqualsNoCase(p.name, port)) continue;
-    for (const MonitorRecord &m : Monitors())
-      if (EqualsNoCase(m.name, p.monitor) && !IsLocalMonitorDll(m.dll)) return LoadMonitor(m.name, m.dll);
+    for (const MonitorRecord &m : Monitors()) {
+      if (!EqualsNoCase(m.name, p.monitor) || IsLocalMonitorDll(m.dll)) continue;
+      std::shared_ptr<MonitorDll> dll = LoadMonitor(m.name, m.dll);
+      *unavailable = dll == nullptr;
+      return dll;
+    }
     return nullptr;
   }
   for (const MonitorRecord &m : Monitors()) {
@@ -300,9 +306,11 @@ std::unique_ptr<PortWriter> OpenPortWriter(const PortDocument &doc) {
     }
     return std::make_unique<CaptureWriter>(fd);
   }
-  if (std::shared_ptr<MonitorDll> dll = MonitorOfPort(doc.port)) return OpenMonitorPort(dll, doc);
-  // A local port named by a file path.
-  if (doc.port.find_first_of(u"\\/") != std::u16string::npos) return OpenFile(doc.port);
+  bool unavailable = false;
+  if (std::shared_ptr<MonitorDll> dll = MonitorOfPort(doc.port, &unavailable)) return OpenMonitorPort(dll, doc);
+  // A local port named by a file path; the port of a monitor that is not
+  // there takes no job.
+  if (!unavailable && doc.port.find_first_of(u"\\/") != std::u16string::npos) return OpenFile(doc.port);
   SetLastError(ERROR_UNKNOWN_PORT);
   return nullptr;
 }

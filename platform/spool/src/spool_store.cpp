@@ -391,6 +391,29 @@ std::vector<DriverRecord> AllDrivers() {
 
 // --- monitors and ports ----------------------------------------------------
 
+namespace {
+
+// A port's key name: registry key names cannot hold its backslashes.
+std::u16string PortKeyName(std::u16string name) {
+  std::replace(name.begin(), name.end(), u'\\', u',');
+  return name;
+}
+
+std::u16string PortName(std::u16string keyName) {
+  std::replace(keyName.begin(), keyName.end(), u',', u'\\');
+  return keyName;
+}
+
+LONG WritePortKey(HKEY monitor, const std::u16string &name, DWORD type) {
+  RegKey port;
+  LONG status = port.Create(monitor, u"Ports\\" + PortKeyName(name));
+  if (status == ERROR_SUCCESS) status = port.SetString(u"Description", kLocalMonitor);
+  if (status == ERROR_SUCCESS) status = port.SetDword(u"Type", type);
+  return status;
+}
+
+}  // namespace
+
 void EnsureDefaults() {
   std::call_once(g_reloadHook, [] { OnMachineReload([] { g_defaultsChecked = false; }); });
   if (g_defaultsChecked.exchange(true)) return;
@@ -409,12 +432,15 @@ void EnsureDefaults() {
                {u"LPT3:", PORT_TYPE_WRITE | PORT_TYPE_READ}, {u"COM1:", PORT_TYPE_WRITE | PORT_TYPE_READ},
                {u"COM2:", PORT_TYPE_WRITE | PORT_TYPE_READ}, {u"COM3:", PORT_TYPE_WRITE | PORT_TYPE_READ},
                {u"COM4:", PORT_TYPE_WRITE | PORT_TYPE_READ}, {u"FILE:", PORT_TYPE_WRITE}};
-  for (const auto &p : ports) {
-    RegKey port;
-    if (port.Create(monitor.Get(), std::u16string(u"Ports\\") + p.name) != ERROR_SUCCESS) continue;
-    port.SetString(u"Description", kLocalMonitor);
-    port.SetDword(u"Type", p.type);
-  }
+  for (const auto &p : ports) WritePortKey(monitor.Get(), p.name, p.type);
+}
+
+LONG AddLocalPort(const std::u16string &name) {
+  if (name.empty() || name.find(u',') != std::u16string::npos) return ERROR_INVALID_PARAMETER;
+  EnsureDefaults();
+  RegKey monitor;
+  LONG status = monitor.Open(HKEY_LOCAL_MACHINE, MonitorKeyPath(kLocalMonitor), KEY_ALL_ACCESS);
+  return status == ERROR_SUCCESS ? WritePortKey(monitor.Get(), name, PORT_TYPE_WRITE) : status;
 }
 
 std::vector<MonitorRecord> Monitors() {
@@ -435,10 +461,11 @@ std::vector<PortRecord> Ports() {
   for (const MonitorRecord &m : Monitors()) {
     RegKey ports;
     if (ports.Open(HKEY_LOCAL_MACHINE, MonitorKeyPath(m.name) + u"\\Ports", KEY_READ) != ERROR_SUCCESS) continue;
-    for (const std::u16string &name : ports.SubKeys()) {
+    for (const std::u16string &keyName : ports.SubKeys()) {
       RegKey port;
-      if (port.Open(ports.Get(), name, KEY_READ) != ERROR_SUCCESS) continue;
-      out.push_back({name, m.name, port.String(u"Description").value_or(m.name), port.Dword(u"Type").value_or(PORT_TYPE_WRITE)});
+      if (port.Open(ports.Get(), keyName, KEY_READ) != ERROR_SUCCESS) continue;
+      out.push_back({PortName(keyName), m.name, port.String(u"Description").value_or(m.name),
+                     port.Dword(u"Type").value_or(PORT_TYPE_WRITE)});
     }
   }
   // The ports a monitor DLL offers itself.

@@ -9,6 +9,7 @@
 // the zero-based FirstJob on, at most NoJobs of them, none (and success)
 // past the end; a size query without a buffer fails with
 // ERROR_INSUFFICIENT_BUFFER only when there is something to return.
+#include "quiv/spool/spool_store.h"
 #include "spool_fixture.h"
 
 namespace {
@@ -141,6 +142,7 @@ TEST_F(JobTest, LocalPortsOfEveryKind) {
             RegCreateKeyExW(HKEY_LOCAL_MACHINE, u"SYSTEM\\CurrentControlSet\\Control\\Print\\Monitors\\Local Port\\Ports\\NUL:",
                             0, nullptr, 0, KEY_ALL_ACCESS, nullptr, &key, nullptr));
   RegCloseKey(key);
+  ASSERT_EQ(ERROR_SUCCESS, quiv::spool::AddLocalPort(u"C:\\Out\\port.prn"));
   auto onPort = [&](const std::u16string &port) {
     PRINTER_INFO_5W info = {const_cast<LPWSTR>(u"Tintline 460"), const_cast<LPWSTR>(port.c_str()), PRINTER_ATTRIBUTE_LOCAL, 15000,
                             45000};
@@ -156,6 +158,8 @@ TEST_F(JobTest, LocalPortsOfEveryKind) {
       {"FILE: with an output file", u"FILE:", u"C:\\Out\\file.prn", "C:\\Out\\file.prn"},
       {"an output file in place of a device", u"LPT2:", u"C:\\Out\\instead.prn", "C:\\Out\\instead.prn"},
       {"NUL:", u"NUL:", nullptr, nullptr},
+      {"a port named by a file path", u"C:\\Out\\port.prn", nullptr, "C:\\Out\\port.prn"},
+      {"a file port made anew for each job", u"C:\\Out\\port.prn", nullptr, "C:\\Out\\port.prn"},
   };
   for (const auto &c : cases) {
     SCOPED_TRACE(c.name);

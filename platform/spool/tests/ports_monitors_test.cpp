@@ -1,5 +1,6 @@
 // Ports and port monitors.
 
+#include "quiv/spool/spool_store.h"
 #include "spool_fixture.h"
 
 namespace {
@@ -79,6 +80,21 @@ TEST_F(PortTest, MonitorsComeAndGo) {
   EXPECT_FALSE(DeleteMonitorA(nullptr, "Windows 4.0", "SN0042"));
   EXPECT_EQ(DWORD{ERROR_PRINT_MONITOR_IN_USE}, GetLastError());
   HANDLE h = Open(u"Tintline 460", PRINTER_ALL_ACCESS);
+  // Its DLL is not there: a job waits with an error, and its bytes go to
+  // no file named like the port.
+  machine_.WriteFile("C:\\Work\\USB\\Ravelle\\keep.txt", "");
+  ASSERT_TRUE(SetCurrentDirectoryW(u"C:\\Work"));
+  DOC_INFO_1W doc = {const_cast<LPWSTR>(u"Doc"), nullptr, const_cast<LPWSTR>(u"RAW")};
+  DWORD id = StartDocPrinterW(h, 1, reinterpret_cast<LPBYTE>(&doc));
+  ASSERT_NE(0u, id);
+  DWORD written = 0;
+  ASSERT_TRUE(WritePrinter(h, const_cast<char *>("bytes"), 5, &written));
+  ASSERT_TRUE(EndDocPrinter(h));
+  std::vector<BYTE> job(4096);
+  DWORD needed = 0;
+  ASSERT_TRUE(GetJobW(h, id, 1, job.data(), 4096, &needed));
+  EXPECT_EQ(DWORD{JOB_STATUS_ERROR}, reinterpret_cast<JOB_INFO_1W *>(job.data())->Status);
+  EXPECT_EQ(INVALID_FILE_ATTRIBUTES, GetFileAttributesW(u"C:\\Work\\USB\\Ravelle\\SN0042"));
   ASSERT_TRUE(DeletePrinter(h));
   ClosePrinter(h);
   ASSERT_TRUE(DeleteMonitorA(nullptr, "Windows 4.0", "SN0042"));
@@ -86,6 +102,21 @@ TEST_F(PortTest, MonitorsComeAndGo) {
   EXPECT_EQ(DWORD{ERROR_UNKNOWN_PRINT_MONITOR}, GetLastError());
   monitors = MonitorNames();
   EXPECT_EQ(monitors.end(), std::find(monitors.begin(), monitors.end(), u"SN0042|usbportmon.dll"));
+}
+
+TEST_F(PortTest, LocalPortsNamedByFilePaths) {
+  ASSERT_EQ(ERROR_SUCCESS, quiv::spool::AddLocalPort(u"C:\\Out\\file.prn"));
+  ASSERT_EQ(ERROR_SUCCESS, quiv::spool::AddLocalPort(u"\\\\OFFICE\\Laser"));
+  std::vector<std::u16string> ports = PortNames(2);
+  for (const char16_t *port :
+       {u"C:\\Out\\file.prn|Local Port|Local Port", u"\\\\OFFICE\\Laser|Local Port|Local Port", u"LPT1:|Local Port|Local Port"})
+    EXPECT_NE(ports.end(), std::find(ports.begin(), ports.end(), port)) << quiv::Utf8FromUtf16(port);
+  // A printer may use it; a name with a comma would be two ports.
+  PrinterSetup onFile = Standard();
+  onFile.port = u"C:\\Out\\file.prn";
+  Install(onFile);
+  EXPECT_EQ(DWORD{ERROR_INVALID_PARAMETER}, quiv::spool::AddLocalPort(u"LPT1:,LPT2:"));
+  EXPECT_EQ(DWORD{ERROR_INVALID_PARAMETER}, quiv::spool::AddLocalPort(u""));
 }
 
 TEST_F(PortTest, UsersCannotAddMonitors) {

@@ -16,6 +16,7 @@
 #include <type_traits>
 #include <vector>
 
+#include "quiv/kernel/export.h"
 #include "quiv/kernel/handles.h"
 
 namespace quiv::spool {
@@ -125,7 +126,16 @@ bool FindDriver(const std::u16string &environment, const std::u16string &name, D
 std::vector<DriverRecord> AllDrivers();
 
 std::vector<MonitorRecord> Monitors();
+// The ports monitors keep under their Ports keys, then those that monitor
+// DLLs offer themselves. A port's key name holds a backslash of its name
+// as a comma, so a port may be named by a file path ("C:\Out\job.prn");
+// port names have no commas (a printer's ports are a comma-separated
+// list).
 std::vector<PortRecord> Ports();
+// Adds a port of the local port monitor: a file path, or a device name.
+// A Windows error code (ERROR_INVALID_PARAMETER for an empty name or one
+// with a comma).
+QUIV_INTERNAL LONG AddLocalPort(const std::u16string &name);
 // Makes sure the local port monitor and its ports exist.
 void EnsureDefaults();
 
