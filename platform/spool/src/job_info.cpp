@@ -33,6 +33,14 @@ SYSTEMTIME SubmittedTime(uint64_t filetime) {
   return st;
 }
 
+// Milliseconds since the job began printing, up to the moment it printed;
+// 0 before it begins.
+DWORD PrintingTime(const JobRecord &r) {
+  if (!r.printStart) return 0;
+  uint64_t end = r.printEnd ? r.printEnd : FileTimeNow();
+  return end > r.printStart ? static_cast<DWORD>(std::min<uint64_t>((end - r.printStart) / 10000, 0xFFFFFFFFu)) : 0;
+}
+
 template <bool W>
 void FillJob(Packer &p, size_t slot, DWORD level, const JobRecord &r) {
   using T = JobTypes<W>;
@@ -67,6 +75,7 @@ void FillJob(Packer &p, size_t slot, DWORD level, const JobRecord &r) {
     info.StartTime = r.startTime;
     info.UntilTime = r.untilTime;
     info.Size = static_cast<DWORD>(std::min<uint64_t>(r.size, 0xFFFFFFFFu));
+    info.Time = PrintingTime(r);
   });
 }
 
@@ -227,7 +236,8 @@ BOOL SetJobCore(HANDLE hPrinter, DWORD id, DWORD level, const JobFields *fields,
         // Only a job whose data is all there prints again from its start;
         // one whose writer died stays as it is.
         bool complete = r.sent == 0 && r.spooled == r.size;
-        if (r.phase == JobPhase::Queued || (r.phase == JobPhase::Abandoned && complete && r.size > 0)) {
+        if (r.phase == JobPhase::Queued || r.phase == JobPhase::Printed ||
+            (r.phase == JobPhase::Abandoned && complete && r.size > 0)) {
           if (!complete) {
             refused = true;
             return false;
@@ -235,7 +245,8 @@ BOOL SetJobCore(HANDLE hPrinter, DWORD id, DWORD level, const JobFields *fields,
           r.phase = JobPhase::Queued;
           r.spoolSent = 0;
           r.pagesPrinted = 0;
-          r.status = (r.status & ~JOB_STATUS_ERROR) | JOB_STATUS_RESTART;
+          r.printStart = r.printEnd = 0;
+          r.status = (r.status & ~(JOB_STATUS_ERROR | JOB_STATUS_PRINTED)) | JOB_STATUS_RESTART;
           return true;
         }
         if (r.phase == JobPhase::Abandoned) {

@@ -24,7 +24,8 @@ namespace quiv::spool {
 
 namespace {
 
-constexpr int kSchemaVersion = 1;
+// Version 2 added print_start and print_end.
+constexpr int kSchemaVersion = 2;
 constexpr int kBusyTimeoutMs = 10000;
 
 const char kSchema[] =
@@ -35,13 +36,44 @@ const char kSchema[] =
     " parameters TEXT, processor TEXT, driver TEXT, status_text TEXT, devmode BLOB,"
     " status INTEGER, priority INTEGER, total_pages INTEGER, pages_printed INTEGER,"
     " start_time INTEGER, until_time INTEGER, size INTEGER, sent INTEGER, spooled INTEGER,"
-    " spool_sent INTEGER, submitted INTEGER, phase INTEGER, queue_order REAL);"
+    " spool_sent INTEGER, submitted INTEGER, phase INTEGER, queue_order REAL,"
+    " print_start INTEGER DEFAULT 0, print_end INTEGER DEFAULT 0);"
     "CREATE INDEX IF NOT EXISTS jobs_by_printer ON jobs(printer_key, queue_order);";
 
-const char kColumns[] =
-    "id, printer, document, user, machine, datatype, output, notify, parameters, processor, driver,"
-    " status_text, devmode, status, priority, total_pages, pages_printed, start_time, until_time, size, sent,"
-    " spooled, spool_sent, submitted, phase, queue_order";
+// What a table of an older version lacks. Run by whichever process opens
+// it first; a second one finds the columns there and fails harmlessly.
+const char *const kUpgrades[] = {
+    "ALTER TABLE jobs ADD COLUMN print_start INTEGER DEFAULT 0",
+    "ALTER TABLE jobs ADD COLUMN print_end INTEGER DEFAULT 0",
+};
+
+// The columns after the id, in the order BindFields binds them.
+const char *const kFields[] = {
+    "printer",  "printer_key", "document",      "user",       "machine",     "datatype",    "output",
+    "notify",   "parameters",  "processor",     "driver",     "status_text", "devmode",     "status",
+    "priority", "total_pages", "pages_printed", "start_time", "until_time",  "size",        "sent",
+    "spooled",  "spool_sent",  "submitted",     "phase",      "queue_order", "print_start", "print_end",
+};
+constexpr int kFieldCount = sizeof kFields / sizeof kFields[0];
+
+std::string Join(const std::function<std::string(int)> &item) {
+  std::string out;
+  for (int i = 0; i < kFieldCount; ++i) out += (i ? ", " : "") + item(i);
+  return out;
+}
+
+// What ReadRow reads: the id and every field but the printer's key.
+const std::string kColumns = "id, " + [] {
+  std::string out;
+  for (const char *field : kFields)
+    if (std::string(field) != "printer_key") out += std::string(out.empty() ? "" : ", ") + field;
+  return out;
+}();
+const std::string kInsert = "INSERT INTO jobs(" + Join([](int i) { return std::string(kFields[i]); }) + ") VALUES(" +
+                            Join([](int i) { return "?" + std::to_string(i + 1); }) + ")";
+const std::string kUpdate = "UPDATE jobs SET " +
+                            Join([](int i) { return std::string(kFields[i]) + "=?" + std::to_string(i + 1); }) + " WHERE id=?" +
+                            std::to_string(kFieldCount + 1);
 
 std::string Key(const std::u16string &printer) { return Utf8FromUtf16(Upcase(printer)); }
 
@@ -113,6 +145,7 @@ class Db {
     sqlite3_exec(db_, "PRAGMA journal_mode=WAL", nullptr, nullptr, nullptr);
     sqlite3_exec(db_, "PRAGMA synchronous=NORMAL", nullptr, nullptr, nullptr);
     sqlite3_exec(db_, kSchema, nullptr, nullptr, nullptr);
+    Upgrade();
     int fd = OpenLockFile(RunFolder() + "/changes");
     if (fd >= 0) {
       struct stat st;
@@ -127,6 +160,17 @@ class Db {
       if (map != MAP_FAILED) counter_ = static_cast<std::atomic<uint64_t> *>(map);
     }
     g_counter.store(counter_, std::memory_order_release);
+  }
+
+  void Upgrade() {
+    int version = 0;
+    sqlite3_stmt *stmt = nullptr;
+    if (sqlite3_prepare_v2(db_, "PRAGMA user_version", -1, &stmt, nullptr) == SQLITE_OK && sqlite3_step(stmt) == SQLITE_ROW)
+      version = sqlite3_column_int(stmt, 0);
+    sqlite3_finalize(stmt);
+    if (version >= kSchemaVersion) return;
+    for (const char *sql : kUpgrades) sqlite3_exec(db_, sql, nullptr, nullptr, nullptr);
+    sqlite3_exec(db_, ("PRAGMA user_version=" + std::to_string(kSchemaVersion)).c_str(), nullptr, nullptr, nullptr);
   }
 
   sqlite3 *db_ = nullptr;
@@ -216,6 +260,8 @@ JobRecord ReadRow(const Statement &s) {
   r.submitted = static_cast<uint64_t>(s.Int(23));
   r.phase = static_cast<JobPhase>(s.Int(24));
   r.order = s.Real(25);
+  r.printStart = static_cast<uint64_t>(s.Int(26));
+  r.printEnd = static_cast<uint64_t>(s.Int(27));
   return r;
 }
 
@@ -233,20 +279,12 @@ int BindFields(Statement &s, const JobRecord &r) {
   for (uint64_t value : {r.size, r.sent, r.spooled, r.spoolSent, r.submitted}) put(static_cast<int64_t>(value));
   put(int64_t{static_cast<int>(r.phase)});
   put(r.order);
+  for (uint64_t value : {r.printStart, r.printEnd}) put(static_cast<int64_t>(value));
   return i;
 }
 
-const char kFieldNames[] =
-    "printer, printer_key, document, user, machine, datatype, output, notify, parameters, processor, driver,"
-    " status_text, devmode, status, priority, total_pages, pages_printed, start_time, until_time, size, sent,"
-    " spooled, spool_sent, submitted, phase, queue_order";
-
 bool WriteRow(sqlite3 *db, const JobRecord &r) {
-  Statement s(db,
-              "UPDATE jobs SET printer=?1, printer_key=?2, document=?3, user=?4, machine=?5, datatype=?6, output=?7,"
-              " notify=?8, parameters=?9, processor=?10, driver=?11, status_text=?12, devmode=?13, status=?14,"
-              " priority=?15, total_pages=?16, pages_printed=?17, start_time=?18, until_time=?19, size=?20, sent=?21,"
-              " spooled=?22, spool_sent=?23, submitted=?24, phase=?25, queue_order=?26 WHERE id=?27");
+  Statement s(db, kUpdate);
   int next = BindFields(s, r);
   s.Bind(next, int64_t{r.id});
   return s.Run();
@@ -359,6 +397,12 @@ std::vector<JobRecord> PrinterJobsLocked(sqlite3 *db, const std::u16string &prin
 
 }  // namespace
 
+uint64_t FileTimeNow() {
+  FILETIME now;
+  GetSystemTimeAsFileTime(&now);
+  return (static_cast<uint64_t>(now.dwHighDateTime) << 32) | now.dwLowDateTime;
+}
+
 std::u16string SpoolFilePath(DWORD id) {
   const Machine &m = CurrentMachine();
   std::u16string folder = m.IsNt() ? m.SystemDirectory() + u"\\spool\\PRINTERS" : m.WindowsDirectory() + u"\\SPOOL\\PRINTERS";
@@ -435,8 +479,7 @@ DWORD JobTable::Add(JobRecord *record, JobLock *lock) {
     last.Bind(1, Key(record->printer));
     record->order = last.Row() ? last.Real(0) + 1 : 1;
   }
-  Statement s(db, std::string("INSERT INTO jobs(") + kFieldNames +
-                      ") VALUES(?1,?2,?3,?4,?5,?6,?7,?8,?9,?10,?11,?12,?13,?14,?15,?16,?17,?18,?19,?20,?21,?22,?23,?24,?25,?26)");
+  Statement s(db, kInsert);
   BindFields(s, *record);
   if (!s.Run()) return ERROR_NOT_READY;
   record->id = static_cast<DWORD>(sqlite3_last_insert_rowid(db));
@@ -558,6 +601,7 @@ bool JobTable::ClaimNext(const std::u16string &printer, JobRecord *record, JobLo
   if (!lock->Take(claimed.id)) return false;
   claimed.phase = JobPhase::Printing;
   claimed.status = (claimed.status | JOB_STATUS_PRINTING) & ~JOB_STATUS_RESTART;
+  if (!claimed.printStart) claimed.printStart = FileTimeNow();
   if (!WriteRow(db, claimed) || !t.Commit()) {
     lock->Release();
     return false;

@@ -13,6 +13,7 @@
 
 #include <algorithm>
 #include <array>
+#include <functional>
 #include <mutex>
 
 #include "quiv/kernel/machine.h"
@@ -61,12 +62,6 @@ std::u16string MachineName() {
   WCHAR name[64];
   DWORD size = 64;
   return GetComputerNameW(name, &size) ? u"\\\\" + std::u16string(name) : std::u16string();
-}
-
-uint64_t Now() {
-  FILETIME now;
-  GetSystemTimeAsFileTime(&now);
-  return (static_cast<uint64_t>(now.dwHighDateTime) << 32) | now.dwLowDateTime;
 }
 
 // A file of the spool folder, written at its end.
@@ -120,6 +115,30 @@ BOOL SendToPort(PortWriter &port, DWORD id, const BYTE *data, DWORD size, DWORD 
   return ok;
 }
 
+bool KeepsPrintedJobs(const std::u16string &printer) {
+  PrinterRecord r;
+  return ReadPrinter(printer, &r) && (r.attributes & PRINTER_ATTRIBUTE_KEEPPRINTEDJOBS);
+}
+
+// A job all of whose data reached the port. A printer that keeps printed
+// jobs keeps it, JOB_STATUS_PRINTED, with its spool file for a restart;
+// otherwise it leaves the queue. update brings its record up to date.
+void JobPrinted(DWORD id, const std::function<void(JobRecord &)> &update) {
+  bool kept = false;
+  JobTable::Instance().Modify(id, [&](JobRecord &r) {
+    if (!KeepsPrintedJobs(r.printer)) return false;
+    update(r);
+    r.phase = JobPhase::Printed;
+    r.status =
+        (r.status & ~(JOB_STATUS_SPOOLING | JOB_STATUS_PRINTING | JOB_STATUS_ERROR | JOB_STATUS_RESTART)) | JOB_STATUS_PRINTED;
+    r.pagesPrinted = r.totalPages;
+    r.printEnd = FileTimeNow();
+    kept = true;
+    return true;
+  });
+  if (!kept) JobTable::Instance().Remove(id);
+}
+
 }  // namespace
 
 // One document open on a printer handle.
@@ -149,6 +168,8 @@ class JobSession {
   void Refresh();
   BOOL SpoolWrite(const BYTE *data, DWORD size);
   BOOL Drain();
+  // The counters of the job so far, into its record.
+  void StoreProgress(JobRecord &r) const;
   void Progress(bool force);
   void Close();
   void CloseOutputHandle();
@@ -164,6 +185,9 @@ class JobSession {
   std::unique_ptr<PortWriter> portWriter_;  // set while the job streams to the port
   HANDLE spool_ = INVALID_HANDLE_VALUE;
   bool held_ = false, deleted_ = false;
+  // The printer keeps printed jobs: the whole job goes to the spool file,
+  // and the port gets it from there.
+  bool keep_ = false;
   uint64_t seen_ = ~uint64_t{0};
   uint64_t size_ = 0, sent_ = 0, spooled_ = 0, spoolSent_ = 0;
   DWORD totalPages_ = 0, pagesPrinted_ = 0;
@@ -199,6 +223,7 @@ DWORD JobSession::Begin(const JobRecord &start) {
   // Straight to the port when it is free and the printer does not hold its
   // jobs.
   held_ = (printer.status & PRINTER_STATUS_PAUSED) != 0;
+  keep_ = (printer.attributes & PRINTER_ATTRIBUTE_KEEPPRINTEDJOBS) != 0;
   if (!held_ && !JobsWaiting(record_.printer, record_.id) && portLock_.TryTake(port_)) {
     portWriter_ = OpenPortWriter({port_, record_.printer, record_.id, record_.document, record_.outputFile});
     if (!portWriter_) portLock_.Release();
@@ -206,6 +231,7 @@ DWORD JobSession::Begin(const JobRecord &start) {
   if (portWriter_) {
     JobTable::Instance().Modify(record_.id, [](JobRecord &r) {
       r.status |= JOB_STATUS_PRINTING;
+      r.printStart = FileTimeNow();
       return true;
     });
   }
@@ -258,7 +284,8 @@ BOOL JobSession::SpoolWrite(const BYTE *data, DWORD size) {
   return TRUE;
 }
 
-// Sends what was spooled while the job was held, then drops the spool file.
+// Sends what the port has not had of the spool file, then drops it (a
+// kept job keeps it).
 BOOL JobSession::Drain() {
   if (spooled_ == spoolSent_) return TRUE;
   HANDLE in = CreateFileW(SpoolFilePath(record_.id).c_str(), GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
@@ -279,7 +306,7 @@ BOOL JobSession::Drain() {
     if (!ok) break;
   }
   CloseHandle(in);
-  if (ok) {
+  if (ok && !keep_) {
     if (spool_ != INVALID_HANDLE_VALUE) CloseHandle(spool_);
     spool_ = INVALID_HANDLE_VALUE;
     DeleteFileW(SpoolFilePath(record_.id).c_str());
@@ -289,19 +316,21 @@ BOOL JobSession::Drain() {
   return ok;
 }
 
+void JobSession::StoreProgress(JobRecord &r) const {
+  r.size = size_;
+  r.sent = sent_;
+  r.spooled = spooled_;
+  r.spoolSent = spoolSent_;
+  r.totalPages = totalPages_;
+  r.pagesPrinted = pagesPrinted_;
+}
+
 void JobSession::Progress(bool force) {
   DWORD now = GetTickCount();
   if (!force && now - lastProgress_ < kProgressMs) return;
   lastProgress_ = now;
-  uint64_t size = size_, sent = sent_, spooled = spooled_, spoolSent = spoolSent_;
-  DWORD total = totalPages_, printed = pagesPrinted_;
   JobTable::Instance().Modify(record_.id, [&](JobRecord &r) {
-    r.size = size;
-    r.sent = sent;
-    r.spooled = spooled;
-    r.spoolSent = spoolSent;
-    r.totalPages = total;
-    r.pagesPrinted = printed;
+    StoreProgress(r);
     return true;
   });
   // Our own change: no need to look at the job again for it.
@@ -317,6 +346,14 @@ BOOL JobSession::WriteOutput(const BYTE *data, DWORD size, DWORD *written) {
     return FALSE;
   }
   if (size == 0) return TRUE;
+  if (keep_) {
+    if (!SpoolWrite(data, size)) return FALSE;
+    *written = size;
+    if (!driver_) size_ += size;
+    BOOL ok = portWriter_ && !held_ ? Drain() : TRUE;
+    Progress(false);
+    return ok;
+  }
   if (portWriter_ && !held_) {
     if (!Drain()) return FALSE;
     BOOL ok = SendToPort(*portWriter_, record_.id, data, size, written, [&] {
@@ -392,29 +429,19 @@ BOOL JobSession::End() {
     return FALSE;
   }
   BOOL ok = TRUE;
-  if (portWriter_ && !held_) {
-    ok = Drain();
-    if (ok) {
-      Close();
-      JobTable::Instance().Remove(record_.id);
-    }
-  }
-  if (JobTable::Instance().Get(record_.id, &record_)) {
+  if (portWriter_ && !held_ && (ok = Drain())) {
+    Close();
+    pagesPrinted_ = totalPages_;
+    JobPrinted(record_.id, [&](JobRecord &r) { StoreProgress(r); });
+  } else {
     // Held, or its port failed: the job waits in the queue with what it
     // has not sent yet. Whatever went to the port keeps it reserved.
-    if (portWriter_) pagesPrinted_ = held_ ? pagesPrinted_ : totalPages_;
+    if (portWriter_ && !held_) pagesPrinted_ = totalPages_;
     Close();
-    uint64_t size = size_, sent = sent_, spooled = spooled_, spoolSent = spoolSent_;
-    DWORD total = totalPages_, printed = pagesPrinted_;
     JobTable::Instance().Modify(record_.id, [&](JobRecord &r) {
       r.phase = JobPhase::Queued;
       r.status &= ~(JOB_STATUS_SPOOLING | JOB_STATUS_PRINTING);
-      r.size = size;
-      r.sent = sent;
-      r.spooled = spooled;
-      r.spoolSent = spoolSent;
-      r.totalPages = total;
-      r.pagesPrinted = printed;
+      StoreProgress(r);
       return true;
     });
   }
@@ -511,7 +538,10 @@ void Despool(const std::u16string &printer) {
     std::unique_ptr<PortWriter> writer = OpenPortWriter({port, job.printer, job.id, job.document, job.outputFile});
     SendResult result = writer ? SendSpooled(job, *writer) : SendResult::Failed;
     if (writer) writer->End();
-    if (result == SendResult::Done || result == SendResult::Deleted) {
+    if (result == SendResult::Done) {
+      uint64_t spoolSent = job.spoolSent;
+      JobPrinted(job.id, [&](JobRecord &r) { r.spoolSent = spoolSent; });
+    } else if (result == SendResult::Deleted) {
       JobTable::Instance().Remove(job.id);
     } else {
       uint64_t spoolSent = job.spoolSent;
@@ -625,7 +655,7 @@ DWORD StartDocCore(HANDLE hPrinter, DWORD level, const DocInfo *info) {
   job.priority = printer.defaultPriority ? printer.defaultPriority : DEF_PRIORITY;
   job.startTime = printer.startTime;
   job.untilTime = printer.untilTime;
-  job.submitted = Now();
+  job.submitted = FileTimeNow();
   auto session = std::make_shared<JobSession>();
   DWORD error = session->Begin(job);
   if (error == ERROR_SUCCESS) error = session->StartDriver(session);

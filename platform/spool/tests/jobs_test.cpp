@@ -51,6 +51,15 @@ class JobTest : public SpoolTest {
     EXPECT_TRUE(GetJobW(printer_, id, 1, buffer.data(), 4096, &needed)) << GetLastError();
     return reinterpret_cast<JOB_INFO_1W *>(buffer.data())->Status;
   }
+  JOB_INFO_2W Job(DWORD id, std::vector<BYTE> *buffer) {
+    *buffer = Query([&](BYTE *b, DWORD n, DWORD *need) { return GetJobW(printer_, id, 2, b, n, need); });
+    return *reinterpret_cast<JOB_INFO_2W *>(buffer->data());
+  }
+  std::string SpoolFile(DWORD id) {
+    char name[16];
+    snprintf(name, sizeof name, "%05u.SPL", static_cast<unsigned>(id));
+    return machine_.HostPath(std::string("C:\\WINNT\\system32\\spool\\PRINTERS\\") + name);
+  }
   bool Control(DWORD id, DWORD command) { return SetJobW(printer_, id, 0, nullptr, command); }
   bool PrinterControl(DWORD command) { return SetPrinterW(printer_, 0, nullptr, command); }
 
@@ -278,6 +287,87 @@ TEST_F(JobTest, JobInformationAtBothLevels) {
     EXPECT_FALSE(GetJobW(printer_, c.id, c.level, nullptr, 0, &needed));
     EXPECT_EQ(c.error, GetLastError());
   }
+}
+
+TEST_F(JobTest, SubmittedAndPrintingTimes) {
+  auto now = [] {
+    FILETIME ft;
+    GetSystemTimeAsFileTime(&ft);
+    return (static_cast<uint64_t>(ft.dwHighDateTime) << 32) | ft.dwLowDateTime;
+  };
+  // Submitted is UTC with milliseconds: a job spooled between two
+  // readings of the clock lies between them, to the millisecond.
+  uint64_t before = now() / 10000 * 10000;
+  DWORD printing = Start(printer_);  // straight to the free port: it prints from now on
+  uint64_t after = now();
+  Write(printer_, "timed");
+  HANDLE other = Open(u"Tintline 460");
+  DWORD waiting = Start(other);  // the port is busy: it waits
+  Sleep(40);
+  std::vector<BYTE> buffer;
+  JOB_INFO_2W job = Job(printing, &buffer);
+  FILETIME submitted;
+  ASSERT_TRUE(SystemTimeToFileTime(&job.Submitted, &submitted));
+  uint64_t at = (static_cast<uint64_t>(submitted.dwHighDateTime) << 32) | submitted.dwLowDateTime;
+  EXPECT_GE(at, before);
+  EXPECT_LE(at, after);
+  EXPECT_GE(job.Time, 40u);
+  EXPECT_LT(job.Time, 60000u);
+  EXPECT_EQ(0u, Job(waiting, &buffer).Time);
+  ASSERT_TRUE(EndDocPrinter(printer_));
+  ASSERT_TRUE(EndDocPrinter(other));
+  ClosePrinter(other);
+}
+
+TEST_F(JobTest, APrinterThatKeepsPrintedJobsKeepsThemForAReprint) {
+  PRINTER_INFO_4W keep = {const_cast<LPWSTR>(u"Tintline 460"), nullptr,
+                          PRINTER_ATTRIBUTE_LOCAL | PRINTER_ATTRIBUTE_KEEPPRINTEDJOBS};
+  ASSERT_TRUE(SetPrinterW(printer_, 4, reinterpret_cast<LPBYTE>(&keep), 0)) << GetLastError();
+  std::vector<DWORD> ids;
+  // Once straight to the port, once spooled behind a paused printer.
+  for (bool paused : {false, true}) {
+    SCOPED_TRACE(paused ? "spooled" : "straight to the port");
+    if (paused) ASSERT_TRUE(PrinterControl(PRINTER_CONTROL_PAUSE));
+    DWORD id = Start(printer_);
+    ASSERT_TRUE(StartPagePrinter(printer_));
+    Write(printer_, paused ? "two " : "one ");
+    ASSERT_TRUE(EndPagePrinter(printer_));
+    ASSERT_TRUE(EndDocPrinter(printer_));
+    if (paused) ASSERT_TRUE(PrinterControl(PRINTER_CONTROL_RESUME));
+    std::vector<BYTE> buffer;
+    JOB_INFO_2W job = Job(id, &buffer);
+    EXPECT_EQ(DWORD{JOB_STATUS_PRINTED}, job.Status);
+    EXPECT_EQ(1u, job.TotalPages);
+    EXPECT_EQ(1u, job.PagesPrinted);
+    EXPECT_EQ(4u, job.Size);
+    EXPECT_EQ(paused ? "two " : "one ", HostFileText(SpoolFile(id)));
+    ids.push_back(id);
+  }
+  EXPECT_EQ("one two ", Capture());
+  std::vector<BYTE> info = Query([&](BYTE *b, DWORD n, DWORD *need) { return GetPrinterW(printer_, 2, b, n, need); });
+  EXPECT_EQ(2u, reinterpret_cast<PRINTER_INFO_2W *>(info.data())->cJobs);
+  // A printed job's printing time stands still.
+  std::vector<BYTE> buffer;
+  DWORD time = Job(ids[0], &buffer).Time;
+  Sleep(20);
+  EXPECT_EQ(time, Job(ids[0], &buffer).Time);
+  // Restarted, it prints again from its spool file and is kept again.
+  ASSERT_TRUE(Control(ids[0], JOB_CONTROL_RESTART));
+  EXPECT_EQ("one two one ", Capture());
+  EXPECT_EQ(DWORD{JOB_STATUS_PRINTED}, JobStatus(ids[0]));
+  // Deleted, it goes with its spool file; a new job does not print the
+  // kept ones again.
+  ASSERT_TRUE(Control(ids[0], JOB_CONTROL_DELETE));
+  EXPECT_FALSE(std::ifstream(SpoolFile(ids[0])).good());
+  DWORD third = Start(printer_);
+  Write(printer_, "three");
+  ASSERT_TRUE(EndDocPrinter(printer_));
+  EXPECT_EQ("one two one three", Capture());
+  std::vector<BYTE> list;
+  std::vector<JOB_INFO_2W> jobs = Jobs(printer_, &list);
+  ASSERT_EQ(2u, jobs.size());
+  EXPECT_EQ(ids[1], jobs[0].JobId);
+  EXPECT_EQ(third, jobs[1].JobId);
 }
 
 TEST_F(JobTest, AJobKeepsTheDevModeItsHandleWasOpenedWith) {

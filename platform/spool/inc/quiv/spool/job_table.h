@@ -27,6 +27,7 @@ enum class JobPhase : int {
   Queued = 1,     // complete, waiting for the port (or held)
   Printing = 2,   // a process sends its spool data to the port
   Abandoned = 3,  // its process died while writing or printing it
+  Printed = 4,    // all of it reached the port; kept for its printer keeps printed jobs
 };
 
 struct JobRecord {
@@ -45,9 +46,15 @@ struct JobRecord {
   uint64_t spooled = 0;    // bytes in the spool file
   uint64_t spoolSent = 0;  // bytes of the spool file the port already has
   uint64_t submitted = 0;  // FILETIME, UTC
+  // When it began printing and when it printed (FILETIME, UTC; 0 for not
+  // yet).
+  uint64_t printStart = 0, printEnd = 0;
   JobPhase phase = JobPhase::Spooling;
   double order = 0;  // queue order within the printer
 };
+
+// The machine's time as a FILETIME (UTC).
+QUIV_INTERNAL uint64_t FileTimeNow();
 
 // The job's spool file: <spool folder>\<id, five digits>.SPL.
 QUIV_INTERNAL std::u16string SpoolFilePath(DWORD id);
