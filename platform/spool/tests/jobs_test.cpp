@@ -12,6 +12,8 @@
 #include "quiv/spool/spool_store.h"
 #include "spool_fixture.h"
 
+#include <sqlite3.h>
+
 namespace {
 
 using namespace spool_fixture;
@@ -543,6 +545,40 @@ TEST_F(JobTest, PurgeEmptiesTheQueueAndUsersControlOnlyTheirJobs) {
   EXPECT_TRUE(Jobs(printer_, &buffer).empty());
   ASSERT_TRUE(PrinterControl(PRINTER_CONTROL_RESUME));
   EXPECT_EQ("", Capture());
+}
+
+// A machine whose job table is older than the printing times.
+using OldJobTableTest = SpoolTest;
+
+TEST_F(OldJobTableTest, IsUpgradedAndItsJobsPrint) {
+  Install();
+  sqlite3 *db = nullptr;
+  ASSERT_EQ(SQLITE_OK, sqlite3_open(quiv::CurrentMachine().HostPath("jobs.sqlite").c_str(), &db));
+  ASSERT_EQ(SQLITE_OK,
+            sqlite3_exec(db,
+                         "CREATE TABLE jobs(id INTEGER PRIMARY KEY AUTOINCREMENT, printer TEXT NOT NULL, printer_key TEXT NOT "
+                         "NULL, document TEXT, user TEXT, machine TEXT, datatype TEXT, output TEXT, notify TEXT, parameters "
+                         "TEXT, processor TEXT, driver TEXT, status_text TEXT, devmode BLOB, status INTEGER, priority INTEGER, "
+                         "total_pages INTEGER, pages_printed INTEGER, start_time INTEGER, until_time INTEGER, size INTEGER, "
+                         "sent INTEGER, spooled INTEGER, spool_sent INTEGER, submitted INTEGER, phase INTEGER, queue_order "
+                         "REAL);"
+                         "INSERT INTO jobs VALUES(1, 'Tintline 460', 'TINTLINE 460', 'Old', 'user', '\\\\QUIVPC', 'RAW', "
+                         "'', '', '', 'WinPrint', 'Tintline 460', '', NULL, 0, 1, 0, 0, 0, 0, 4, 0, 4, 0, 0, 1, 1);",
+                         nullptr, nullptr, nullptr));
+  sqlite3_close(db);
+  machine_.WriteFile("C:\\WINNT\\system32\\spool\\PRINTERS\\00001.SPL", "old|");
+  HANDLE h = Open(u"Tintline 460");
+  std::vector<BYTE> buffer = Query([&](BYTE *b, DWORD n, DWORD *need) { return GetJobW(h, 1, 2, b, n, need); });
+  EXPECT_EQ(u"Old", std::u16string(reinterpret_cast<JOB_INFO_2W *>(buffer.data())->pDocument));
+  EXPECT_EQ(0u, reinterpret_cast<JOB_INFO_2W *>(buffer.data())->Time);
+  // A new job spools behind it, and both print.
+  DOC_INFO_1W info = {const_cast<LPWSTR>(u"New"), nullptr, const_cast<LPWSTR>(u"RAW")};
+  ASSERT_NE(0u, StartDocPrinterW(h, 1, reinterpret_cast<LPBYTE>(&info)));
+  DWORD written = 0;
+  ASSERT_TRUE(WritePrinter(h, const_cast<char *>("new"), 3, &written));
+  ASSERT_TRUE(EndDocPrinter(h));
+  EXPECT_EQ("old|new", PortCapture());
+  ClosePrinter(h);
 }
 
 // Windows 9x keeps its spool files in C:\WINDOWS\SPOOL\PRINTERS.
