@@ -329,13 +329,17 @@ TEST_F(JobTest, APrinterThatKeepsPrintedJobsKeepsThemForAReprint) {
   // Once straight to the port, once spooled behind a paused printer.
   for (bool paused : {false, true}) {
     SCOPED_TRACE(paused ? "spooled" : "straight to the port");
-    if (paused) ASSERT_TRUE(PrinterControl(PRINTER_CONTROL_PAUSE));
+    if (paused) {
+      ASSERT_TRUE(PrinterControl(PRINTER_CONTROL_PAUSE));
+    }
     DWORD id = Start(printer_);
     ASSERT_TRUE(StartPagePrinter(printer_));
     Write(printer_, paused ? "two " : "one ");
     ASSERT_TRUE(EndPagePrinter(printer_));
     ASSERT_TRUE(EndDocPrinter(printer_));
-    if (paused) ASSERT_TRUE(PrinterControl(PRINTER_CONTROL_RESUME));
+    if (paused) {
+      ASSERT_TRUE(PrinterControl(PRINTER_CONTROL_RESUME));
+    }
     std::vector<BYTE> buffer;
     JOB_INFO_2W job = Job(id, &buffer);
     EXPECT_EQ(DWORD{JOB_STATUS_PRINTED}, job.Status);
