@@ -1402,6 +1402,12 @@ typedef struct tagTTPOLYGONHEADER {
   POINTFX pfxStart;
 } TTPOLYGONHEADER, *LPTTPOLYGONHEADER;
 
+typedef struct tagKERNINGPAIR {
+  WORD wFirst;
+  WORD wSecond;
+  int iKernAmount;
+} KERNINGPAIR, *LPKERNINGPAIR;
+
 typedef struct tagPANOSE {
   BYTE bFamilyType;
   BYTE bSerifStyle;
@@ -1525,6 +1531,10 @@ WINGDIAPI BOOL WINAPI GetTextMetricsW(HDC hdc, LPTEXTMETRICW lptm);
 WINGDIAPI int WINAPI GetTextFaceA(HDC hdc, int c, LPSTR lpName);
 WINGDIAPI int WINAPI GetTextFaceW(HDC hdc, int c, LPWSTR lpName);
 WINGDIAPI int WINAPI GetTextCharset(HDC hdc);
+WINGDIAPI int WINAPI GetTextCharsetInfo(HDC hdc, LPFONTSIGNATURE lpSig, DWORD dwFlags);
+WINGDIAPI DWORD WINAPI GetFontData(HDC hdc, DWORD dwTable, DWORD dwOffset, PVOID pvBuffer, DWORD cjBuffer);
+WINGDIAPI DWORD WINAPI GetKerningPairsA(HDC hdc, DWORD nPairs, LPKERNINGPAIR lpKernPair);
+WINGDIAPI DWORD WINAPI GetKerningPairsW(HDC hdc, DWORD nPairs, LPKERNINGPAIR lpKernPair);
 WINGDIAPI BOOL WINAPI GetTextExtentPoint32A(HDC hdc, LPCSTR lpString, int c, LPSIZE psizl);
 WINGDIAPI BOOL WINAPI GetTextExtentPoint32W(HDC hdc, LPCWSTR lpString, int c, LPSIZE psizl);
 WINGDIAPI BOOL WINAPI GetTextExtentPointA(HDC hdc, LPCSTR lpString, int c, LPSIZE lpsz);
@@ -1609,6 +1619,7 @@ typedef OLDFONTENUMPROCW OLDFONTENUMPROC;
 #define GetCharABCWidths GetCharABCWidthsW
 #define GetOutlineTextMetrics GetOutlineTextMetricsW
 #define GetGlyphOutline GetGlyphOutlineW
+#define GetKerningPairs GetKerningPairsW
 #define GetGlyphIndices GetGlyphIndicesW
 #define TextOut TextOutW
 #define ExtTextOut ExtTextOutW
@@ -1649,6 +1660,7 @@ typedef OLDFONTENUMPROCA OLDFONTENUMPROC;
 #define GetCharABCWidths GetCharABCWidthsA
 #define GetOutlineTextMetrics GetOutlineTextMetricsA
 #define GetGlyphOutline GetGlyphOutlineA
+#define GetKerningPairs GetKerningPairsA
 #define GetGlyphIndices GetGlyphIndicesA
 #define TextOut TextOutA
 #define ExtTextOut ExtTextOutA

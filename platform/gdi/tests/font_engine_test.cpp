@@ -91,17 +91,32 @@ TEST(FontMatching, EveryMappedFaceHasLatinAndCyrillic) {
 TEST(FontMatching, TheSymbolFaceReadsSymbolCodes) {
   auto symbol = FontEngine::Get().Realize(Request(u"Symbol", -20));
   auto greek = FontEngine::Get().Realize(Request(u"Times New Roman", -20));
-  ASSERT_TRUE(symbol && greek);
+  auto serving = FontEngine::Get().Realize(Request(u"DejaVu Serif", -20));  // the same file, read as Unicode
+  ASSERT_TRUE(symbol && greek && serving);
+  ASSERT_EQ(symbol->Match().face.file, serving->Match().face.file);
   EXPECT_TRUE(symbol->Match().symbolCodes);
-  // 'a' is alpha, 'W' omega and '"' for-all, also from the private area.
-  std::u16string_view codes = u"aW\"";
-  std::u16string_view unicode = u"\u03B1\u03A9\u2200";
-  for (size_t i = 0; i < codes.size(); ++i) {
-    UINT glyph = symbol->GlyphIndex(codes[i]);
+  EXPECT_FALSE(serving->Match().symbolCodes);
+  EXPECT_EQ(symbol->Metrics().charSet, SYMBOL_CHARSET);
+  // Each code and the sign the serving face shows it with (also from the
+  // private area); where the face lacks the sign a near one stands in
+  // ('@' congruent: asymptotically equal, 0xE1 and 0xF1 angle brackets:
+  // the mathematical ones, 0xBE the horizontal extender: an em dash).
+  struct {
+    char16_t code, sign;
+  } const cases[] = {
+      {u'a', u'\u03B1'}, {u'W', u'\u03A9'}, {u'"', u'\u2200'}, {0xA5, u'\u221E'}, {0xAE, u'\u2192'}, {0xB3, u'\u2265'},
+      {0xB7, u'\u2022'}, {0xD6, u'\u221A'}, {0xE5, u'\u2211'}, {0xF2, u'\u222B'}, {0xA7, u'\u2663'}, {0xE6, u'\u239B'},
+      {u'@', u'\u2243'}, {0xE1, u'\u27E8'}, {0xF1, u'\u27E9'}, {0xBE, u'\u2014'},
+  };
+  for (const auto &c : cases) {
+    SCOPED_TRACE(static_cast<int>(c.code));
+    UINT glyph = symbol->GlyphIndex(c.code);
     EXPECT_NE(glyph, 0u);
-    EXPECT_EQ(glyph, symbol->GlyphIndex(0xF000 | codes[i]));
-    EXPECT_EQ(symbol->Advance(glyph), symbol->Advance(symbol->GlyphIndex(unicode[i])));
+    EXPECT_EQ(glyph, symbol->GlyphIndex(0xF000 | c.code));
+    EXPECT_EQ(glyph, serving->GlyphIndex(c.sign));
   }
+  // Codes Symbol leaves empty have no glyph.
+  for (char16_t empty : {0x7F, 0x80, 0x9F, 0xF0, 0xFF}) EXPECT_EQ(symbol->GlyphIndex(empty), 0u) << int(empty);
   EXPECT_NE(greek->GlyphIndex(U'a'), greek->GlyphIndex(U'\u03B1'));
 }
 

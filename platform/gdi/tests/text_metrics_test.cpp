@@ -7,6 +7,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstring>
 #include <string>
 #include <vector>
@@ -221,7 +222,7 @@ TEST(TextMetrics, AbcWidthsAndGlyphMetrics) {
   EXPECT_NEAR(turned.gmBlackBoxX, gm.gmBlackBoxY, 1);
   EXPECT_NEAR(turned.gmBlackBoxY, gm.gmBlackBoxX, 1);
   EXPECT_EQ(turned.gmCellIncX, 0);
-  EXPECT_EQ(turned.gmCellIncY, 9);
+  EXPECT_EQ(turned.gmCellIncY, -9);  // downwards on the device, as the oracle counts it
 }
 
 TEST(TextMetrics, NativeOutlinesArePolygonsOfLinesAndSplines) {
@@ -318,6 +319,132 @@ TEST(TextMetrics, OutlineTextMetrics) {
   GetOutlineTextMetricsA(dc.Dc(), size, otm);
   EXPECT_EQ(name(otm->otmpFaceName), "Arial Bold");
   EXPECT_EQ(otm->otmfsSelection & 0x20, 0x20u);
+}
+
+TEST(TextExtents, SymbolBytesAreSymbolCodes) {
+  quiv::testing::TestMachine machine;  // code page 1251, where 0xA5 would be a Cyrillic letter
+  FontDc dc("Symbol", -20);
+  EXPECT_EQ(GetTextCharset(dc.Dc()), SYMBOL_CHARSET);
+  // Infinity, the mathematical left angle bracket (in place of the one the
+  // serving face lacks), the integral.
+  WORD narrow[3] = {}, wide[3] = {};
+  ASSERT_EQ(GetGlyphIndicesA(dc.Dc(), "\xA5\xE1\xF2", 3, narrow, 0), 3u);
+  ASSERT_EQ(GetGlyphIndicesW(dc.Dc(), reinterpret_cast<LPCWSTR>(u"\u221E\u27E8\u222B"), 3, wide, 0), 3u);
+  for (int i = 0; i < 3; ++i) {
+    EXPECT_NE(narrow[i], 0) << i;
+    EXPECT_EQ(narrow[i], wide[i]) << i;
+  }
+}
+
+// The tables come from the face's file: the whole file with table 0, a
+// table by its tag, a part of it from an offset; the oracle's answers for
+// the edges (the size of the whole table without a buffer, 0 from an
+// offset at or past its end, GDI_ERROR for a table the face lacks).
+TEST(FontData, TablesComeFromTheFontFile) {
+  FontDc dc;
+  constexpr DWORD kHead = 0x64616568, kMissing = 0x78787878;  // "head", "xxxx"
+  DWORD whole = GetFontData(dc.Dc(), 0, 0, nullptr, 0);
+  ASSERT_NE(whole, GDI_ERROR);
+  ASSERT_GT(whole, 12u);
+  std::vector<BYTE> file(whole);
+  ASSERT_EQ(GetFontData(dc.Dc(), 0, 0, file.data(), whole), whole);
+  auto be32 = [&](size_t at) {
+    return DWORD(file[at]) << 24 | DWORD(file[at + 1]) << 16 | DWORD(file[at + 2]) << 8 | file[at + 3];
+  };
+  EXPECT_EQ(be32(0), 0x00010000u);
+  // The table directory names where "head" lies; the tag reads the same bytes.
+  size_t tables = size_t(file[4]) << 8 | file[5], headAt = 0, headLength = 0;
+  for (size_t i = 0; i < tables; ++i)
+    if (std::memcmp(&file[12 + 16 * i], "head", 4) == 0) headAt = be32(12 + 16 * i + 8), headLength = be32(12 + 16 * i + 12);
+  ASSERT_EQ(headLength, 54u);
+  EXPECT_EQ(GetFontData(dc.Dc(), kHead, 0, nullptr, 0), 54u);
+  BYTE head[64];
+  ASSERT_EQ(GetFontData(dc.Dc(), kHead, 0, head, sizeof head), 54u);
+  EXPECT_EQ(std::memcmp(head, &file[headAt], 54), 0);
+  EXPECT_EQ(be32(headAt + 12), 0x5F0F3CF5u);  // the table's magic number
+  // From an offset: what is left of the table, at most the buffer.
+  BYTE part[8];
+  EXPECT_EQ(GetFontData(dc.Dc(), kHead, 50, part, sizeof part), 4u);
+  EXPECT_EQ(std::memcmp(part, &file[headAt + 50], 4), 0);
+  EXPECT_EQ(GetFontData(dc.Dc(), kHead, 12, part, 4), 4u);
+  EXPECT_EQ(std::memcmp(part, &file[headAt + 12], 4), 0);
+  EXPECT_EQ(GetFontData(dc.Dc(), kHead, 54, nullptr, 0), 54u);
+  EXPECT_EQ(GetFontData(dc.Dc(), kHead, 54, part, sizeof part), 0u);
+  EXPECT_EQ(GetFontData(dc.Dc(), kHead, 60, part, sizeof part), 0u);
+  EXPECT_EQ(GetFontData(dc.Dc(), 0, whole - 4, part, sizeof part), 4u);
+  EXPECT_EQ(std::memcmp(part, &file[whole - 4], 4), 0);
+  EXPECT_EQ(GetFontData(dc.Dc(), kMissing, 0, nullptr, 0), GDI_ERROR);
+  EXPECT_EQ(GetFontData(dc.Dc(), kMissing, 0, part, sizeof part), GDI_ERROR);
+  EXPECT_EQ(GetFontData(nullptr, 0, 0, nullptr, 0), GDI_ERROR);
+}
+
+// The pairs of the face's kerning table, in logical units at the font's
+// size, ordered by character; as many as asked for. The oracle gives 908
+// pairs for Arial's family and none for Courier New's; at 2048 pixels (the
+// face's em) the amounts are the table's own ("A" "V" -152).
+TEST(KerningPairs, TheFacesTableAtTheFontsSize) {
+  FontDc dc("Arial", -16, ANSI_CHARSET);
+  DWORD count = GetKerningPairsW(dc.Dc(), 0, nullptr);
+  EXPECT_EQ(count, 908u);
+  std::vector<KERNINGPAIR> pairs(count);
+  ASSERT_EQ(GetKerningPairsW(dc.Dc(), count, pairs.data()), count);
+  auto amountOf = [&](WORD first, WORD second) {
+    for (const KERNINGPAIR &p : pairs)
+      if (p.wFirst == first && p.wSecond == second) return p.iKernAmount;
+    return 999;
+  };
+  EXPECT_EQ(amountOf('A', 'V'), -1);
+  EXPECT_EQ(amountOf(0x0413, ','), -2);  // Cyrillic Ghe before a comma
+  EXPECT_TRUE(std::is_sorted(pairs.begin(), pairs.end(), [](const KERNINGPAIR &a, const KERNINGPAIR &b) {
+    return a.wFirst != b.wFirst ? a.wFirst < b.wFirst : a.wSecond < b.wSecond;
+  }));
+  KERNINGPAIR five[6] = {};
+  EXPECT_EQ(GetKerningPairsW(dc.Dc(), 5, five), 5u);
+  EXPECT_EQ(five[0].wFirst, ' ');
+  EXPECT_EQ(five[0].wSecond, 'A');
+  EXPECT_EQ(five[5].wFirst, 0);  // nothing past what was asked for
+
+  dc.Select("Arial", -2048, ANSI_CHARSET);
+  pairs.assign(count, {});
+  ASSERT_EQ(GetKerningPairsW(dc.Dc(), count, pairs.data()), count);
+  EXPECT_EQ(amountOf('A', 'V'), -152);
+
+  // The narrow form gives the codes of the font's code page and leaves out
+  // the pairs of characters it lacks (the oracle maps those to the nearest
+  // Latin letter, which makes pairs the face does not have: "G" "," from
+  // the Ukrainian Ghe).
+  dc.Select("Arial", -16, ANSI_CHARSET);
+  DWORD narrow = GetKerningPairsA(dc.Dc(), 0, nullptr);
+  EXPECT_EQ(narrow, 104u);
+  pairs.assign(narrow, {});
+  ASSERT_EQ(GetKerningPairsA(dc.Dc(), narrow, pairs.data()), narrow);
+  for (const KERNINGPAIR &p : pairs) EXPECT_TRUE(p.wFirst < 0x100 && p.wSecond < 0x100);
+  EXPECT_EQ(amountOf('G', ','), 999);
+  EXPECT_EQ(amountOf(0x92, 0x20), -1);  // the right single quotation mark at 0x92
+  dc.Select("Arial", -16, RUSSIAN_CHARSET);
+  pairs.assign(GetKerningPairsA(dc.Dc(), 0, nullptr), {});
+  GetKerningPairsA(dc.Dc(), static_cast<DWORD>(pairs.size()), pairs.data());
+  EXPECT_EQ(amountOf(0xC3, ','), -2);  // Ghe in code page 1251
+
+  dc.Select("Courier New", -16);
+  EXPECT_EQ(GetKerningPairsW(dc.Dc(), 0, nullptr), 0u);
+  EXPECT_EQ(GetKerningPairsW(nullptr, 0, nullptr), 0u);
+}
+
+// The character set of the font and the Unicode and code page ranges of
+// its face, as the oracle reads them from the face's OS/2 table.
+TEST(TextCharsetInfo, CharacterSetAndSignature) {
+  FontDc dc("Arial", -16, RUSSIAN_CHARSET);
+  FONTSIGNATURE signature{};
+  EXPECT_EQ(GetTextCharsetInfo(dc.Dc(), &signature, 0), RUSSIAN_CHARSET);
+  EXPECT_EQ(GetTextCharsetInfo(dc.Dc(), nullptr, 0), RUSSIAN_CHARSET);
+  const DWORD usb[4] = {0xE0000AFF, 0x500078FF, 0x00000021, 0}, csb[2] = {0x600001BF, 0xDFF70000};
+  for (int i = 0; i < 4; ++i) EXPECT_EQ(signature.fsUsb[i], usb[i]) << i;
+  for (int i = 0; i < 2; ++i) EXPECT_EQ(signature.fsCsb[i], csb[i]) << i;
+  dc.Select("Symbol", -16);
+  EXPECT_EQ(GetTextCharsetInfo(dc.Dc(), &signature, 0), SYMBOL_CHARSET);
+  EXPECT_EQ(signature.fsCsb[0], 0x80000000u);
+  EXPECT_EQ(GetTextCharsetInfo(nullptr, &signature, 0), DEFAULT_CHARSET);
 }
 
 }  // namespace

@@ -13,6 +13,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdlib>
+#include <cstring>
 #include <fstream>
 #include <iterator>
 #include <map>
@@ -95,6 +96,14 @@ void ReadDesignOf(FT_Face face, FontDesignMetrics *d) {
     d->weightClass = os2->usWeightClass;
     d->fsSelection = os2->fsSelection, d->fsType = os2->fsType;
     std::copy(std::begin(os2->panose), std::end(os2->panose), std::begin(d->panose));
+    d->unicodeRanges[0] = static_cast<DWORD>(os2->ulUnicodeRange1),
+    d->unicodeRanges[1] = static_cast<DWORD>(os2->ulUnicodeRange2);
+    d->unicodeRanges[2] = static_cast<DWORD>(os2->ulUnicodeRange3),
+    d->unicodeRanges[3] = static_cast<DWORD>(os2->ulUnicodeRange4);
+    if (os2->version >= 1) {
+      d->codePageRanges[0] = static_cast<DWORD>(os2->ulCodePageRange1);
+      d->codePageRanges[1] = static_cast<DWORD>(os2->ulCodePageRange2);
+    }
     d->firstChar = os2->usFirstCharIndex, d->lastChar = os2->usLastCharIndex;
   } else {
     // No OS/2 table: the horizontal header stands in.
@@ -519,18 +528,26 @@ bool FontInstance::Open(std::shared_ptr<FontFile> file, const FontMatch &match, 
   BYTE family = match.pitchAndFamily ? match.pitchAndFamily : FamilyFromPanose(d, fixed);
   // TMPF_FIXED_PITCH set means a variable pitch; TMPF_VECTOR | TMPF_TRUETYPE.
   m.pitchAndFamily = static_cast<BYTE>(family | (fixed ? 0 : 1) | 2 | 4);
-  m.charSet = request.charSet;
+  // The Symbol face has its own character set whatever was asked for.
+  m.charSet = match.symbolCodes ? kSymbolCharSet : request.charSet;
   glyphs_.resize(static_cast<size_t>(std::max<FT_Long>(1, ft_->face->num_glyphs)));
   return true;
 }
 
 namespace {
 
-// The Symbol face's codes 0x20 to 0x7E (also as U+F020 to U+F07E, where
-// symbol fonts keep them) and the Unicode characters a Unicode face shows
-// them with: Greek letters and mathematical signs.
-char32_t SymbolToUnicode(char32_t ch) {
-  static const char16_t kTable[0x5F] = {
+// The Symbol face's codes (also as U+F020 to U+F0FF, where symbol fonts keep
+// them) and the Unicode characters a Unicode face shows them with: Greek
+// letters, mathematical signs, arrows, card suits and the pieces of tall
+// brackets and integrals. Where the face lacks the sign, a near one stands
+// in; the codes Symbol leaves empty (0x7F to 0x9F, 0xF0, 0xFF) show the
+// default glyph.
+struct SymbolSign {
+  char16_t sign, standIn;
+};
+
+SymbolSign SymbolToUnicode(char32_t ch) {
+  static const char16_t kLower[0x5F] = {
       0x0020, 0x0021, 0x2200, 0x0023, 0x2203, 0x0025, 0x0026, 0x220B, 0x0028, 0x0029, 0x2217, 0x002B, 0x002C, 0x2212,
       0x002E, 0x002F, 0x0030, 0x0031, 0x0032, 0x0033, 0x0034, 0x0035, 0x0036, 0x0037, 0x0038, 0x0039, 0x003A, 0x003B,
       0x003C, 0x003D, 0x003E, 0x003F, 0x2245, 0x0391, 0x0392, 0x03A7, 0x0394, 0x0395, 0x03A6, 0x0393, 0x0397, 0x0399,
@@ -539,8 +556,32 @@ char32_t SymbolToUnicode(char32_t ch) {
       0x03C6, 0x03B3, 0x03B7, 0x03B9, 0x03D5, 0x03BA, 0x03BB, 0x03BC, 0x03BD, 0x03BF, 0x03C0, 0x03B8, 0x03C1, 0x03C3,
       0x03C4, 0x03C5, 0x03D6, 0x03C9, 0x03BE, 0x03C8, 0x03B6, 0x007B, 0x007C, 0x007D, 0x223C,
   };
-  char32_t code = ch >= 0xF020 && ch <= 0xF07E ? ch - 0xF000 : ch;
-  return code >= 0x20 && code <= 0x7E ? kTable[code - 0x20] : ch;
+  constexpr char16_t kEmpty = 0xFFFF;  // no face has a glyph for it
+  static const char16_t kUpper[0x60] = {
+      0x20AC, 0x03D2, 0x2032, 0x2264, 0x2044, 0x221E, 0x0192, 0x2663, 0x2666, 0x2665, 0x2660, 0x2194, 0x2190, 0x2191,
+      0x2192, 0x2193, 0x00B0, 0x00B1, 0x2033, 0x2265, 0x00D7, 0x221D, 0x2202, 0x2022, 0x00F7, 0x2260, 0x2261, 0x2248,
+      0x2026, 0x23D0, 0x23AF, 0x21B5, 0x2135, 0x2111, 0x211C, 0x2118, 0x2297, 0x2295, 0x2205, 0x2229, 0x222A, 0x2283,
+      0x2287, 0x2284, 0x2282, 0x2286, 0x2208, 0x2209, 0x2220, 0x2207, 0x00AE, 0x00A9, 0x2122, 0x220F, 0x221A, 0x22C5,
+      0x00AC, 0x2227, 0x2228, 0x21D4, 0x21D0, 0x21D1, 0x21D2, 0x21D3, 0x25CA, 0x2329, 0x00AE, 0x00A9, 0x2122, 0x2211,
+      0x239B, 0x239C, 0x239D, 0x23A1, 0x23A2, 0x23A3, 0x23A7, 0x23A8, 0x23A9, 0x23AA, kEmpty, 0x232A, 0x222B, 0x2320,
+      0x23AE, 0x2321, 0x239E, 0x239F, 0x23A0, 0x23A4, 0x23A5, 0x23A6, 0x23AB, 0x23AC, 0x23AD, kEmpty,
+  };
+  static const SymbolSign kStandIns[] = {
+      {0x2245, 0x2243}, {0x23D0, 0x007C}, {0x23AF, 0x2014}, {0x2205, 0x00D8}, {0x2329, 0x27E8}, {0x232A, 0x27E9},
+  };
+  char32_t code = ch >= 0xF020 && ch <= 0xF0FF ? ch - 0xF000 : ch;
+  char16_t sign = static_cast<char16_t>(ch);
+  if (code >= 0x20 && code <= 0x7E)
+    sign = kLower[code - 0x20];
+  else if (code >= 0x7F && code <= 0x9F)
+    sign = kEmpty;
+  else if (code >= 0xA0 && code <= 0xFF)
+    sign = kUpper[code - 0xA0];
+  else if (ch > 0xFFFF)
+    sign = kEmpty;
+  for (const SymbolSign &s : kStandIns)
+    if (s.sign == sign) return s;
+  return {sign, 0};
 }
 
 }  // namespace
@@ -549,7 +590,11 @@ UINT FontInstance::GlyphIndex(char32_t ch) {
   std::lock_guard<std::mutex> hold(mutex_);
   bool symbolCodes = ft_->face->charmap && ft_->face->charmap->encoding == FT_ENCODING_MS_SYMBOL;
   // A Unicode face serving the Symbol face reads its codes as Symbol's.
-  if (!symbolCodes && match_.symbolCodes) ch = SymbolToUnicode(ch);
+  if (!symbolCodes && match_.symbolCodes) {
+    SymbolSign sign = SymbolToUnicode(ch);
+    FT_UInt glyph = FT_Get_Char_Index(ft_->face, sign.sign);
+    return glyph || !sign.standIn ? glyph : FT_Get_Char_Index(ft_->face, sign.standIn);
+  }
   FT_UInt glyph = FT_Get_Char_Index(ft_->face, ch);
   if (!glyph && symbolCodes && ch < 0x100) glyph = FT_Get_Char_Index(ft_->face, 0xF000 | ch);
   return glyph;
@@ -567,28 +612,28 @@ const GlyphImage &FontInstance::Glyph(UINT glyph) {
 
 GlyphImage FontInstance::RenderTransformed(UINT glyph, const LONG matrix[4]) {
   std::lock_guard<std::mutex> hold(mutex_);
-  return Render(glyph, matrix, false);
+  return Render(glyph, matrix, true);
 }
 
 namespace {
 
-// The transform of an instance: the escapement's turn, a further matrix
-// (16.16, as MAT2 gives it), and the slant of a face made italic by the
-// engine. Null when there is none.
+// The transform of an instance's glyphs: the slant of a face made italic by
+// the engine, the escapement's turn, then a further matrix (16.16, as MAT2
+// gives it). False when there is none.
 bool GlyphTransform(LONG escapement, const LONG *matrix, bool slant, FT_Matrix *out) {
   double m11 = 1, m12 = 0, m21 = 0, m22 = 1;  // x' = m11 x + m12 y; y' = m21 x + m22 y
   bool any = false;
   if (slant) m12 = 0.2126, any = true;  // about 12 degrees
+  if (escapement) {
+    double angle = escapement * M_PI / 1800.0, cs = std::cos(angle), sn = std::sin(angle);
+    double n11 = cs * m11 - sn * m21, n12 = cs * m12 - sn * m22, n21 = sn * m11 + cs * m21, n22 = sn * m12 + cs * m22;
+    m11 = n11, m12 = n12, m21 = n21, m22 = n22;
+    any = true;
+  }
   if (matrix) {
     // MAT2: x' = eM11 x + eM21 y, y' = eM12 x + eM22 y.
     double a = matrix[0] / 65536.0, b = matrix[1] / 65536.0, c = matrix[2] / 65536.0, e = matrix[3] / 65536.0;
     double n11 = a * m11 + c * m21, n12 = a * m12 + c * m22, n21 = b * m11 + e * m21, n22 = b * m12 + e * m22;
-    m11 = n11, m12 = n12, m21 = n21, m22 = n22;
-    any = true;
-  }
-  if (escapement) {
-    double angle = escapement * M_PI / 1800.0, cs = std::cos(angle), sn = std::sin(angle);
-    double n11 = cs * m11 - sn * m21, n12 = cs * m12 - sn * m22, n21 = sn * m11 + cs * m21, n22 = sn * m12 + cs * m22;
     m11 = n11, m12 = n12, m21 = n21, m22 = n22;
     any = true;
   }
@@ -599,22 +644,42 @@ bool GlyphTransform(LONG escapement, const LONG *matrix, bool slant, FT_Matrix *
 
 }  // namespace
 
-GlyphImage FontInstance::Render(UINT glyph, const LONG *matrix, bool turned) {
-  GlyphImage image;
+bool FontInstance::LoadTransformed(UINT glyph, const LONG *matrix, bool turned, int32_t loadFlags) {
   FT_Face face = ft_->face;
   FT_Matrix transform;
   bool transformed = GlyphTransform(turned ? escapement_ : 0, matrix, match_.simulateItalic, &transform);
   FT_Set_Transform(face, transformed ? &transform : nullptr, nullptr);
-  FT_Int32 flags = FT_LOAD_TARGET_MONO | FT_LOAD_MONOCHROME | (transformed ? FT_LOAD_NO_BITMAP : 0);
-  if (FT_Load_Glyph(face, glyph, flags) && FT_Load_Glyph(face, 0, flags)) return image;
-  FT_GlyphSlot slot = face->glyph;
+  if (transformed) loadFlags |= FT_LOAD_NO_BITMAP;
+  if (FT_Load_Glyph(face, glyph, loadFlags)) return false;
+  // A face made bold by the engine is one pixel bolder across.
+  if (match_.simulateBold && face->glyph->format == FT_GLYPH_FORMAT_OUTLINE) FT_Outline_EmboldenXY(&face->glyph->outline, 64, 0);
+  return true;
+}
+
+namespace {
+
+// The box of the pixels of a rendered bitmap for which `inked` holds; false
+// when there are none.
+template <class Inked>
+bool InkBox(const FT_Bitmap &bitmap, Inked inked, int *x0, int *y0, int *x1, int *y1) {
+  *x0 = static_cast<int>(bitmap.width), *x1 = -1, *y0 = static_cast<int>(bitmap.rows), *y1 = -1;
+  for (int y = 0; y < static_cast<int>(bitmap.rows); ++y)
+    for (int x = 0; x < static_cast<int>(bitmap.width); ++x)
+      if (inked(x, y)) *x0 = std::min(*x0, x), *x1 = std::max(*x1, x), *y0 = std::min(*y0, y), *y1 = std::max(*y1, y);
+  return *x1 >= 0;
+}
+
+}  // namespace
+
+GlyphImage FontInstance::Render(UINT glyph, const LONG *matrix, bool turned) {
+  GlyphImage image;
+  FT_Int32 flags = FT_LOAD_TARGET_MONO | FT_LOAD_MONOCHROME;
+  if (!LoadTransformed(glyph, matrix, turned, flags) && !LoadTransformed(0, matrix, turned, flags)) return image;
+  FT_GlyphSlot slot = ft_->face->glyph;
   // Advances are the design widths rounded at this size, so that text keeps
   // the extents the face's metrics promise; the outlines are hinted.
   image.advance = static_cast<int>((slot->linearHoriAdvance + 0x8000) >> 16);
-  if (match_.simulateBold && slot->format == FT_GLYPH_FORMAT_OUTLINE) {
-    FT_Outline_EmboldenXY(&slot->outline, 64, 0);
-    image.advance += 1;
-  }
+  if (match_.simulateBold && slot->format == FT_GLYPH_FORMAT_OUTLINE) image.advance += 1;
   double angle = (turned ? escapement_ : 0) * M_PI / 1800.0;
   image.advanceX = static_cast<int>(std::lround(image.advance * 64 * std::cos(angle)));
   image.advanceY = static_cast<int>(std::lround(image.advance * 64 * std::sin(angle)));
@@ -625,11 +690,8 @@ GlyphImage FontInstance::Render(UINT glyph, const LONG *matrix, bool turned) {
     return bitmap.pixel_mode == FT_PIXEL_MODE_MONO ? (row[x / 8] & (0x80 >> (x % 8))) != 0 : row[x] >= 128;
   };
   // The image is cut to its ink: a glyph without any (a space) is empty.
-  int x0 = static_cast<int>(bitmap.width), x1 = -1, y0 = static_cast<int>(bitmap.rows), y1 = -1;
-  for (int y = 0; y < static_cast<int>(bitmap.rows); ++y)
-    for (int x = 0; x < static_cast<int>(bitmap.width); ++x)
-      if (inked(x, y)) x0 = std::min(x0, x), x1 = std::max(x1, x), y0 = std::min(y0, y), y1 = std::max(y1, y);
-  if (x1 < 0) return image;
+  int x0, y0, x1, y1;
+  if (!InkBox(bitmap, inked, &x0, &y0, &x1, &y1)) return image;
   image.left = slot->bitmap_left + x0;
   image.top = slot->bitmap_top - y0;
   image.width = x1 - x0 + 1;
@@ -654,17 +716,44 @@ GlyphImage FontInstance::Render(UINT glyph, const LONG *matrix, bool turned) {
   return image;
 }
 
-bool FontInstance::Outline(UINT glyph, const LONG *matrix, GlyphOutline *outline) {
+GreyGlyphImage FontInstance::RenderGrey(UINT glyph, const LONG *matrix, int maxLevel) {
+  std::lock_guard<std::mutex> hold(mutex_);
+  GreyGlyphImage image;
+  // Hinted as the monochrome glyphs are, then covered in 256 steps.
+  FT_Int32 flags = FT_LOAD_TARGET_MONO;
+  if (!LoadTransformed(glyph, matrix, true, flags) && !LoadTransformed(0, matrix, true, flags)) return image;
+  FT_GlyphSlot slot = ft_->face->glyph;
+  if (FT_Render_Glyph(slot, FT_RENDER_MODE_NORMAL)) return image;
+  const FT_Bitmap &bitmap = slot->bitmap;
+  auto level = [&](int x, int y) -> int {
+    const unsigned char *row = bitmap.buffer + static_cast<ptrdiff_t>(y) * bitmap.pitch;
+    if (bitmap.pixel_mode == FT_PIXEL_MODE_MONO) return (row[x / 8] & (0x80 >> (x % 8))) ? maxLevel : 0;
+    int greys = std::max(2, static_cast<int>(bitmap.num_grays));
+    return (row[x] * maxLevel + (greys - 1) / 2) / (greys - 1);
+  };
+  int x0, y0, x1, y1;
+  if (!InkBox(
+          bitmap, [&](int x, int y) { return level(x, y) > 0; }, &x0, &y0, &x1, &y1))
+    return image;
+  image.left = slot->bitmap_left + x0;
+  image.top = slot->bitmap_top - y0;
+  image.width = x1 - x0 + 1;
+  image.height = y1 - y0 + 1;
+  image.pitch = (image.width + 3) / 4 * 4;
+  image.levels.assign(static_cast<size_t>(image.pitch) * image.height, 0);
+  for (int y = 0; y < image.height; ++y)
+    for (int x = 0; x < image.width; ++x)
+      image.levels[static_cast<size_t>(y) * image.pitch + x] = static_cast<uint8_t>(level(x0 + x, y0 + y));
+  return image;
+}
+
+bool FontInstance::Outline(UINT glyph, const LONG *matrix, GlyphOutline *outline, bool hinted) {
   std::lock_guard<std::mutex> hold(mutex_);
   outline->contours.clear();
-  FT_Face face = ft_->face;
-  FT_Matrix transform;
-  bool transformed = GlyphTransform(0, matrix, match_.simulateItalic, &transform);
-  FT_Set_Transform(face, transformed ? &transform : nullptr, nullptr);
-  if (FT_Load_Glyph(face, glyph, FT_LOAD_TARGET_MONO | FT_LOAD_NO_BITMAP)) return false;
-  FT_GlyphSlot slot = face->glyph;
+  FT_Int32 flags = (hinted ? FT_LOAD_TARGET_MONO : FT_LOAD_NO_HINTING) | FT_LOAD_NO_BITMAP;
+  if (!LoadTransformed(glyph, matrix, true, flags)) return false;
+  FT_GlyphSlot slot = ft_->face->glyph;
   if (slot->format != FT_GLYPH_FORMAT_OUTLINE) return false;
-  if (match_.simulateBold) FT_Outline_EmboldenXY(&slot->outline, 64, 0);
   const FT_Outline &o = slot->outline;
   int start = 0;
   for (int c = 0; c < o.n_contours; ++c) {
@@ -677,6 +766,132 @@ bool FontInstance::Outline(UINT glyph, const LONG *matrix, GlyphOutline *outline
     if (!contour.empty()) outline->contours.push_back(std::move(contour));
   }
   return true;
+}
+
+namespace {
+
+// GDI's table tags have their first character in the lowest byte,
+// FreeType's in the highest.
+FT_ULong FreeTypeTag(uint32_t tag) { return (tag & 0xFF) << 24 | (tag & 0xFF00) << 8 | (tag >> 8 & 0xFF00) | tag >> 24; }
+
+constexpr uint32_t kCollectionTag = 0x66637474;  // "ttcf": the whole collection file
+
+uint32_t BigEndian32(const unsigned char *p) {
+  return static_cast<uint32_t>(p[0]) << 24 | static_cast<uint32_t>(p[1]) << 16 | static_cast<uint32_t>(p[2]) << 8 | p[3];
+}
+uint16_t BigEndian16(const unsigned char *p) { return static_cast<uint16_t>(p[0] << 8 | p[1]); }
+
+// The bytes of a whole face: the file, or in a collection the file from the
+// face's own table directory on (the collection as a whole is "ttcf").
+bool WholeFace(const FontFile &file, int index, uint32_t tag, size_t *start) {
+  const std::vector<unsigned char> &b = file.bytes;
+  bool collection = b.size() >= 12 && BigEndian32(b.data()) == 0x74746366;  // "ttcf"
+  if (tag == kCollectionTag) {
+    *start = 0;
+    return collection;
+  }
+  *start = 0;
+  if (!collection) return true;
+  size_t entry = 12 + 4 * static_cast<size_t>(index);
+  if (index < 0 || entry + 4 > b.size() || static_cast<uint32_t>(index) >= BigEndian32(b.data() + 8)) return false;
+  *start = BigEndian32(b.data() + entry);
+  return *start < b.size();
+}
+
+}  // namespace
+
+bool FontInstance::TableLength(uint32_t tag, size_t *length) {
+  std::lock_guard<std::mutex> hold(mutex_);
+  if (tag == 0 || tag == kCollectionTag) {
+    size_t start;
+    if (!WholeFace(*file_, match_.face.index, tag, &start)) return false;
+    *length = file_->bytes.size() - start;
+    return true;
+  }
+  FT_ULong bytes = 0;
+  if (FT_Load_Sfnt_Table(ft_->face, FreeTypeTag(tag), 0, nullptr, &bytes)) return false;
+  *length = bytes;
+  return true;
+}
+
+bool FontInstance::ReadTable(uint32_t tag, size_t offset, void *buffer, size_t length) {
+  std::lock_guard<std::mutex> hold(mutex_);
+  if (tag == 0 || tag == kCollectionTag) {
+    size_t start;
+    if (!WholeFace(*file_, match_.face.index, tag, &start)) return false;
+    size_t size = file_->bytes.size() - start;
+    if (offset > size || length > size - offset) return false;
+    std::memcpy(buffer, file_->bytes.data() + start + offset, length);
+    return true;
+  }
+  FT_ULong bytes = length;
+  if (!length) return true;
+  if (FT_Load_Sfnt_Table(ft_->face, FreeTypeTag(tag), static_cast<FT_Long>(offset), static_cast<FT_Byte *>(buffer), &bytes))
+    return false;
+  return true;
+}
+
+std::vector<FontInstance::KerningPair> FontInstance::KerningPairs() {
+  std::vector<KerningPair> pairs;
+  size_t length = 0;
+  if (!TableLength(0x6E72656B, &length) || length < 4) return pairs;  // "kern"
+  std::vector<unsigned char> kern(length);
+  if (!ReadTable(0x6E72656B, 0, kern.data(), length)) return pairs;
+
+  // The characters of each glyph, by the codes callers use with this face.
+  std::vector<std::pair<UINT, char16_t>> characters;
+  if (match_.symbolCodes) {
+    for (char32_t code = 0x20; code <= 0xFF; ++code)
+      if (UINT g = GlyphIndex(code)) characters.emplace_back(g, static_cast<char16_t>(code));
+  } else {
+    std::lock_guard<std::mutex> hold(mutex_);
+    FT_UInt g = 0;
+    for (FT_ULong ch = FT_Get_First_Char(ft_->face, &g); g; ch = FT_Get_Next_Char(ft_->face, ch, &g))
+      if (ch <= 0xFFFF) characters.emplace_back(g, static_cast<char16_t>(ch));
+  }
+  std::sort(characters.begin(), characters.end());
+  auto charactersOf = [&](UINT glyph) {
+    auto first = std::lower_bound(characters.begin(), characters.end(), std::make_pair(glyph, char16_t(0)));
+    auto last = first;
+    while (last != characters.end() && last->first == glyph) ++last;
+    return std::make_pair(first, last);
+  };
+
+  // The horizontal kerning of version 0's format 0 subtables; a subtable
+  // marked to override replaces the amounts before it.
+  std::map<std::pair<char16_t, char16_t>, int> amounts;
+  const unsigned char *b = kern.data(), *end = b + kern.size();
+  if (BigEndian16(b) != 0) return pairs;
+  size_t tables = BigEndian16(b + 2);
+  const unsigned char *sub = b + 4;
+  for (size_t t = 0; t < tables && end - sub >= 6; ++t) {
+    uint16_t subLength = BigEndian16(sub + 2), coverage = BigEndian16(sub + 4);
+    const unsigned char *next = subLength >= 6 ? sub + subLength : end;
+    bool horizontal = (coverage & 1) != 0, minimum = (coverage & 2) != 0, crossStream = (coverage & 4) != 0;
+    bool override = (coverage & 8) != 0;
+    if ((coverage >> 8) == 0 && horizontal && !minimum && !crossStream && end - sub >= 14) {
+      size_t count = BigEndian16(sub + 6);
+      const unsigned char *pair = sub + 14;
+      // A long subtable's 16-bit length wraps: its pair count bounds it.
+      count = std::min(count, static_cast<size_t>(end - pair) / 6);
+      if (count * 6 + 14 > subLength) next = pair + count * 6;
+      for (size_t i = 0; i < count; ++i, pair += 6) {
+        auto [leftFirst, leftLast] = charactersOf(BigEndian16(pair));
+        auto [rightFirst, rightLast] = charactersOf(BigEndian16(pair + 2));
+        int value = static_cast<int16_t>(BigEndian16(pair + 4));
+        for (auto l = leftFirst; l != leftLast; ++l)
+          for (auto r = rightFirst; r != rightLast; ++r) {
+            int &amount = amounts[{l->second, r->second}];
+            amount = override ? value : amount + value;
+          }
+      }
+    }
+    if (next <= sub || next > end) break;
+    sub = next;
+  }
+  pairs.reserve(amounts.size());
+  for (const auto &[chars, amount] : amounts) pairs.push_back({chars.first, chars.second, amount});
+  return pairs;
 }
 
 }  // namespace quiv::gdi

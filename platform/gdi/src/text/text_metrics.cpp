@@ -226,21 +226,29 @@ UINT OutlineTextMetrics(HDC hdc, UINT size, OTM *otm, bool wide) {
 
 LONG FixedOf(const FIXED &f) { return static_cast<LONG>(f.value) * 65536 + f.fract; }
 
-FIXED ToFixed(LONG value26_6) {
-  LONG v = value26_6 * 1024;  // 16.16
-  FIXED f;
-  f.value = static_cast<short>(v >> 16);
-  f.fract = static_cast<WORD>(v & 0xFFFF);
-  return f;
-}
-
 // The outline as TrueType polygons: a header per contour, then runs of
-// lines and quadratic splines whose last point lies on the curve.
-std::vector<BYTE> NativeOutline(const GlyphOutline &outline) {
+// lines and quadratic splines whose last point lies on the curve. As cubic
+// Béziers (GGO_BEZIER) each quadratic segment becomes the cubic one that
+// draws the same curve: three points, the two controls two thirds of the
+// way from its ends to the quadratic control.
+std::vector<BYTE> PolygonOutline(const GlyphOutline &outline, bool cubic) {
   std::vector<BYTE> out;
   auto put = [&](const void *data, size_t bytes) {
     const BYTE *b = static_cast<const BYTE *>(data);
     out.insert(out.end(), b, b + bytes);
+  };
+  // Points in 16.16 from here on.
+  struct Fixed {
+    LONG x, y;
+  };
+  auto fixed = [](const GlyphOutline::Point &p) { return Fixed{p.x * 1024, p.y * 1024}; };
+  auto pointFx = [](Fixed p) {
+    return POINTFX{{static_cast<WORD>(p.x & 0xFFFF), static_cast<short>(p.x >> 16)},
+                   {static_cast<WORD>(p.y & 0xFFFF), static_cast<short>(p.y >> 16)}};
+  };
+  auto putPoint = [&](Fixed p) {
+    POINTFX fx = pointFx(p);
+    put(&fx, sizeof fx);
   };
   for (const auto &contour : outline.contours) {
     size_t n = contour.size();
@@ -255,19 +263,37 @@ std::vector<BYTE> NativeOutline(const GlyphOutline &outline) {
       start = {(contour[n - 1].x + contour[0].x) / 2, (contour[n - 1].y + contour[0].y) / 2, true};
       first = n - 1;  // the walk begins with point 0
     }
+    Fixed current = fixed(start);
     size_t header = out.size();
-    TTPOLYGONHEADER h{0, TT_POLYGON_TYPE, {ToFixed(start.x), ToFixed(start.y)}};
+    TTPOLYGONHEADER h{0, TT_POLYGON_TYPE, pointFx(current)};
     put(&h, sizeof h);
-    std::vector<GlyphOutline::Point> pending;
+    std::vector<Fixed> pending;
     WORD pendingType = 0;
     auto flush = [&] {
       if (pending.empty()) return;
-      WORD head[2] = {pendingType, static_cast<WORD>(pending.size())};
-      put(head, sizeof head);
-      for (const auto &p : pending) {
-        POINTFX fx{ToFixed(p.x), ToFixed(p.y)};
-        put(&fx, sizeof fx);
+      std::vector<Fixed> points;
+      WORD type = pendingType;
+      if (type == TT_PRIM_QSPLINE && cubic) {
+        type = TT_PRIM_CSPLINE;
+        for (size_t i = 0; i + 1 < pending.size(); ++i) {
+          Fixed c = pending[i];
+          Fixed e = i + 2 == pending.size() ? pending[i + 1]
+                                            : Fixed{(pending[i].x + pending[i + 1].x) / 2, (pending[i].y + pending[i + 1].y) / 2};
+          auto third = [](LONG a, LONG b) {
+            return static_cast<LONG>((static_cast<int64_t>(a) + 2 * static_cast<int64_t>(b)) / 3);
+          };
+          points.push_back({third(current.x, c.x), third(current.y, c.y)});
+          points.push_back({third(e.x, c.x), third(e.y, c.y)});
+          points.push_back(e);
+          current = e;
+        }
+      } else {
+        points = pending;
+        current = pending.back();
       }
+      WORD head[2] = {type, static_cast<WORD>(points.size())};
+      put(head, sizeof head);
+      for (const Fixed &p : points) putPoint(p);
       pending.clear();
     };
     for (size_t k = 1; k <= n; ++k) {
@@ -276,18 +302,18 @@ std::vector<BYTE> NativeOutline(const GlyphOutline &outline) {
       GlyphOutline::Point q = closing ? start : p;
       if (!closing && !p.on) {
         if (pendingType != TT_PRIM_QSPLINE) flush(), pendingType = TT_PRIM_QSPLINE;
-        pending.push_back(p);
+        pending.push_back(fixed(p));
         continue;
       }
       if (pendingType == TT_PRIM_QSPLINE && !pending.empty()) {
-        pending.push_back(q);
+        pending.push_back(fixed(q));
         flush();
         pendingType = 0;
         continue;
       }
       if (closing) break;  // the polygon closes by itself with a line
       if (pendingType != TT_PRIM_LINE) flush(), pendingType = TT_PRIM_LINE;
-      pending.push_back(q);
+      pending.push_back(fixed(q));
     }
     flush();
     DWORD cb = static_cast<DWORD>(out.size() - header);
@@ -296,65 +322,115 @@ std::vector<BYTE> NativeOutline(const GlyphOutline &outline) {
   return out;
 }
 
+// The highest level of a grey form of GetGlyphOutline: 4, 16 or 64.
+int GreyLevels(UINT kind) { return kind == GGO_GRAY2_BITMAP ? 4 : kind == GGO_GRAY4_BITMAP ? 16 : 64; }
+
 DWORD GlyphOutlineOf(HDC hdc, UINT ch, UINT format, LPGLYPHMETRICS gm, DWORD size, LPVOID buffer, const MAT2 *mat, bool narrow) {
   if (!gm || !mat) {
+    SetLastError(ERROR_INVALID_PARAMETER);
+    return GDI_ERROR;
+  }
+  UINT kind = format & ~(GGO_GLYPH_INDEX | GGO_UNHINTED);
+  if (kind > GGO_GRAY8_BITMAP) {
     SetLastError(ERROR_INVALID_PARAMETER);
     return GDI_ERROR;
   }
   DeviceContextRef dc;
   DcFont font;
   if (!FontOfDC(hdc, &dc, &font)) return GDI_ERROR;
-  UINT glyph =
-      (format & GGO_GLYPH_INDEX) ? ch : font.instance->GlyphIndex(narrow ? NarrowChar(font, ch) : static_cast<char32_t>(ch));
-  UINT kind = format & ~(GGO_GLYPH_INDEX | GGO_UNHINTED);
+  FontInstance &instance = *font.instance;
+  UINT glyph = (format & GGO_GLYPH_INDEX) ? ch : instance.GlyphIndex(narrow ? NarrowChar(font, ch) : static_cast<char32_t>(ch));
   LONG matrix[4] = {FixedOf(mat->eM11), FixedOf(mat->eM12), FixedOf(mat->eM21), FixedOf(mat->eM22)};
   bool identity = matrix[0] == 65536 && matrix[1] == 0 && matrix[2] == 0 && matrix[3] == 65536;
+  const LONG *transform = identity ? nullptr : matrix;
+
+  // The answer's bytes, or their size when no buffer is given.
+  auto answer = [&](const void *data, size_t bytes) -> DWORD {
+    DWORD needed = static_cast<DWORD>(bytes);
+    if (!buffer || !size) return needed;
+    if (size < needed) {
+      SetLastError(ERROR_INSUFFICIENT_BUFFER);
+      return GDI_ERROR;
+    }
+    std::memcpy(buffer, data, needed);
+    return needed;
+  };
+  auto setMetrics = [&](bool empty, int left, int top, int width, int height) {
+    std::memset(gm, 0, sizeof *gm);
+    gm->gmBlackBoxX = empty ? 1 : static_cast<UINT>(width);
+    gm->gmBlackBoxY = empty ? 1 : static_cast<UINT>(height);
+    gm->gmptGlyphOrigin = {empty ? 0 : left, empty ? 0 : top};
+    // The advance turned with the glyph, y downwards as on the device.
+    double advance = instance.Advance(glyph), angle = instance.Escapement() * M_PI / 1800.0;
+    double x = advance * std::cos(angle), y = advance * std::sin(angle);
+    gm->gmCellIncX = static_cast<short>(std::lround((x * matrix[0] + y * matrix[2]) / 65536.0));
+    gm->gmCellIncY = static_cast<short>(-std::lround((x * matrix[1] + y * matrix[3]) / 65536.0));
+  };
+
+  if (kind >= GGO_GRAY2_BITMAP) {
+    GreyGlyphImage grey = instance.RenderGrey(glyph, transform, GreyLevels(kind));
+    setMetrics(grey.Empty(), grey.left, grey.top, grey.width, grey.height);
+    return answer(grey.levels.data(), grey.levels.size());
+  }
   GlyphImage transformed;
   const GlyphImage *image = nullptr;
-  if (identity && font.instance->Escapement() == 0) {
-    image = &font.instance->Glyph(glyph);
+  if (identity && instance.Escapement() == 0) {
+    image = &instance.Glyph(glyph);
   } else {
-    transformed = font.instance->RenderTransformed(glyph, matrix);
+    transformed = instance.RenderTransformed(glyph, matrix);
     image = &transformed;
   }
-  int advance = font.instance->Advance(glyph);
-  std::memset(gm, 0, sizeof *gm);
-  gm->gmBlackBoxX = image->Empty() ? 1 : static_cast<UINT>(image->width);
-  gm->gmBlackBoxY = image->Empty() ? 1 : static_cast<UINT>(image->height);
-  gm->gmptGlyphOrigin = {image->Empty() ? 0 : image->left, image->Empty() ? 0 : image->top};
-  gm->gmCellIncX = static_cast<short>(std::lround(advance * matrix[0] / 65536.0));
-  gm->gmCellIncY = static_cast<short>(std::lround(advance * matrix[1] / 65536.0));
-
+  setMetrics(image->Empty(), image->left, image->top, image->width, image->height);
   switch (kind) {
     case GGO_METRICS:
       return 1;
-    case GGO_BITMAP: {
-      DWORD needed = static_cast<DWORD>(image->bits.size());
-      if (!buffer || !size) return needed;
-      if (size < needed) {
-        SetLastError(ERROR_INSUFFICIENT_BUFFER);
-        return GDI_ERROR;
-      }
-      std::memcpy(buffer, image->bits.data(), needed);
-      return needed;
-    }
-    case GGO_NATIVE: {
+    case GGO_BITMAP:
+      return answer(image->bits.data(), image->bits.size());
+    default: {  // GGO_NATIVE, GGO_BEZIER
       GlyphOutline outline;
-      if (!font.instance->Outline(glyph, identity ? nullptr : matrix, &outline)) return GDI_ERROR;
-      std::vector<BYTE> native = NativeOutline(outline);
-      DWORD needed = static_cast<DWORD>(native.size());
-      if (!buffer || !size) return needed;
-      if (size < needed) {
-        SetLastError(ERROR_INSUFFICIENT_BUFFER);
-        return GDI_ERROR;
-      }
-      std::memcpy(buffer, native.data(), needed);
-      return needed;
+      if (!instance.Outline(glyph, transform, &outline, (format & GGO_UNHINTED) == 0)) return GDI_ERROR;
+      std::vector<BYTE> polygons = PolygonOutline(outline, kind == GGO_BEZIER);
+      return answer(polygons.data(), polygons.size());
     }
-    default:
-      SetLastError(ERROR_INVALID_PARAMETER);
-      return GDI_ERROR;
   }
+}
+
+// The kerning pairs of the DC's font in logical units: all of them, or the
+// first nPairs. The narrow form gives the characters in the font's code
+// page and leaves out the pairs of characters it lacks.
+DWORD KerningPairsOf(HDC hdc, DWORD nPairs, LPKERNINGPAIR out, bool narrow) {
+  DeviceContextRef dc;
+  DcFont font;
+  if (!FontOfDC(hdc, &dc, &font)) return 0;
+  std::vector<KERNINGPAIR> pairs;
+  UINT codePage = CodePageOfCharSet(font.instance->Metrics().charSet);
+  auto toByte = [&](char16_t ch, WORD *code) {
+    if (font.instance->Match().symbolCodes || font.instance->Metrics().charSet == SYMBOL_CHARSET) {
+      *code = ch;
+      return ch < 0x100;
+    }
+    WCHAR wide = ch;
+    char byte[2];
+    BOOL lost = FALSE;
+    if (WideCharToMultiByte(codePage, WC_NO_BEST_FIT_CHARS, &wide, 1, byte, 2, nullptr, &lost) != 1 || lost) return false;
+    *code = static_cast<unsigned char>(byte[0]);
+    return true;
+  };
+  double scale = font.instance->ScaleX();
+  for (const FontInstance::KerningPair &pair : font.instance->KerningPairs()) {
+    KERNINGPAIR k{pair.first, pair.second, font.mapping.ToLogicalX(pair.amount * scale)};
+    if (narrow && (!toByte(pair.first, &k.wFirst) || !toByte(pair.second, &k.wSecond))) continue;
+    pairs.push_back(k);
+  }
+  // The narrow codes may come in another order than the characters.
+  if (narrow)
+    std::sort(pairs.begin(), pairs.end(), [](const KERNINGPAIR &a, const KERNINGPAIR &b) {
+      return a.wFirst != b.wFirst ? a.wFirst < b.wFirst : a.wSecond < b.wSecond;
+    });
+  if (!out) return static_cast<DWORD>(pairs.size());
+  DWORD copied = std::min<DWORD>(nPairs, static_cast<DWORD>(pairs.size()));
+  std::copy(pairs.begin(), pairs.begin() + copied, out);
+  return copied;
 }
 
 template <class Char>
@@ -413,11 +489,37 @@ WINGDIAPI BOOL WINAPI GetTextMetricsA(HDC hdc, LPTEXTMETRICA lptm) {
 WINGDIAPI int WINAPI GetTextFaceW(HDC hdc, int c, LPWSTR lpName) { return TextFace(hdc, c, lpName); }
 WINGDIAPI int WINAPI GetTextFaceA(HDC hdc, int c, LPSTR lpName) { return TextFace(hdc, c, lpName); }
 
-WINGDIAPI int WINAPI GetTextCharset(HDC hdc) {
+WINGDIAPI int WINAPI GetTextCharsetInfo(HDC hdc, LPFONTSIGNATURE lpSig, DWORD) {
   DeviceContextRef dc;
   DcFont font;
   if (!FontOfDC(hdc, &dc, &font)) return DEFAULT_CHARSET;
+  if (lpSig) {
+    const FontDesignMetrics &d = font.instance->Design();
+    std::memset(lpSig, 0, sizeof *lpSig);
+    if (font.instance->Match().symbolCodes) {
+      lpSig->fsCsb[0] = 0x80000000u;  // the symbol character set alone
+    } else {
+      std::copy(std::begin(d.unicodeRanges), std::end(d.unicodeRanges), lpSig->fsUsb);
+      std::copy(std::begin(d.codePageRanges), std::end(d.codePageRanges), lpSig->fsCsb);
+    }
+  }
   return font.instance->Metrics().charSet;
+}
+
+WINGDIAPI int WINAPI GetTextCharset(HDC hdc) { return GetTextCharsetInfo(hdc, nullptr, 0); }
+
+WINGDIAPI DWORD WINAPI GetFontData(HDC hdc, DWORD dwTable, DWORD dwOffset, PVOID pvBuffer, DWORD cjBuffer) {
+  DeviceContextRef dc;
+  DcFont font;
+  if (!FontOfDC(hdc, &dc, &font)) return GDI_ERROR;
+  size_t length = 0;
+  if (!font.instance->TableLength(dwTable, &length) || length > 0xFFFFFFFEu) return GDI_ERROR;
+  // Without a buffer the answer is the size of the whole table.
+  if (!pvBuffer || !cjBuffer) return static_cast<DWORD>(length);
+  if (dwOffset >= length) return 0;
+  DWORD copied = static_cast<DWORD>(std::min<size_t>(cjBuffer, length - dwOffset));
+  if (!font.instance->ReadTable(dwTable, dwOffset, pvBuffer, copied)) return GDI_ERROR;
+  return copied;
 }
 
 WINGDIAPI BOOL WINAPI GetTextExtentExPointW(HDC hdc, LPCWSTR lpszString, int cchString, int nMaxExtent, LPINT lpnFit, LPINT lpnDx,
@@ -500,6 +602,13 @@ WINGDIAPI DWORD WINAPI GetGlyphOutlineW(HDC hdc, UINT uChar, UINT fuFormat, LPGL
 WINGDIAPI DWORD WINAPI GetGlyphOutlineA(HDC hdc, UINT uChar, UINT fuFormat, LPGLYPHMETRICS lpgm, DWORD cjBuffer, LPVOID pvBuffer,
                                         const MAT2 *lpmat2) {
   return GlyphOutlineOf(hdc, uChar, fuFormat, lpgm, cjBuffer, pvBuffer, lpmat2, true);
+}
+
+WINGDIAPI DWORD WINAPI GetKerningPairsW(HDC hdc, DWORD nPairs, LPKERNINGPAIR lpKernPair) {
+  return KerningPairsOf(hdc, nPairs, lpKernPair, false);
+}
+WINGDIAPI DWORD WINAPI GetKerningPairsA(HDC hdc, DWORD nPairs, LPKERNINGPAIR lpKernPair) {
+  return KerningPairsOf(hdc, nPairs, lpKernPair, true);
 }
 
 WINGDIAPI DWORD WINAPI GetGlyphIndicesW(HDC hdc, LPCWSTR lpstr, int c, LPWORD pgi, DWORD fl) {

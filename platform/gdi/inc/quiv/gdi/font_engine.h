@@ -75,6 +75,7 @@ struct FontDesignMetrics {
   UINT fsSelection = 0, fsType = 0;
   UINT lowestRecPPEM = 0;
   BYTE panose[10] = {};
+  DWORD unicodeRanges[4] = {}, codePageRanges[2] = {};  // OS/2, as FONTSIGNATURE holds them
   char16_t firstChar = 0x20, lastChar = 0xFFFF;
   std::u16string familyName, styleName, fullName, uniqueName;
 };
@@ -102,6 +103,17 @@ struct GlyphImage {
   std::vector<std::pair<uint16_t, uint16_t>> runs;
   int advance = 0;                 // along the baseline, device pixels
   int advanceX = 0, advanceY = 0;  // turned by the escapement, y upwards, 26.6 pixels
+  bool Empty() const { return width == 0 || height == 0; }
+};
+
+// One glyph in grey levels: a byte a pixel from 0 (no ink) to the highest
+// level asked for (full ink), rows top down, each a whole number of 32-bit
+// words, as the grey forms of GetGlyphOutline give them. The box holds the
+// glyph's ink, placed as GlyphImage's.
+struct GreyGlyphImage {
+  int left = 0, top = 0;
+  int width = 0, height = 0, pitch = 0;
+  std::vector<uint8_t> levels;
   bool Empty() const { return width == 0 || height == 0; }
 };
 
@@ -141,18 +153,42 @@ class QUIV_INTERNAL FontInstance {
   const GlyphImage &Glyph(UINT glyph);
   // Advance of a glyph along the baseline, in pixels.
   int Advance(UINT glyph) { return Glyph(glyph).advance; }
-  // The glyph rendered through a further 2x2 transform (16.16 values: m11,
-  // m12, m21, m22 as MAT2 has them); not cached.
+  // The glyph turned by the escapement and then through a further 2x2
+  // transform (16.16 values: m11, m12, m21, m22 as MAT2 has them); not
+  // cached.
   GlyphImage RenderTransformed(UINT glyph, const LONG matrix[4]);
-  // The hinted outline, through the same optional transform.
-  bool Outline(UINT glyph, const LONG *matrix, GlyphOutline *outline);
-  // Kerning is not applied by GDI's TextOut; nothing here offers it.
+  // The glyph in grey levels 0 to maxLevel, through the same optional
+  // transform; not cached.
+  GreyGlyphImage RenderGrey(UINT glyph, const LONG *matrix, int maxLevel);
+  // The outline, hinted at this size or as designed (scaled only), turned
+  // and through the same optional transform.
+  bool Outline(UINT glyph, const LONG *matrix, GlyphOutline *outline, bool hinted = true);
+
+  // The face's tables as its file holds them. A tag is four characters, the
+  // first in the lowest byte (as GetFontData takes it); tag 0 is the whole
+  // file. TableLength is false for a table the face lacks; ReadTable reads
+  // length bytes at offset and is false when they are not all there.
+  bool TableLength(uint32_t tag, size_t *length);
+  bool ReadTable(uint32_t tag, size_t offset, void *buffer, size_t length);
+
+  // The pairs of characters the face's kerning table moves closer or apart,
+  // in font units, ordered by the first character and then the second.
+  // GDI's TextOut does not apply them.
+  struct KerningPair {
+    char16_t first, second;
+    int amount;
+  };
+  std::vector<KerningPair> KerningPairs();
 
  private:
   friend class FontEngine;
   FontInstance() = default;
   bool Open(std::shared_ptr<FontFile> file, const FontMatch &match, const FontRequest &request);
   GlyphImage Render(UINT glyph, const LONG *matrix, bool turned);
+  // Loads a glyph into the face's slot through the instance's transforms
+  // (emboldened when the face is made bold); the default glyph when the
+  // glyph cannot be loaded.
+  bool LoadTransformed(UINT glyph, const LONG *matrix, bool turned, int32_t loadFlags);
 
   std::mutex mutex_;
   std::shared_ptr<FontFile> file_;
