@@ -246,6 +246,23 @@
 #define DT_METAFILE 5
 #define DT_DISPFILE 6
 
+/* Printer escapes (Escape, ExtEscape) */
+#define NEWFRAME 1
+#define ABORTDOC 2
+#define NEXTBAND 3
+#define SETCOLORTABLE 4
+#define GETCOLORTABLE 5
+#define FLUSHOUTPUT 6
+#define DRAFTMODE 7
+#define QUERYESCSUPPORT 8
+#define SETABORTPROC 9
+#define STARTDOC 10
+#define ENDDOC 11
+#define GETPHYSPAGESIZE 12
+#define GETPRINTINGOFFSET 13
+#define GETSCALINGFACTOR 14
+#define PASSTHROUGH 19
+
 /* CURVECAPS */
 #define CC_NONE 0
 #define CC_CIRCLES 1

@@ -138,6 +138,8 @@ const BYTE kHatches[6][8] = {
 
 }  // namespace
 
+BYTE HatchRow(UINT hatch, int y) { return kHatches[hatch > HS_DIAGCROSS ? HS_HORIZONTAL : hatch][y & 7]; }
+
 std::optional<Ink> RealizeBrush(DeviceContext &dc, const BrushObject &brush) {
   Surface *surface = dc.Target();
   if (!surface) return std::nullopt;

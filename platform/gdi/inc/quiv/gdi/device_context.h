@@ -31,7 +31,7 @@ enum class DcKind {
 
 // A 2-D affine transform: x' = m11 x + m21 y + dx, y' = m12 x + m22 y + dy
 // (the XFORM convention), in doubles.
-struct Transform {
+struct QUIV_INTERNAL Transform {
   double m11 = 1, m12 = 0, m21 = 0, m22 = 1, dx = 0, dy = 0;
 
   static Transform FromXform(const XFORM &x) { return {x.eM11, x.eM12, x.eM21, x.eM22, x.eDx, x.eDy}; }

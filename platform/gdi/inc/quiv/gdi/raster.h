@@ -113,6 +113,9 @@ QUIV_INTERNAL RECT DeviceRectOf(DeviceContext &dc, int x, int y, int w, int h);
 // between them the background colour, or nothing at all in TRANSPARENT
 // background mode (the ink then has a mask).
 QUIV_INTERNAL std::optional<Ink> RealizeBrush(DeviceContext &dc, const BrushObject &brush);
+// Row y (0..7) of a hatch style's 8x8 pattern: bit 7 - x set where the
+// hatch line passes (HS_HORIZONTAL for styles beyond HS_DIAGCROSS).
+QUIV_INTERNAL BYTE HatchRow(UINT hatch, int y);
 
 // Writes into the surface of a DC through its clip. Make one per drawing
 // call: it takes the DC's surface, its origin and its clip rectangles.
