@@ -222,6 +222,7 @@ class CString {
   void Reserve(int nLength);
   void SetLength(int nLength);
   void AppendChars(LPCTSTR lpch, int nLength);
+  void FormatMessageV(LPCTSTR lpszFormat, va_list *pArgList);
 
   TCHAR *m_pchData;   /* always NUL-terminated */
   int m_nLength;      /* characters before the terminator */

@@ -454,13 +454,10 @@ void AFX_CDECL CString::Format(UINT nFormatID, ...) {
   va_end(args);
 }
 
-void AFX_CDECL CString::FormatMessage(LPCTSTR lpszFormat, ...) {
-  va_list args;
-  va_start(args, lpszFormat);
+void CString::FormatMessageV(LPCTSTR lpszFormat, va_list *pArgList) {
   LPTSTR lpszBuffer = nullptr;
   DWORD cch = ::FormatMessage(FORMAT_MESSAGE_FROM_STRING | FORMAT_MESSAGE_ALLOCATE_BUFFER, lpszFormat, 0, 0,
-                              reinterpret_cast<LPTSTR>(&lpszBuffer), 0, &args);
-  va_end(args);
+                              reinterpret_cast<LPTSTR>(&lpszBuffer), 0, pArgList);
   if (cch == 0 || lpszBuffer == nullptr) {
     if (lpszBuffer) LocalFree(lpszBuffer);
     AfxThrowMemoryException();
@@ -469,21 +466,20 @@ void AFX_CDECL CString::FormatMessage(LPCTSTR lpszFormat, ...) {
   LocalFree(lpszBuffer);
 }
 
+void AFX_CDECL CString::FormatMessage(LPCTSTR lpszFormat, ...) {
+  va_list args;
+  va_start(args, lpszFormat);
+  FormatMessageV(lpszFormat, &args);
+  va_end(args);
+}
+
 void AFX_CDECL CString::FormatMessage(UINT nFormatID, ...) {
   CString strFormat;
   VERIFY(strFormat.LoadString(nFormatID));
   va_list args;
   va_start(args, nFormatID);
-  LPTSTR lpszBuffer = nullptr;
-  DWORD cch = ::FormatMessage(FORMAT_MESSAGE_FROM_STRING | FORMAT_MESSAGE_ALLOCATE_BUFFER, strFormat, 0, 0,
-                              reinterpret_cast<LPTSTR>(&lpszBuffer), 0, &args);
+  FormatMessageV(strFormat, &args);
   va_end(args);
-  if (cch == 0 || lpszBuffer == nullptr) {
-    if (lpszBuffer) LocalFree(lpszBuffer);
-    AfxThrowMemoryException();
-  }
-  Assign(lpszBuffer, static_cast<int>(cch));
-  LocalFree(lpszBuffer);
 }
 
 BOOL CString::LoadString(UINT nID) {
