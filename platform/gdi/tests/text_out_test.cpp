@@ -249,6 +249,71 @@ TEST(TextOut, EscapementTurnsTheBaseline) {
   }
 }
 
+// The advanced graphics mode draws text through the whole transform: the
+// world transform mirrors, flips, shears, widens or turns the glyphs with
+// the baseline, the escapement turns the baseline and the orientation the
+// glyphs, each on its own, and a mapping with y upwards turns the glyphs
+// over. The compatible mode only sizes them: upright, left to right. The
+// ink of "FL" at (100, 100) (or (20, 20) under the mappings, whose origin
+// is at (200, 100)) as the oracle draws it; where the oracle departs from
+// documented Windows (it advances along the orientation, and flips or
+// keeps glyphs under a mapping whatever the mode), the box is Windows'.
+TEST(TextOut, AdvancedModeDrawsThroughTheWholeTransform) {
+  struct Case {
+    const char *name;
+    int mode;
+    XFORM world;
+    int escapement, orientation;
+    int windowX, windowY;  // the window extent over a viewport of 1, 1
+    Box expected;
+    int slack;
+  };
+  const XFORM none{1, 0, 0, 1, 0, 0};
+  const Case cases[] = {
+      {"plain", GM_ADVANCED, none, 0, 0, 1, 1, {101, 88, 118, 100, 0}, 0},
+      {"mirrored", GM_ADVANCED, {-1, 0, 0, 1, 400, 0}, 0, 0, 1, 1, {282, 88, 299, 100, 0}, 1},
+      {"flipped", GM_ADVANCED, {1, 0, 0, -1, 0, 200}, 0, 0, 1, 1, {101, 100, 118, 112, 0}, 1},
+      {"sheared", GM_ADVANCED, {1, 0, 0.5f, 1, 0, 0}, 0, 0, 1, 1, {146, 88, 168, 100, 0}, 1},
+      {"wide", GM_ADVANCED, {2, 0, 0, 1, 0, 0}, 0, 0, 1, 1, {203, 88, 237, 100, 0}, 2},
+      {"turned", GM_ADVANCED, {0, -1, 1, 0, 0, 200}, 0, 0, 1, 1, {88, 82, 100, 99, 0}, 1},
+      {"escapement alone", GM_ADVANCED, none, 900, 0, 1, 1, {101, 78, 109, 100, 0}, 1},
+      {"orientation alone", GM_ADVANCED, none, 0, 900, 1, 1, {88, 91, 110, 99, 0}, 1},
+      {"y upwards, advanced", GM_ADVANCED, none, 0, 0, 1, -1, {221, 80, 238, 92, 0}, 1},
+      {"y upwards, compatible", GM_COMPATIBLE, none, 0, 0, 1, -1, {221, 68, 238, 80, 0}, 1},
+      {"x mirrored, advanced", GM_ADVANCED, none, 0, 0, -1, 1, {162, 108, 179, 120, 0}, 1},
+      {"x mirrored, compatible", GM_COMPATIBLE, none, 0, 0, -1, 1, {181, 108, 198, 120, 0}, 1},
+  };
+  for (const Case &c : cases) {
+    SCOPED_TRACE(c.name);
+    TextCanvas canvas;
+    HDC dc = canvas.Dc();
+    SetGraphicsMode(dc, GM_ADVANCED);
+    ASSERT_TRUE(SetWorldTransform(dc, &c.world));
+    SetGraphicsMode(dc, c.mode);
+    bool mapped = c.windowX != 1 || c.windowY != 1;
+    if (mapped) {
+      SetMapMode(dc, MM_ANISOTROPIC);
+      SetWindowExtEx(dc, c.windowX, c.windowY, nullptr);
+      SetViewportExtEx(dc, 1, 1, nullptr);
+      SetViewportOrgEx(dc, 200, 100, nullptr);
+    }
+    HFONT font = CreateFontA(-16, 0, c.escapement, c.orientation, FW_NORMAL, 0, 0, 0, ANSI_CHARSET, 0, 0, 0, 0, "Arial");
+    HGDIOBJ old = SelectObject(dc, font);
+    SetTextAlign(dc, TA_LEFT | TA_BASELINE);
+    int at = mapped ? 20 : 100;
+    ASSERT_TRUE(TextOutA(dc, at, at, "FL", 2));
+    ExpectBox(canvas.Ink(), c.expected, c.slack);
+    // Extents stay along the baseline, in logical units (the widened font's
+    // advances round at its stretched width: a pixel either way).
+    SIZE size{};
+    ASSERT_TRUE(GetTextExtentPoint32A(dc, "FL", 2, &size));
+    EXPECT_NEAR(size.cx, 19, 1);
+    EXPECT_EQ(size.cy, 17);
+    SelectObject(dc, old);
+    DeleteObject(font);
+  }
+}
+
 TEST(TextOut, LogicalUnitsGoThroughTheMapping) {
   TextCanvas canvas;
   SetMapMode(canvas.Dc(), MM_ANISOTROPIC);

@@ -11,6 +11,7 @@
 #include FT_OUTLINE_H
 
 #include <algorithm>
+#include <array>
 #include <cmath>
 #include <cstdlib>
 #include <cstring>
@@ -187,9 +188,10 @@ struct FontEngine::State {
     bool italic, simBold, simItalic;
     BYTE charSet, pitchAndFamily;
     std::u16string reported;
+    std::array<LONG, 4> glyphMatrix;
     auto Tie() const {
       return std::tie(file, index, height, width, weight, escapement, italic, simBold, simItalic, charSet, pitchAndFamily,
-                      reported);
+                      reported, glyphMatrix);
     }
     bool operator<(const InstanceKey &o) const { return Tie() < o.Tie(); }
   };
@@ -331,9 +333,19 @@ std::shared_ptr<FontFile> FontEngine::OpenFile(const std::string &path, int) {
 std::shared_ptr<FontInstance> FontEngine::Realize(const FontRequest &request) {
   FontMatch match = MatchFace(request);
   if (match.face.file.empty()) return nullptr;
-  State::InstanceKey key{match.face.file,      match.face.index,   request.height,         request.width,
-                         request.weight,       request.escapement, request.italic,         match.simulateBold,
-                         match.simulateItalic, request.charSet,    request.pitchAndFamily, match.reportedFace};
+  State::InstanceKey key{match.face.file,
+                         match.face.index,
+                         request.height,
+                         request.width,
+                         request.weight,
+                         request.escapement,
+                         request.italic,
+                         match.simulateBold,
+                         match.simulateItalic,
+                         request.charSet,
+                         request.pitchAndFamily,
+                         match.reportedFace,
+                         {request.glyphMatrix[0], request.glyphMatrix[1], request.glyphMatrix[2], request.glyphMatrix[3]}};
   {
     std::lock_guard<std::mutex> hold(state_->lock);
     auto found = state_->instances.find(key);
@@ -501,6 +513,8 @@ bool FontInstance::Open(std::shared_ptr<FontFile> file, const FontMatch &match, 
   LONG ppemX = std::max<LONG>(1, std::lround(scaleX_ * d.unitsPerEm));
   if (FT_Set_Pixel_Sizes(ft_->face, static_cast<FT_UInt>(ppemX), static_cast<FT_UInt>(ppemY))) return false;
   escapement_ = request.escapement % 3600;
+  std::copy(std::begin(request.glyphMatrix), std::end(request.glyphMatrix), glyphMatrix_);
+  hasGlyphMatrix_ = request.HasGlyphMatrix();
 
   FontMetrics &m = metrics_;
   m.emHeight = ppemY;
@@ -618,9 +632,9 @@ GlyphImage FontInstance::RenderTransformed(UINT glyph, const LONG matrix[4]) {
 namespace {
 
 // The transform of an instance's glyphs: the slant of a face made italic by
-// the engine, the escapement's turn, then a further matrix (16.16, as MAT2
-// gives it). False when there is none.
-bool GlyphTransform(LONG escapement, const LONG *matrix, bool slant, FT_Matrix *out) {
+// the engine, the escapement's turn, the request's glyph matrix, then a
+// further matrix (both 16.16, as MAT2 gives them). False when there is none.
+bool GlyphTransform(LONG escapement, const LONG *glyphMatrix, const LONG *matrix, bool slant, FT_Matrix *out) {
   double m11 = 1, m12 = 0, m21 = 0, m22 = 1;  // x' = m11 x + m12 y; y' = m21 x + m22 y
   bool any = false;
   if (slant) m12 = 0.2126, any = true;  // about 12 degrees
@@ -630,9 +644,10 @@ bool GlyphTransform(LONG escapement, const LONG *matrix, bool slant, FT_Matrix *
     m11 = n11, m12 = n12, m21 = n21, m22 = n22;
     any = true;
   }
-  if (matrix) {
+  for (const LONG *mat : {glyphMatrix, matrix}) {
+    if (!mat) continue;
     // MAT2: x' = eM11 x + eM21 y, y' = eM12 x + eM22 y.
-    double a = matrix[0] / 65536.0, b = matrix[1] / 65536.0, c = matrix[2] / 65536.0, e = matrix[3] / 65536.0;
+    double a = mat[0] / 65536.0, b = mat[1] / 65536.0, c = mat[2] / 65536.0, e = mat[3] / 65536.0;
     double n11 = a * m11 + c * m21, n12 = a * m12 + c * m22, n21 = b * m11 + e * m21, n22 = b * m12 + e * m22;
     m11 = n11, m12 = n12, m21 = n21, m22 = n22;
     any = true;
@@ -647,7 +662,8 @@ bool GlyphTransform(LONG escapement, const LONG *matrix, bool slant, FT_Matrix *
 bool FontInstance::LoadTransformed(UINT glyph, const LONG *matrix, bool turned, int32_t loadFlags) {
   FT_Face face = ft_->face;
   FT_Matrix transform;
-  bool transformed = GlyphTransform(turned ? escapement_ : 0, matrix, match_.simulateItalic, &transform);
+  bool transformed = GlyphTransform(turned ? escapement_ : 0, turned && hasGlyphMatrix_ ? glyphMatrix_ : nullptr, matrix,
+                                    match_.simulateItalic, &transform);
   FT_Set_Transform(face, transformed ? &transform : nullptr, nullptr);
   if (transformed) loadFlags |= FT_LOAD_NO_BITMAP;
   if (FT_Load_Glyph(face, glyph, loadFlags)) return false;
@@ -681,8 +697,14 @@ GlyphImage FontInstance::Render(UINT glyph, const LONG *matrix, bool turned) {
   image.advance = static_cast<int>((slot->linearHoriAdvance + 0x8000) >> 16);
   if (match_.simulateBold && slot->format == FT_GLYPH_FORMAT_OUTLINE) image.advance += 1;
   double angle = (turned ? escapement_ : 0) * M_PI / 1800.0;
-  image.advanceX = static_cast<int>(std::lround(image.advance * 64 * std::cos(angle)));
-  image.advanceY = static_cast<int>(std::lround(image.advance * 64 * std::sin(angle)));
+  double x = image.advance * 64 * std::cos(angle), y = image.advance * 64 * std::sin(angle);
+  if (turned && hasGlyphMatrix_) {
+    const LONG *g = glyphMatrix_;
+    double gx = (x * g[0] + y * g[2]) / 65536.0, gy = (x * g[1] + y * g[3]) / 65536.0;
+    x = gx, y = gy;
+  }
+  image.advanceX = static_cast<int>(std::lround(x));
+  image.advanceY = static_cast<int>(std::lround(y));
   if (FT_Render_Glyph(slot, FT_RENDER_MODE_MONO)) return image;
   const FT_Bitmap &bitmap = slot->bitmap;
   auto inked = [&](int x, int y) {

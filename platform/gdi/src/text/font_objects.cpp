@@ -149,26 +149,53 @@ std::u16string WidenText(const DcFont &font, const char *text, int count) {
 TextMapping TextMappingOf(DeviceContext &dc, const LOGFONTW &logFont) {
   const Transform &t = dc.LogicalToDevice();
   TextMapping mapping;
-  mapping.scaleX = std::hypot(t.m11, t.m12);
-  mapping.scaleY = std::hypot(t.m21, t.m22);
-  if (mapping.scaleX <= 0) mapping.scaleX = 1;
-  if (mapping.scaleY <= 0) mapping.scaleY = 1;
-  // The escapement is an angle on the device; in the advanced mode the
-  // world transform turns the baseline further.
-  LONG angle = logFont.lfEscapement;
-  if (dc.State().graphicsMode == GM_ADVANCED && (t.m12 != 0 || t.m11 < 0))
-    angle += static_cast<LONG>(std::lround(std::atan2(-t.m12, t.m11) * 1800 / M_PI));
-  angle %= 3600;
-  if (angle < 0) angle += 3600;
-  mapping.escapement = angle;
+  auto turn = [](LONG tenths) {
+    tenths %= 3600;
+    return tenths < 0 ? tenths + 3600 : tenths;
+  };
+  LONG escapement = turn(logFont.lfEscapement), orientation = turn(logFont.lfOrientation);
+  bool plain = t.m12 == 0 && t.m21 == 0 && t.m11 > 0 && t.m22 > 0;
+  if (dc.State().graphicsMode != GM_ADVANCED || (plain && escapement == orientation)) {
+    // The escapement is an angle on the device and turns the glyphs too;
+    // the mapping only sizes them.
+    mapping.scaleX = std::hypot(t.m11, t.m12);
+    mapping.scaleY = std::hypot(t.m21, t.m22);
+    if (mapping.scaleX <= 0) mapping.scaleX = 1;
+    if (mapping.scaleY <= 0) mapping.scaleY = 1;
+    mapping.escapement = escapement;
+    return mapping;
+  }
+  // The advanced mode draws the glyphs through the whole transform: a
+  // glyph's up is the logical -y, so a mapping with y upwards turns it
+  // over. The font is sized by the transform's scale along the baseline
+  // (so that advances in logical units keep their size), the rest of the
+  // transform goes with the glyphs; they turn by the orientation, the
+  // baseline by the escapement.
+  double e = escapement * M_PI / 1800.0, ce = std::cos(e), se = std::sin(e);
+  double scale = std::hypot(t.m11 * ce - t.m21 * se, t.m12 * ce - t.m22 * se);
+  if (!(scale > 1e-9)) scale = 1;
+  mapping.scaleX = mapping.scaleY = scale;
+  mapping.transformed = true;
+  // Logical to device, per font pixel: x' = a x + c y, y' = b x + d y.
+  double a = t.m11 / scale, b = t.m12 / scale, c = t.m21 / scale, d = t.m22 / scale;
+  double o = orientation * M_PI / 1800.0, co = std::cos(o), so = std::sin(o);
+  // A glyph point (x, y upwards) turned by the orientation is the logical
+  // point (x co - y so, -(x so + y co)); on the device with y upwards:
+  double g11 = a * co - c * so, g12 = -(b * co - d * so), g21 = -(a * so + c * co), g22 = b * so + d * co;
+  const double m[4] = {g11, g12, g21, g22};
+  for (int i = 0; i < 4; ++i) mapping.glyphMatrix[i] = static_cast<LONG>(std::lround(m[i] * 65536));
+  mapping.along[0] = a * ce - c * se, mapping.along[1] = b * ce - d * se;
+  mapping.down[0] = a * se + c * ce, mapping.down[1] = b * se + d * ce;
   return mapping;
 }
 
 std::shared_ptr<FontInstance> FontObject::Realize(DeviceContext &dc) {
   TextMapping mapping = TextMappingOf(dc, logFont_);
   std::lock_guard<std::mutex> hold(lock_);
+  std::array<LONG, 4> glyphMatrix = {mapping.glyphMatrix[0], mapping.glyphMatrix[1], mapping.glyphMatrix[2],
+                                     mapping.glyphMatrix[3]};
   if (last_.instance && last_.scaleX == mapping.scaleX && last_.scaleY == mapping.scaleY &&
-      last_.escapement == mapping.escapement)
+      last_.escapement == mapping.escapement && last_.glyphMatrix == glyphMatrix)
     return last_.instance;
   FontRequest request;
   size_t length = 0;
@@ -186,6 +213,7 @@ std::shared_ptr<FontInstance> FontObject::Realize(DeviceContext &dc) {
   request.charSet = logFont_.lfCharSet == DEFAULT_CHARSET ? MachineCharSet() : logFont_.lfCharSet;
   request.pitchAndFamily = logFont_.lfPitchAndFamily;
   request.escapement = mapping.escapement;
+  std::copy(glyphMatrix.begin(), glyphMatrix.end(), request.glyphMatrix);
   auto instance = FontEngine::Get().Realize(request);
   // Unequal scales along x and y (an anisotropic mapping) stretch the glyphs
   // as they stretch everything else.
@@ -193,7 +221,7 @@ std::shared_ptr<FontInstance> FontObject::Realize(DeviceContext &dc) {
     request.width = std::max<LONG>(1, std::lround(instance->Metrics().aveCharWidth * mapping.scaleX / mapping.scaleY));
     instance = FontEngine::Get().Realize(request);
   }
-  last_ = {mapping.scaleX, mapping.scaleY, mapping.escapement, instance};
+  last_ = {mapping.scaleX, mapping.scaleY, mapping.escapement, glyphMatrix, instance};
   return instance;
 }
 

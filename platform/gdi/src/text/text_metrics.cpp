@@ -361,8 +361,8 @@ DWORD GlyphOutlineOf(HDC hdc, UINT ch, UINT format, LPGLYPHMETRICS gm, DWORD siz
     gm->gmBlackBoxY = empty ? 1 : static_cast<UINT>(height);
     gm->gmptGlyphOrigin = {empty ? 0 : left, empty ? 0 : top};
     // The advance turned with the glyph, y downwards as on the device.
-    double advance = instance.Advance(glyph), angle = instance.Escapement() * M_PI / 1800.0;
-    double x = advance * std::cos(angle), y = advance * std::sin(angle);
+    const GlyphImage &turned = instance.Glyph(glyph);
+    double x = turned.advanceX / 64.0, y = turned.advanceY / 64.0;
     gm->gmCellIncX = static_cast<short>(std::lround((x * matrix[0] + y * matrix[2]) / 65536.0));
     gm->gmCellIncY = static_cast<short>(-std::lround((x * matrix[1] + y * matrix[3]) / 65536.0));
   };
@@ -374,7 +374,7 @@ DWORD GlyphOutlineOf(HDC hdc, UINT ch, UINT format, LPGLYPHMETRICS gm, DWORD siz
   }
   GlyphImage transformed;
   const GlyphImage *image = nullptr;
-  if (identity && instance.Escapement() == 0) {
+  if (identity) {
     image = &instance.Glyph(glyph);
   } else {
     transformed = instance.RenderTransformed(glyph, matrix);

@@ -195,7 +195,11 @@ BOOL DrawTextRun(HDC hdc, int x, int y, UINT options, const RECT *rect, std::u16
   POINT reference = dc->ToDevice(updateCp ? state.currentPosition : POINT{x, y});
   TextFrame frame;
   LONG escapement = font.instance->Escapement();
-  if (escapement) {
+  if (font.mapping.transformed) {
+    frame.ux = font.mapping.along[0], frame.uy = font.mapping.along[1];
+    frame.vx = font.mapping.down[0], frame.vy = font.mapping.down[1];
+    frame.upright = false;
+  } else if (escapement) {
     double angle = escapement * M_PI / 1800.0;
     frame.ux = std::cos(angle), frame.uy = -std::sin(angle);
     frame.vx = std::sin(angle), frame.vy = std::cos(angle);

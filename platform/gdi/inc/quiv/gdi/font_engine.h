@@ -31,6 +31,14 @@ struct FontRequest {
   BYTE charSet = 1;  // DEFAULT_CHARSET
   BYTE pitchAndFamily = 0;
   LONG escapement = 0;  // tenths of a degree, counter-clockwise from the x axis
+  // The glyphs' transform on the device after the escapement's turn (y
+  // upwards, 16.16, m11 m12 m21 m22 as MAT2 has them): the advanced graphics
+  // mode's world transform shearing, mirroring or turning them, or their
+  // orientation apart from the escapement. Identity for plain text.
+  LONG glyphMatrix[4] = {65536, 0, 0, 65536};
+  bool HasGlyphMatrix() const {
+    return glyphMatrix[0] != 65536 || glyphMatrix[1] != 0 || glyphMatrix[2] != 0 || glyphMatrix[3] != 65536;
+  }
 };
 
 // The face of a file, as matching sees it.
@@ -102,7 +110,7 @@ struct GlyphImage {
   std::vector<uint32_t> rowStart;
   std::vector<std::pair<uint16_t, uint16_t>> runs;
   int advance = 0;                 // along the baseline, device pixels
-  int advanceX = 0, advanceY = 0;  // turned by the escapement, y upwards, 26.6 pixels
+  int advanceX = 0, advanceY = 0;  // turned with the glyph, y upwards, 26.6 pixels
   bool Empty() const { return width == 0 || height == 0; }
 };
 
@@ -153,9 +161,9 @@ class QUIV_INTERNAL FontInstance {
   const GlyphImage &Glyph(UINT glyph);
   // Advance of a glyph along the baseline, in pixels.
   int Advance(UINT glyph) { return Glyph(glyph).advance; }
-  // The glyph turned by the escapement and then through a further 2x2
-  // transform (16.16 values: m11, m12, m21, m22 as MAT2 has them); not
-  // cached.
+  // The glyph turned by the escapement and the request's glyph matrix, then
+  // through a further 2x2 transform (16.16 values: m11, m12, m21, m22 as
+  // MAT2 has them); not cached.
   GlyphImage RenderTransformed(UINT glyph, const LONG matrix[4]);
   // The glyph in grey levels 0 to maxLevel, through the same optional
   // transform; not cached.
@@ -199,6 +207,8 @@ class QUIV_INTERNAL FontInstance {
   FontDesignMetrics design_;
   double scaleX_ = 1, scaleY_ = 1;
   LONG escapement_ = 0;
+  LONG glyphMatrix_[4] = {65536, 0, 0, 65536};
+  bool hasGlyphMatrix_ = false;
   std::vector<std::unique_ptr<GlyphImage>> glyphs_;
 };
 

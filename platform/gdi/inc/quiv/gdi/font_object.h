@@ -4,6 +4,7 @@
 
 #include <windows.h>
 
+#include <array>
 #include <cmath>
 #include <memory>
 #include <mutex>
@@ -33,16 +34,25 @@ class QUIV_INTERNAL FontObject : public GdiObject {
   struct Realized {
     double scaleX = 0, scaleY = 0;
     LONG escapement = 0;
+    std::array<LONG, 4> glyphMatrix{};
     std::shared_ptr<FontInstance> instance;
   } last_;
 };
 
 // How the font of a DC maps between its logical units and the device's
 // pixels: lengths along the text and across it, and the angle of the
-// baseline on the device (tenths of a degree, counter-clockwise).
+// baseline on the device (tenths of a degree, counter-clockwise). In the
+// advanced graphics mode the world transform may also shear, mirror or
+// turn the text, and the glyphs may turn apart from the baseline: then the
+// glyphs have a matrix of their own (FontRequest::glyphMatrix), and `along`
+// and `down` are the device steps of one font pixel along the baseline and
+// down across it.
 struct TextMapping {
   double scaleX = 1, scaleY = 1;
   LONG escapement = 0;
+  bool transformed = false;
+  LONG glyphMatrix[4] = {65536, 0, 0, 65536};
+  double along[2] = {1, 0}, down[2] = {0, 1};
   LONG ToLogicalX(double pixels) const { return static_cast<LONG>(std::lround(pixels / scaleX)); }
   LONG ToLogicalY(double pixels) const { return static_cast<LONG>(std::lround(pixels / scaleY)); }
 };
