@@ -14,6 +14,7 @@
 #include "libloaderapi.h"
 #include "processthreadsapi.h"
 #include "synchapi.h"
+#include "ioapiset.h"
 #include "corecrt.h"
 
 /* Windows string functions (lstrlen, lstrcpyn, lstrcmpi ...) and

@@ -9,6 +9,7 @@
 #include "winnls.h"
 #include "winreg.h"
 #include "winver.h"
+#include "winsvc.h"
 #include "winuser.h"
 #include "wingdi.h"
 

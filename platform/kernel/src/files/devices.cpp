@@ -1,10 +1,12 @@
-// The device registry behind CreateFile's device paths, and the NUL device.
+// The device registry behind CreateFile's device paths, and the NUL device;
+// the devices of the layer's device handlers come after them.
 
 #include "quiv/kernel/devices.h"
 
 #include <map>
 #include <mutex>
 
+#include "quiv/kernel/device_handlers.h"
 #include "quiv/kernel/unicode.h"
 
 namespace quiv {
@@ -69,7 +71,7 @@ DWORD OpenDevice(const DeviceOpenRequest &request, std::shared_ptr<IoObject> *ob
     *object = std::make_shared<CNullDevice>();
     return ERROR_SUCCESS;
   }
-  return ERROR_FILE_NOT_FOUND;
+  return OpenHandlerDevice(request, object);
 }
 
 }  // namespace quiv

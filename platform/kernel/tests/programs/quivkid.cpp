@@ -11,6 +11,7 @@
 //   echo                   copies standard input to standard output
 //   chunks N TEXT          writes TEXT N times, one write each
 //   hold-mutex M READY     owns named mutex M, sets event READY, sleeps
+//   hold-device NAME READY opens device \\.\NAME, sets event READY, sleeps
 //   single M GO DONE       single instance: waits for GO, creates mutex M
 //                          owned; exit 2 when it existed, else waits for
 //                          DONE and exits 1
@@ -47,6 +48,8 @@
 #include <stdio.h>
 #include <stdlib.h>
 #include <string.h>
+
+#include <string>
 
 namespace {
 
@@ -130,6 +133,14 @@ int main(int argc, char **argv) {
   if (!strcmp(what, "hold-mutex")) {
     HANDLE m = CreateMutexA(nullptr, TRUE, arg(2));
     if (!m) return 1;
+    SetEvent(OpenNamedEvent(arg(3)));
+    Sleep(INFINITE);
+  }
+  if (!strcmp(what, "hold-device")) {
+    std::string path = std::string("\\\\.\\") + arg(2);
+    HANDLE d = CreateFileA(path.c_str(), GENERIC_READ | GENERIC_WRITE, FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr, OPEN_EXISTING,
+                           FILE_ATTRIBUTE_NORMAL, nullptr);
+    if (d == INVALID_HANDLE_VALUE) return static_cast<int>(GetLastError());
     SetEvent(OpenNamedEvent(arg(3)));
     Sleep(INFINITE);
   }
