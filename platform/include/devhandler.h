@@ -14,9 +14,9 @@
 
    Controls are buffered: the layer hands the caller's buffer pointers and
    sizes to the handler as they are and never reads or writes through them
-   itself (a VxD control may carry a 32-bit value in a pointer's place); it
-   refuses a byte count larger than the output size that the handler
-   reports. Every call returns ERROR_SUCCESS or the Win32 error that the
+   itself (a VxD control may carry a 32-bit value in a pointer's place), and
+   the byte count it reports is the handler's; a read or write count larger
+   than the buffer is refused. Every call returns ERROR_SUCCESS or the Win32 error that the
    caller's ReadFile, WriteFile or DeviceIoControl reports.
 
    A handler's port path reaches the machine's physical port (what is

@@ -58,12 +58,11 @@ TEST(HandlerDeviceTest, ServiceDevicesExistWhileTheDriverRuns) {
   EXPECT_EQ(ReadAll(first), "job");
   EXPECT_EQ(ReadAll(alt), "");
 
-  // The same code means what each device makes of it; a count beyond the
-  // buffer is refused, never passed on.
+  // The same code means what each device makes of it, and the count is
+  // the handler's (a VxD's write counts the bytes it took).
   BYTE out[16];
-  EXPECT_FALSE(DeviceIoControl(first, kOverclaim, nullptr, 0, out, 8, &n, nullptr));
-  EXPECT_EQ(GetLastError(), static_cast<DWORD>(ERROR_INVALID_USER_BUFFER));
-  EXPECT_EQ(n, 0u);
+  EXPECT_TRUE(DeviceIoControl(first, kOverclaim, nullptr, 0, out, 8, &n, nullptr));
+  EXPECT_EQ(n, 16u);
   EXPECT_TRUE(DeviceIoControl(alt, kOverclaim, nullptr, 0, out, 8, &n, nullptr));
   EXPECT_EQ(n, 1u);
 

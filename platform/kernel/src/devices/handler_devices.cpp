@@ -177,12 +177,18 @@ class CHandlerDeviceObject final : public IoObject {
     DWORD done = 0;
     DWORD error =
         device_.calls.Control ? device_.calls.Control(open_, code, in, inSize, out, outSize, &done) : ERROR_INVALID_FUNCTION;
-    return Finish(error, done, outSize, returned);
+    // The count is the handler's word: the layer copies nothing, and a
+    // control whose output is a value in the pointer's place may count
+    // what it took (a VxD's write reports the bytes written).
+    *returned = error == ERROR_SUCCESS ? done : 0;
+    if (error != ERROR_SUCCESS) SetLastError(error);
+    return error == ERROR_SUCCESS;
   }
   DWORD FileType() const override { return FILE_TYPE_UNKNOWN; }
 
  private:
-  // A count beyond the buffer is the handler's fault, never the caller's.
+  // A read or write count beyond the buffer is the handler's fault, never
+  // the caller's.
   static BOOL Finish(DWORD error, DWORD done, DWORD limit, DWORD *count) {
     if (error == ERROR_SUCCESS && done > limit) error = ERROR_INVALID_USER_BUFFER;
     *count = error == ERROR_SUCCESS ? done : 0;
