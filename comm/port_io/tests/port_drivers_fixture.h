@@ -1,0 +1,49 @@
+// The port-driver stand-ins placed in a test machine where the installer
+// puts them: the VxDs in the system folder's VMM32 folder on Windows 9x, the
+// kernel drivers in system32\drivers on NT, the string DLL Dravu00 beside
+// them and in the system folder.
+#pragma once
+
+#include <windows.h>
+
+#include <gtest/gtest.h>
+#include <stdlib.h>
+
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+#include <string>
+
+#include "test_machine.h"
+
+namespace port_io_testing {
+
+inline void PlaceBuilt(const quiv::testing::TestMachine &machine, const char *file, const std::string &windowsPath) {
+  const char *bin = getenv("QUIV_BIN_DIR");
+  ASSERT_NE(bin, nullptr) << "QUIV_BIN_DIR is not set";
+  std::filesystem::path target = machine.HostPath(windowsPath);
+  std::filesystem::create_directories(target.parent_path());
+  std::filesystem::copy_file(std::filesystem::path(bin) / file, target, std::filesystem::copy_options::overwrite_existing);
+}
+
+inline void InstallPortDrivers(const quiv::testing::TestMachine &machine) {
+  char system[MAX_PATH];
+  GetSystemDirectoryA(system, MAX_PATH);
+  std::string sys = system;
+  PlaceBuilt(machine, "Dravu00.dll", sys + "\\Dravu00.dll");
+  if (machine.Settings().os == quiv::OsKind::Nt4 || machine.Settings().os == quiv::OsKind::Win2000) {
+    for (const char *file : {"Dravn00.sys", "Dravp00.sys", "Dravu00.dll"}) PlaceBuilt(machine, file, sys + "\\drivers\\" + file);
+  } else {
+    for (const char *file : {"Dravn00.vxd", "Dravp00.vxd", "Dravl00.vxd", "Dravu00.dll"})
+      PlaceBuilt(machine, file, sys + "\\VMM32\\" + file);
+  }
+}
+
+inline std::string PortCapture(const quiv::testing::TestMachine &machine, const std::string &port) {
+  std::ifstream in(machine.Root() + "/ports/" + port + ".prn", std::ios::binary);
+  std::ostringstream text;
+  text << in.rdbuf();
+  return text.str();
+}
+
+}  // namespace port_io_testing
