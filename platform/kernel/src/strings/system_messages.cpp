@@ -166,6 +166,7 @@ const Message kMessages[] = {
     {1314, "A required privilege is not held by the client."},
     {1400, "Invalid window handle."},
     {1401, "Invalid menu handle."},
+    {1402, "Invalid cursor handle."},
     {1407, "Cannot find window class."},
     {1408, "Invalid window; it belongs to other thread."},
     {1410, "Class already exists."},

@@ -115,40 +115,6 @@ HCURSOR WINAPI GetCursor(void) {
   return g_cursor;
 }
 
-namespace {
-// The standard cursors are handles of their own, one per id.
-HCURSOR StandardCursor(ULONG_PTR id) {
-  switch (id) {
-    case 32512:
-    case 32513:
-    case 32514:
-    case 32515:
-    case 32646:
-    case 32648:
-    case 32649:
-    case 32650:
-    case 32651:
-      return reinterpret_cast<HCURSOR>(uintptr_t(0xC0000000u | id));
-    default:
-      return nullptr;
-  }
-}
-}  // namespace
-
-HCURSOR WINAPI LoadCursorW(HINSTANCE instance, LPCWSTR name) {
-  if (!instance && IS_INTRESOURCE(name)) {
-    HCURSOR cursor = StandardCursor(reinterpret_cast<ULONG_PTR>(name));
-    if (!cursor) SetLastError(ERROR_RESOURCE_NAME_NOT_FOUND);
-    return cursor;
-  }
-  SetLastError(ERROR_RESOURCE_NAME_NOT_FOUND);
-  return nullptr;
-}
-
-HCURSOR WINAPI LoadCursorA(HINSTANCE instance, LPCSTR name) {
-  return LoadCursorW(instance, IS_INTRESOURCE(name) ? reinterpret_cast<LPCWSTR>(name) : nullptr);
-}
-
 int WINAPI ShowCursor(BOOL show) {
   std::lock_guard<std::mutex> hold(g_inputLock);
   return show ? ++g_cursorCount : --g_cursorCount;
