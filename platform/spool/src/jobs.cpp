@@ -454,10 +454,13 @@ BOOL JobSession::End() {
 BOOL JobSession::Abort() {
   if (driver_) driver_->Abort();
   CloseOutputHandle();
-  std::lock_guard<std::mutex> hold(mutex_);
-  Close();
-  JobTable::Instance().Remove(record_.id);
-  lock_.Release();
+  {
+    std::lock_guard<std::mutex> hold(mutex_);
+    Close();
+    JobTable::Instance().Remove(record_.id);
+    lock_.Release();
+  }
+  Despool(record_.printer);
   return TRUE;
 }
 
@@ -524,7 +527,11 @@ SendResult SendSpooled(JobRecord &job, PortWriter &port) {
 
 }  // namespace
 
-void Despool(const std::u16string &printer) {
+namespace {
+
+// Sends the printer's waiting jobs while its port is free and they are not
+// held.
+void SendWaitingJobs(const std::u16string &printer) {
   PrinterRecord record;
   if (!ReadPrinter(printer, &record) || !record.server.empty()) return;
   std::u16string port = FirstPort(record.port);
@@ -558,6 +565,46 @@ void Despool(const std::u16string &printer) {
     lock.Release();
     if (!ReadPrinter(printer, &record)) return;
   }
+}
+
+// A job that has not ended: it waits, spools or prints, or its writer died.
+bool HasUnfinishedJobs(const std::u16string &printer) {
+  std::vector<JobRecord> jobs = JobTable::Instance().ForPrinter(printer);
+  return std::any_of(jobs.begin(), jobs.end(), [](const JobRecord &r) { return r.phase != JobPhase::Printed; });
+}
+
+DWORD DeletePrinterNow(const std::u16string &printer) {
+  LONG status = DeleteTree(HKEY_LOCAL_MACHINE, PrinterKeyPath(printer));
+  if (status != ERROR_SUCCESS) return static_cast<DWORD>(status);
+  // Its jobs go with it, spool data and all.
+  for (const JobRecord &job : JobTable::Instance().ForPrinter(printer)) DeleteJob(job.id);
+  return ERROR_SUCCESS;
+}
+
+// A printer waiting to be deleted goes once its last job has ended.
+void FinishPendingDeletion(const std::u16string &printer) {
+  PrinterRecord record;
+  if (!ReadPrinter(printer, &record) || !record.server.empty() || !(record.status & PRINTER_STATUS_PENDING_DELETION)) return;
+  if (!HasUnfinishedJobs(record.name)) DeletePrinterNow(record.name);
+}
+
+}  // namespace
+
+void Despool(const std::u16string &printer) {
+  SendWaitingJobs(printer);
+  FinishPendingDeletion(printer);
+}
+
+DWORD DeletePrinterWhenDone(const std::u16string &printer) {
+  if (!HasUnfinishedJobs(printer)) return DeletePrinterNow(printer);
+  PrinterRecord record;
+  if (!ReadPrinter(printer, &record)) return ERROR_PRINTER_DELETED;
+  record.status |= PRINTER_STATUS_PENDING_DELETION;
+  LONG status = WritePrinter(record);
+  if (status != ERROR_SUCCESS) return static_cast<DWORD>(status);
+  // A job that ended meanwhile saw no mark.
+  FinishPendingDeletion(printer);
+  return ERROR_SUCCESS;
 }
 
 bool DeleteJob(DWORD id) {
@@ -624,7 +671,7 @@ DWORD StartDocCore(HANDLE hPrinter, DWORD level, const DocInfo *info) {
     return 0;
   }
   PrinterRecord printer;
-  if (!ReadPrinter(h->printer, &printer)) {
+  if (!ReadPrinter(h->printer, &printer) || (printer.status & PRINTER_STATUS_PENDING_DELETION)) {
     SetLastError(ERROR_PRINTER_DELETED);
     return 0;
   }

@@ -361,13 +361,11 @@ BOOL WINAPI DeletePrinter(HANDLE hPrinter) {
     SetLastError(ERROR_ACCESS_DENIED);
     return FALSE;
   }
-  LONG status = DeleteTree(HKEY_LOCAL_MACHINE, PrinterKeyPath(record.name));
+  DWORD status = DeletePrinterWhenDone(record.name);
   if (status != ERROR_SUCCESS) {
-    SetLastError(static_cast<DWORD>(status));
+    SetLastError(status);
     return FALSE;
   }
-  // Its jobs go with it, spool data and all.
-  for (const JobRecord &job : JobTable::Instance().ForPrinter(record.name)) DeleteJob(job.id);
   h->deleted = true;
   return TRUE;
 }
@@ -432,7 +430,12 @@ BOOL SetPrinterCore(HANDLE hPrinter, DWORD level, const Info2Fields *f2, const B
           SetLastError(ERROR_INVALID_PARAMETER);
           return FALSE;
         }
-        memcpy(&r.status, raw, sizeof(DWORD));
+        {
+          // A printer being deleted stays marked.
+          DWORD pending = r.status & PRINTER_STATUS_PENDING_DELETION;
+          memcpy(&r.status, raw, sizeof(DWORD));
+          r.status |= pending;
+        }
         break;
       default:
         SetLastError(ERROR_INVALID_PRINTER_COMMAND);

@@ -551,6 +551,49 @@ TEST_F(JobTest, PurgeEmptiesTheQueueAndUsersControlOnlyTheirJobs) {
   EXPECT_EQ("", Capture());
 }
 
+TEST_F(JobTest, DeletingAPrinterWithJobsLeftWaitsForTheLastOne) {
+  auto status = [&] {
+    std::vector<BYTE> info = Query([&](BYTE *b, DWORD n, DWORD *need) { return GetPrinterW(printer_, 2, b, n, need); });
+    return reinterpret_cast<PRINTER_INFO_2W *>(info.data())->Status;
+  };
+  auto deletePrinter = [&] {
+    HANDLE admin = Open(u"Tintline 460", PRINTER_ALL_ACCESS);
+    ASSERT_TRUE(DeletePrinter(admin)) << GetLastError();
+    EXPECT_FALSE(StartPagePrinter(admin));
+    EXPECT_EQ(DWORD{ERROR_PRINTER_DELETED}, GetLastError());
+    ClosePrinter(admin);
+  };
+  // A job printing: it prints to its end, then the printer goes.
+  ASSERT_NE(0u, Start(printer_));
+  Write(printer_, "first");
+  deletePrinter();
+  EXPECT_EQ(DWORD{PRINTER_STATUS_PENDING_DELETION}, status());
+  HANDLE other = Open(u"Tintline 460");
+  EXPECT_EQ(0u, Start(other));
+  EXPECT_EQ(DWORD{ERROR_PRINTER_DELETED}, GetLastError());
+  ClosePrinter(other);
+  Write(printer_, " part");
+  ASSERT_TRUE(EndDocPrinter(printer_));
+  EXPECT_EQ("first part", Capture());
+  HANDLE gone = nullptr;
+  EXPECT_FALSE(OpenPrinterW(const_cast<LPWSTR>(u"Tintline 460"), &gone, nullptr));
+  EXPECT_EQ(DWORD{ERROR_INVALID_PRINTER_NAME}, GetLastError());
+  // A job held in a paused queue keeps the printer until it is deleted;
+  // setting the status leaves the mark.
+  Install();
+  ClosePrinter(printer_);
+  printer_ = Open(u"Tintline 460", PRINTER_ALL_ACCESS);
+  ASSERT_TRUE(PrinterControl(PRINTER_CONTROL_PAUSE));
+  DWORD id = Start(printer_);
+  ASSERT_TRUE(EndDocPrinter(printer_));
+  deletePrinter();
+  DWORD offline = PRINTER_STATUS_PAUSED | PRINTER_STATUS_OFFLINE;
+  ASSERT_TRUE(SetPrinterW(printer_, 0, reinterpret_cast<LPBYTE>(&offline), PRINTER_CONTROL_SET_STATUS));
+  EXPECT_EQ(DWORD{PRINTER_STATUS_PENDING_DELETION | PRINTER_STATUS_PAUSED | PRINTER_STATUS_OFFLINE}, status());
+  ASSERT_TRUE(Control(id, JOB_CONTROL_DELETE));
+  EXPECT_FALSE(OpenPrinterW(const_cast<LPWSTR>(u"Tintline 460"), &gone, nullptr));
+}
+
 // A machine whose job table is older than the printing times.
 using OldJobTableTest = SpoolTest;
 
@@ -606,12 +649,16 @@ TEST_F(Win9xJobTest, HeldJobsSpoolAndPrintLater) {
   EXPECT_EQ("later", machine_.ReadFile(std::string("C:\\WINDOWS\\SPOOL\\PRINTERS\\") + spool));
   ASSERT_TRUE(SetPrinterW(h, 0, nullptr, PRINTER_CONTROL_RESUME));
   EXPECT_EQ("later", PortCapture());
-  // A deleted printer takes its jobs along.
+  // A printer deleted with a job held goes when the job is deleted, and
+  // leaves no job behind.
   ASSERT_TRUE(SetPrinterW(h, 0, nullptr, PRINTER_CONTROL_PAUSE));
   id = StartDocPrinterA(h, 1, reinterpret_cast<LPBYTE>(&info));
   ASSERT_TRUE(EndDocPrinter(h));
+  HANDLE other = Open(u"Tintline 460");
   ASSERT_TRUE(DeletePrinter(h));
   ClosePrinter(h);
+  ASSERT_TRUE(SetJobW(other, id, 0, nullptr, JOB_CONTROL_DELETE));
+  ClosePrinter(other);
   Install();
   h = Open(u"Tintline 460");
   DWORD needed = 0, count = 0;

@@ -95,6 +95,7 @@ TEST_F(PortTest, MonitorsComeAndGo) {
   ASSERT_TRUE(GetJobW(h, id, 1, job.data(), 4096, &needed));
   EXPECT_EQ(DWORD{JOB_STATUS_ERROR}, reinterpret_cast<JOB_INFO_1W *>(job.data())->Status);
   EXPECT_EQ(INVALID_FILE_ATTRIBUTES, GetFileAttributesW(u"C:\\Work\\USB\\Ravelle\\SN0042"));
+  ASSERT_TRUE(SetJobW(h, id, 0, nullptr, JOB_CONTROL_DELETE));
   ASSERT_TRUE(DeletePrinter(h));
   ClosePrinter(h);
   ASSERT_TRUE(DeleteMonitorA(nullptr, "Windows 4.0", "SN0042"));
