@@ -675,6 +675,13 @@ DWORD StartDocCore(HANDLE hPrinter, DWORD level, const DocInfo *info) {
     SetLastError(ERROR_PRINTER_DELETED);
     return 0;
   }
+  if (!printer.server.empty()) {
+    // A connection's jobs belong to the server that shares the printer,
+    // and no other machine is reachable from this one: the job is refused
+    // rather than left waiting for a port it will never have.
+    SetLastError(ERROR_BAD_NETPATH);
+    return 0;
+  }
   JobRecord job;
   job.printer = printer.name;
   job.document = Wide(info->pDocName);

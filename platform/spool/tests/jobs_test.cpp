@@ -594,6 +594,25 @@ TEST_F(JobTest, DeletingAPrinterWithJobsLeftWaitsForTheLastOne) {
   EXPECT_FALSE(OpenPrinterW(const_cast<LPWSTR>(u"Tintline 460"), &gone, nullptr));
 }
 
+TEST_F(JobTest, OnlyConnectionsToThisMachineTakeJobs) {
+  HKEY key;
+  ASSERT_EQ(ERROR_SUCCESS, RegCreateKeyExW(HKEY_CURRENT_USER, u"Printers\\Connections\\,,OFFICE,Tintline", 0, nullptr, 0,
+                                           KEY_ALL_ACCESS, nullptr, &key, nullptr));
+  RegCloseKey(key);
+  HANDLE remote = Open(u"\\\\OFFICE\\Tintline");
+  EXPECT_EQ(0u, Start(remote));
+  EXPECT_EQ(DWORD{ERROR_BAD_NETPATH}, GetLastError());
+  std::vector<BYTE> buffer;
+  EXPECT_TRUE(Jobs(remote, &buffer).empty());
+  ClosePrinter(remote);
+  HANDLE here = Open(u"\\\\QUIVPC\\Tintline 460");
+  ASSERT_NE(0u, Start(here));
+  Write(here, "local");
+  ASSERT_TRUE(EndDocPrinter(here));
+  ClosePrinter(here);
+  EXPECT_EQ("local", Capture());
+}
+
 // A machine whose job table is older than the printing times.
 using OldJobTableTest = SpoolTest;
 
