@@ -9,7 +9,7 @@
 #include <string>
 #include <vector>
 
-#include "quiv/spool/port_writer.h"
+#include "quiv/spool/port_session.h"
 #include "quiv/kernel/unicode.h"
 
 namespace quivctl {

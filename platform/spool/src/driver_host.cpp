@@ -14,7 +14,7 @@ namespace {
 // for none.
 std::u16string SplDllPath(const std::u16string &printer) {
   PrinterRecord record;
-  if (!ReadPrinter(printer, &record) || !record.server.empty()) return std::u16string();
+  if (!ReadPrinterRecord(printer, &record) || !record.server.empty()) return std::u16string();
   RegKey data;
   if (data.Open(HKEY_LOCAL_MACHINE, PrinterKeyPath(record.name) + u"\\PrinterDriverData", KEY_READ) != ERROR_SUCCESS)
     return std::u16string();

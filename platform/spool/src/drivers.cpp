@@ -204,7 +204,7 @@ BOOL GetPrinterDriverCore(HANDLE hPrinter, const WCHAR *environmentArg, DWORD le
   std::u16string environment = CheckEnvironment(environmentArg);
   if (environment.empty()) return FALSE;
   PrinterRecord printer;
-  if (!ReadPrinter(h->printer, &printer)) {
+  if (!ReadPrinterRecord(h->printer, &printer)) {
     SetLastError(ERROR_PRINTER_DELETED);
     return FALSE;
   }
@@ -270,7 +270,7 @@ BOOL DeletePrinterDriverCore(const WCHAR *server, const WCHAR *environmentArg, c
   if (environment == CurrentEnvironment()) {
     for (const std::u16string &printer : LocalPrinterNames()) {
       PrinterRecord p;
-      if (ReadPrinter(printer, &p) && EqualsNoCase(p.driver, name)) {
+      if (ReadPrinterRecord(printer, &p) && EqualsNoCase(p.driver, name)) {
         SetLastError(ERROR_PRINTER_DRIVER_IN_USE);
         return FALSE;
       }

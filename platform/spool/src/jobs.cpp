@@ -1,6 +1,6 @@
 // Print jobs: StartDocPrinter, StartPagePrinter, WritePrinter,
-// EndPagePrinter, EndDocPrinter, AbortPrinter, and the spooler's side of
-// EngWritePrinter.
+// ReadPrinter, EndPagePrinter, EndDocPrinter, AbortPrinter, and the
+// spooler's side of EngWritePrinter.
 //
 // A job's data streams: while its printer's port is free and nothing holds
 // the job, each write goes straight to the port; otherwise (the port busy,
@@ -20,7 +20,7 @@
 #include "quiv/spool/driver_host.h"
 #include "quiv/spool/engine_hook.h"
 #include "quiv/spool/job_table.h"
-#include "quiv/spool/port_writer.h"
+#include "quiv/spool/port_session.h"
 #include "quiv/kernel/unicode.h"
 #include "quiv/spool/spool_store.h"
 
@@ -80,7 +80,7 @@ HANDLE OpenSpoolForWrite(DWORD id) {
 // fails the job shows JOB_STATUS_ERROR. stop tells whether the job went
 // away meanwhile.
 template <class Stop>
-BOOL SendToPort(PortWriter &port, DWORD id, const BYTE *data, DWORD size, DWORD *written, Stop stop) {
+BOOL SendToPort(PortSession &port, DWORD id, const BYTE *data, DWORD size, DWORD *written, Stop stop) {
   *written = 0;
   int failures = 0;
   bool flagged = false;
@@ -117,7 +117,7 @@ BOOL SendToPort(PortWriter &port, DWORD id, const BYTE *data, DWORD size, DWORD 
 
 bool KeepsPrintedJobs(const std::u16string &printer) {
   PrinterRecord r;
-  return ReadPrinter(printer, &r) && (r.attributes & PRINTER_ATTRIBUTE_KEEPPRINTEDJOBS);
+  return ReadPrinterRecord(printer, &r) && (r.attributes & PRINTER_ATTRIBUTE_KEEPPRINTEDJOBS);
 }
 
 // A job all of whose data reached the port. A printer that keeps printed
@@ -154,6 +154,8 @@ class JobSession {
 
   // --- the application's side ---
   BOOL Write(LPVOID data, DWORD size, LPDWORD written);
+  // What the job's port answers (ReadPrinter).
+  BOOL Read(BYTE *data, DWORD size, DWORD *read);
   BOOL StartPage();
   BOOL EndPage();
   BOOL End();
@@ -179,10 +181,10 @@ class JobSession {
 
   std::mutex mutex_;
   JobRecord record_;
-  std::u16string port_;
+  std::u16string portName_;
   JobLock lock_;
   PortLock portLock_;
-  std::unique_ptr<PortWriter> portWriter_;  // set while the job streams to the port
+  std::unique_ptr<PortSession> port_;  // set while the job streams to the port
   HANDLE spool_ = INVALID_HANDLE_VALUE;
   bool held_ = false, deleted_ = false;
   // The printer keeps printed jobs: the whole job goes to the spool file,
@@ -209,14 +211,14 @@ bool JobsWaiting(const std::u16string &printer, DWORD except) {
 
 bool PrinterPaused(const std::u16string &printer) {
   PrinterRecord r;
-  return ReadPrinter(printer, &r) && (r.status & PRINTER_STATUS_PAUSED);
+  return ReadPrinterRecord(printer, &r) && (r.status & PRINTER_STATUS_PAUSED);
 }
 
 DWORD JobSession::Begin(const JobRecord &start) {
   record_ = start;
   PrinterRecord printer;
-  ReadPrinter(record_.printer, &printer);
-  port_ = FirstPort(printer.port);
+  ReadPrinterRecord(record_.printer, &printer);
+  portName_ = FirstPort(printer.port);
   DWORD error = JobTable::Instance().Add(&record_, &lock_);
   if (error != ERROR_SUCCESS) return error;
   seen_ = JobTable::Instance().ChangeCount();
@@ -224,11 +226,11 @@ DWORD JobSession::Begin(const JobRecord &start) {
   // jobs.
   held_ = (printer.status & PRINTER_STATUS_PAUSED) != 0;
   keep_ = (printer.attributes & PRINTER_ATTRIBUTE_KEEPPRINTEDJOBS) != 0;
-  if (!held_ && !JobsWaiting(record_.printer, record_.id) && portLock_.TryTake(port_)) {
-    portWriter_ = OpenPortWriter({port_, record_.printer, record_.id, record_.document, record_.outputFile});
-    if (!portWriter_) portLock_.Release();
+  if (!held_ && !JobsWaiting(record_.printer, record_.id) && portLock_.TryTake(portName_)) {
+    port_ = OpenPortSession({portName_, record_.printer, record_.id, record_.document, record_.outputFile});
+    if (!port_) portLock_.Release();
   }
-  if (portWriter_) {
+  if (port_) {
     JobTable::Instance().Modify(record_.id, [](JobRecord &r) {
       r.status |= JOB_STATUS_PRINTING;
       r.printStart = FileTimeNow();
@@ -301,7 +303,7 @@ BOOL JobSession::Drain() {
       ok = FALSE;
       break;
     }
-    ok = SendToPort(*portWriter_, record_.id, buffer.data(), got, &written, [] { return false; });
+    ok = SendToPort(*port_, record_.id, buffer.data(), got, &written, [] { return false; });
     spoolSent_ += written;
     if (!ok) break;
   }
@@ -350,13 +352,13 @@ BOOL JobSession::WriteOutput(const BYTE *data, DWORD size, DWORD *written) {
     if (!SpoolWrite(data, size)) return FALSE;
     *written = size;
     if (!driver_) size_ += size;
-    BOOL ok = portWriter_ && !held_ ? Drain() : TRUE;
+    BOOL ok = port_ && !held_ ? Drain() : TRUE;
     Progress(false);
     return ok;
   }
-  if (portWriter_ && !held_) {
+  if (port_ && !held_) {
     if (!Drain()) return FALSE;
-    BOOL ok = SendToPort(*portWriter_, record_.id, data, size, written, [&] {
+    BOOL ok = SendToPort(*port_, record_.id, data, size, written, [&] {
       seen_ = ~uint64_t{0};
       Refresh();
       return deleted_;
@@ -393,6 +395,23 @@ BOOL JobSession::Write(LPVOID data, DWORD size, LPDWORD written) {
   return ok;
 }
 
+BOOL JobSession::Read(BYTE *data, DWORD size, DWORD *read) {
+  std::lock_guard<std::mutex> hold(mutex_);
+  *read = 0;
+  Refresh();
+  if (deleted_) {
+    Cancelled();
+    return FALSE;
+  }
+  if (!port_) {
+    // Spooled behind other jobs or a paused printer: the port is not the
+    // job's to read from.
+    SetLastError(ERROR_NOT_READY);
+    return FALSE;
+  }
+  return port_->Read(data, size, read);
+}
+
 BOOL JobSession::StartPage() {
   BOOL ok = driver_ ? driver_->StartPage() : TRUE;
   std::lock_guard<std::mutex> hold(mutex_);
@@ -404,7 +423,7 @@ BOOL JobSession::StartPage() {
 BOOL JobSession::EndPage() {
   BOOL ok = driver_ ? driver_->EndPage() : TRUE;
   std::lock_guard<std::mutex> hold(mutex_);
-  if (portWriter_ && !held_) pagesPrinted_ = totalPages_;
+  if (port_ && !held_) pagesPrinted_ = totalPages_;
   Progress(true);
   return ok;
 }
@@ -429,14 +448,14 @@ BOOL JobSession::End() {
     return FALSE;
   }
   BOOL ok = TRUE;
-  if (portWriter_ && !held_ && (ok = Drain())) {
+  if (port_ && !held_ && (ok = Drain())) {
     Close();
     pagesPrinted_ = totalPages_;
     JobPrinted(record_.id, [&](JobRecord &r) { StoreProgress(r); });
   } else {
     // Held, or its port failed: the job waits in the queue with what it
     // has not sent yet. Whatever went to the port keeps it reserved.
-    if (portWriter_ && !held_) pagesPrinted_ = totalPages_;
+    if (port_ && !held_) pagesPrinted_ = totalPages_;
     Close();
     JobTable::Instance().Modify(record_.id, [&](JobRecord &r) {
       r.phase = JobPhase::Queued;
@@ -471,8 +490,8 @@ void JobSession::Cancelled() {
 }
 
 void JobSession::Close() {
-  if (portWriter_) portWriter_->End();
-  portWriter_.reset();
+  if (port_) port_->End();
+  port_.reset();
   portLock_.Release();
   if (spool_ != INVALID_HANDLE_VALUE) CloseHandle(spool_);
   spool_ = INVALID_HANDLE_VALUE;
@@ -485,7 +504,7 @@ namespace {
 enum class SendResult { Done, Held, Deleted, Failed };
 
 // Sends a claimed job's spool data from where the port left off.
-SendResult SendSpooled(JobRecord &job, PortWriter &port) {
+SendResult SendSpooled(JobRecord &job, PortSession &port) {
   HANDLE in = CreateFileW(SpoolFilePath(job.id).c_str(), GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
                           nullptr, OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
   if (in == INVALID_HANDLE_VALUE) return job.spooled == job.spoolSent ? SendResult::Done : SendResult::Failed;
@@ -533,7 +552,7 @@ namespace {
 // held.
 void SendWaitingJobs(const std::u16string &printer) {
   PrinterRecord record;
-  if (!ReadPrinter(printer, &record) || !record.server.empty()) return;
+  if (!ReadPrinterRecord(printer, &record) || !record.server.empty()) return;
   std::u16string port = FirstPort(record.port);
   for (;;) {
     if (record.status & PRINTER_STATUS_PAUSED) return;
@@ -542,9 +561,9 @@ void SendWaitingJobs(const std::u16string &printer) {
     JobRecord job;
     JobLock lock;
     if (!JobTable::Instance().ClaimNext(record.name, &job, &lock)) return;
-    std::unique_ptr<PortWriter> writer = OpenPortWriter({port, job.printer, job.id, job.document, job.outputFile});
-    SendResult result = writer ? SendSpooled(job, *writer) : SendResult::Failed;
-    if (writer) writer->End();
+    std::unique_ptr<PortSession> session = OpenPortSession({port, job.printer, job.id, job.document, job.outputFile});
+    SendResult result = session ? SendSpooled(job, *session) : SendResult::Failed;
+    if (session) session->End();
     if (result == SendResult::Done) {
       uint64_t spoolSent = job.spoolSent;
       JobPrinted(job.id, [&](JobRecord &r) { r.spoolSent = spoolSent; });
@@ -563,7 +582,7 @@ void SendWaitingJobs(const std::u16string &printer) {
       return;
     }
     lock.Release();
-    if (!ReadPrinter(printer, &record)) return;
+    if (!ReadPrinterRecord(printer, &record)) return;
   }
 }
 
@@ -584,7 +603,8 @@ DWORD DeletePrinterNow(const std::u16string &printer) {
 // A printer waiting to be deleted goes once its last job has ended.
 void FinishPendingDeletion(const std::u16string &printer) {
   PrinterRecord record;
-  if (!ReadPrinter(printer, &record) || !record.server.empty() || !(record.status & PRINTER_STATUS_PENDING_DELETION)) return;
+  if (!ReadPrinterRecord(printer, &record) || !record.server.empty() || !(record.status & PRINTER_STATUS_PENDING_DELETION))
+    return;
   if (!HasUnfinishedJobs(record.name)) DeletePrinterNow(record.name);
 }
 
@@ -598,9 +618,9 @@ void Despool(const std::u16string &printer) {
 DWORD DeletePrinterWhenDone(const std::u16string &printer) {
   if (!HasUnfinishedJobs(printer)) return DeletePrinterNow(printer);
   PrinterRecord record;
-  if (!ReadPrinter(printer, &record)) return ERROR_PRINTER_DELETED;
+  if (!ReadPrinterRecord(printer, &record)) return ERROR_PRINTER_DELETED;
   record.status |= PRINTER_STATUS_PENDING_DELETION;
-  LONG status = WritePrinter(record);
+  LONG status = WritePrinterRecord(record);
   if (status != ERROR_SUCCESS) return static_cast<DWORD>(status);
   // A job that ended meanwhile saw no mark.
   FinishPendingDeletion(printer);
@@ -671,7 +691,7 @@ DWORD StartDocCore(HANDLE hPrinter, DWORD level, const DocInfo *info) {
     return 0;
   }
   PrinterRecord printer;
-  if (!ReadPrinter(h->printer, &printer) || (printer.status & PRINTER_STATUS_PENDING_DELETION)) {
+  if (!ReadPrinterRecord(h->printer, &printer) || (printer.status & PRINTER_STATUS_PENDING_DELETION)) {
     SetLastError(ERROR_PRINTER_DELETED);
     return 0;
   }
@@ -741,6 +761,17 @@ BOOL WINAPI StartPagePrinter(HANDLE hPrinter) {
 
 BOOL WINAPI WritePrinter(HANDLE hPrinter, LPVOID pBuf, DWORD cbBuf, LPDWORD pcWritten) {
   return EngineWritePrinter(hPrinter, pBuf, cbBuf, pcWritten);
+}
+
+BOOL WINAPI ReadPrinter(HANDLE hPrinter, LPVOID pBuf, DWORD cbBuf, LPDWORD pNoBytesRead) {
+  if (pNoBytesRead) *pNoBytesRead = 0;
+  auto job = SessionOf(hPrinter);
+  if (!job) return FALSE;
+  if (!pNoBytesRead || (!pBuf && cbBuf)) {
+    SetLastError(ERROR_INVALID_PARAMETER);
+    return FALSE;
+  }
+  return job->Read(static_cast<BYTE *>(pBuf), cbBuf, pNoBytesRead);
 }
 
 BOOL WINAPI EndPagePrinter(HANDLE hPrinter) {

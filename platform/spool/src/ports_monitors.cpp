@@ -138,7 +138,7 @@ BOOL DeleteMonitorCore(const WCHAR *server, const WCHAR *environment, const std:
     if (!EqualsNoCase(port.monitor, monitor->name)) continue;
     for (const std::u16string &printer : LocalPrinterNames()) {
       PrinterRecord r;
-      if (!ReadPrinter(printer, &r)) continue;
+      if (!ReadPrinterRecord(printer, &r)) continue;
       std::u16string list = u"," + r.port + u",";
       if (Upcase(list).find(Upcase(u"," + port.name + u",")) != std::u16string::npos) {
         SetLastError(ERROR_PRINT_MONITOR_IN_USE);

@@ -3,6 +3,7 @@
 
 #include <cstring>
 
+#include "quiv/spool/port_session.h"
 #include "quiv/spool/spool_store.h"
 
 using namespace quiv;
@@ -13,9 +14,7 @@ namespace {
 bool IsText(DWORD type) { return type == REG_SZ || type == REG_EXPAND_SZ || type == REG_MULTI_SZ; }
 
 // The key that holds a printer's data.
-DWORD DataKey(const PrinterHandle &h, bool write, RegKey *key) {
-  PrinterRecord record;
-  if (!ReadPrinter(h.printer, &record)) return ERROR_PRINTER_DELETED;
+DWORD DataKey(const PrinterRecord &record, bool write, RegKey *key) {
   LONG status;
   if (!record.server.empty()) {
     std::u16string connection = u",," + record.name.substr(2);
@@ -32,17 +31,26 @@ DWORD DataKey(const PrinterHandle &h, bool write, RegKey *key) {
 }
 
 // Reads a value; text values come back in the form the caller asked for.
+// A value the printer's key does not hold may be one the port's monitor
+// reads from the printer: it comes as the monitor gives it, REG_BINARY.
 DWORD GetData(HANDLE hPrinter, const std::u16string &name, bool hasName, LPDWORD pType, LPBYTE pData, DWORD nSize,
               LPDWORD pcbNeeded, bool wide) {
   auto h = PrinterFromHandle(hPrinter);
   if (!h) return GetLastError();
   if (!hasName || !pcbNeeded) return ERROR_INVALID_PARAMETER;
+  PrinterRecord record;
+  if (!ReadPrinterRecord(h->printer, &record)) return ERROR_PRINTER_DELETED;
   RegKey key;
-  DWORD status = DataKey(*h, false, &key);
-  if (status != ERROR_SUCCESS) return status;
+  DWORD status = DataKey(record, false, &key);
+  if (status != ERROR_SUCCESS && status != ERROR_FILE_NOT_FOUND) return status;
   DWORD type = REG_NONE;
-  auto value = key.Binary(name.c_str(), &type);
-  if (!value) return ERROR_FILE_NOT_FOUND;
+  auto value = key ? key.Binary(name.c_str(), &type) : std::nullopt;
+  if (!value) {
+    if (!record.server.empty()) return ERROR_FILE_NOT_FOUND;
+    status = PortData(FirstPort(record.port), name, pData, pData ? nSize : 0, pcbNeeded);
+    if (status != ERROR_FILE_NOT_FOUND && pType) *pType = REG_BINARY;
+    return status;
+  }
   std::vector<BYTE> data = std::move(*value);
   if (!wide && IsText(type)) {
     std::u16string text(data.size() / 2, u'\0');
@@ -76,8 +84,10 @@ DWORD SetData(HANDLE hPrinter, const std::u16string &name, bool hasName, DWORD t
     data.resize(text.size() * 2);
     if (!text.empty()) memcpy(data.data(), text.data(), data.size());
   }
+  PrinterRecord record;
+  if (!ReadPrinterRecord(h->printer, &record)) return ERROR_PRINTER_DELETED;
   RegKey key;
-  DWORD status = DataKey(*h, true, &key);
+  DWORD status = DataKey(record, true, &key);
   if (status != ERROR_SUCCESS) return status;
   // Stored exactly as given: the bytes after the data are no NUL, so that
   // RegSetValueEx ends no string itself.

@@ -225,7 +225,7 @@ BOOL OpenPrinterCore(const std::u16string &name, bool hasName, LPHANDLE phPrinte
   }
   if (!handle->server) {
     PrinterRecord record;
-    if (!ReadPrinter(name, &record)) {
+    if (!ReadPrinterRecord(name, &record)) {
       SetLastError(ERROR_INVALID_PRINTER_NAME);
       return FALSE;
     }
@@ -287,7 +287,7 @@ HANDLE AddPrinterCore(const WCHAR *server, DWORD level, const Info2Fields *f) {
     return nullptr;
   }
   PrinterRecord existing;
-  if (ReadPrinter(f->name, &existing)) {
+  if (ReadPrinterRecord(f->name, &existing)) {
     SetLastError(ERROR_PRINTER_ALREADY_EXISTS);
     return nullptr;
   }
@@ -321,7 +321,7 @@ HANDLE AddPrinterCore(const WCHAR *server, DWORD level, const Info2Fields *f) {
   r.startTime = f->startTime;
   r.untilTime = f->untilTime;
   r.devMode = f->devMode;
-  LONG status = WritePrinter(r);
+  LONG status = WritePrinterRecord(r);
   if (status != ERROR_SUCCESS) {
     DeleteTree(HKEY_LOCAL_MACHINE, PrinterKeyPath(r.name));
     SetLastError(static_cast<DWORD>(status));
@@ -353,7 +353,7 @@ BOOL WINAPI DeletePrinter(HANDLE hPrinter) {
   auto h = PrinterFromHandle(hPrinter);
   if (!h) return FALSE;
   PrinterRecord record;
-  if (!ReadPrinter(h->printer, &record)) {
+  if (!ReadPrinterRecord(h->printer, &record)) {
     SetLastError(ERROR_PRINTER_DELETED);
     return FALSE;
   }
@@ -387,7 +387,7 @@ BOOL GetPrinterCore(HANDLE hPrinter, DWORD level, LPBYTE buffer, DWORD cbBuf, LP
     return FALSE;
   }
   PrinterRecord record;
-  if (!ReadPrinter(h->printer, &record)) {
+  if (!ReadPrinterRecord(h->printer, &record)) {
     SetLastError(ERROR_PRINTER_DELETED);
     return FALSE;
   }
@@ -402,7 +402,7 @@ BOOL SetPrinterCore(HANDLE hPrinter, DWORD level, const Info2Fields *f2, const B
     return FALSE;
   }
   PrinterRecord r;
-  if (!ReadPrinter(h->printer, &r)) {
+  if (!ReadPrinterRecord(h->printer, &r)) {
     SetLastError(ERROR_PRINTER_DELETED);
     return FALSE;
   }
@@ -506,7 +506,7 @@ BOOL SetPrinterCore(HANDLE hPrinter, DWORD level, const Info2Fields *f2, const B
     SetLastError(ERROR_INVALID_LEVEL);
     return FALSE;
   }
-  LONG status = WritePrinter(r);
+  LONG status = WritePrinterRecord(r);
   if (status != ERROR_SUCCESS) {
     SetLastError(static_cast<DWORD>(status));
     return FALSE;
@@ -582,12 +582,12 @@ BOOL EnumPrintersCore(DWORD flags, const std::u16string &name, bool hasName, DWO
   };
   if ((flags & PRINTER_ENUM_DEFAULT) && !CurrentMachine().IsNt()) {
     PrinterRecord r;
-    if (ReadPrinter(DefaultPrinterName(), &r)) add(r);
+    if (ReadPrinterRecord(DefaultPrinterName(), &r)) add(r);
   }
   if (local) {
     for (const std::u16string &printer : LocalPrinterNames()) {
       PrinterRecord r;
-      if (ReadPrinter(printer, &r)) add(r);
+      if (ReadPrinterRecord(printer, &r)) add(r);
     }
   }
   if (flags & PRINTER_ENUM_CONNECTIONS)

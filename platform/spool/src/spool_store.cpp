@@ -8,7 +8,7 @@
 #include "quiv/kernel/machine.h"
 #include "quiv/kernel/registry_tree.h"
 #include "quiv/kernel/unicode.h"
-#include "quiv/spool/port_writer.h"
+#include "quiv/spool/port_session.h"
 
 namespace quiv::spool {
 
@@ -267,7 +267,7 @@ std::vector<std::u16string> LocalPrinterNames() {
   return names;
 }
 
-bool ReadPrinter(const std::u16string &name, PrinterRecord *record) {
+bool ReadPrinterRecord(const std::u16string &name, PrinterRecord *record) {
   if (name.empty()) return false;
   std::u16string local = name;
   if (name.size() > 2 && name.substr(0, 2) == u"\\\\") {
@@ -286,7 +286,7 @@ bool ReadPrinter(const std::u16string &name, PrinterRecord *record) {
   return true;
 }
 
-LONG WritePrinter(const PrinterRecord &r) {
+LONG WritePrinterRecord(const PrinterRecord &r) {
   RegKey key;
   LONG status = key.Create(HKEY_LOCAL_MACHINE, PrinterKeyPath(r.name));
   if (status != ERROR_SUCCESS) return status;

@@ -162,6 +162,54 @@ TEST_P(PortMonitorTest, TheMonitorOffersItsPortAndGetsItsJobs) {
             machine_.ReadFile("C:\\monfake.out"));
 }
 
+TEST_P(PortMonitorTest, ReadPrinterAndPortDataComeFromTheMonitor) {
+  PrinterSetup setup = Standard();
+  setup.port = u"FAKE1:";
+  Install(setup);
+  printer_ = Open(u"Tintline 460", PRINTER_ALL_ACCESS);
+  auto portData = [&](const char16_t *name, std::string *text, DWORD size = 64) {
+    char data[64] = {};
+    DWORD type = 0, needed = 0;
+    DWORD result = GetPrinterDataW(printer_, const_cast<LPWSTR>(name), &type, reinterpret_cast<LPBYTE>(data), size, &needed);
+    if (result == ERROR_SUCCESS) {
+      EXPECT_EQ(DWORD{REG_BINARY}, type);
+      *text = std::string(data, needed);
+    } else if (result == ERROR_MORE_DATA) {
+      *text = std::to_string(needed);
+    }
+    return result;
+  };
+  // A value the printer's key does not hold: the monitor is asked, on a
+  // port opened for the question alone while no document has it.
+  std::string text;
+  EXPECT_EQ(DWORD{ERROR_SUCCESS}, portData(u"FakeStatus", &text));
+  EXPECT_EQ("idle", text);
+  EXPECT_EQ(DWORD{ERROR_MORE_DATA}, portData(u"FakeStatus", &text, 2));
+  EXPECT_EQ("4", text);
+  EXPECT_EQ(DWORD{ERROR_FILE_NOT_FOUND}, portData(u"NoSuchValue", &text));
+  char answer[64] = {};
+  DWORD read = 7;
+  EXPECT_FALSE(ReadPrinter(printer_, answer, sizeof answer, &read));
+  EXPECT_EQ(DWORD{ERROR_SPL_NO_STARTDOC}, GetLastError());
+  // Inside a document both go through the document's port.
+  DOC_INFO_1A info = {const_cast<LPSTR>("Query"), nullptr, const_cast<LPSTR>("RAW")};
+  DWORD id = StartDocPrinterA(printer_, 1, reinterpret_cast<LPBYTE>(&info));
+  ASSERT_NE(0u, id) << GetLastError();
+  DWORD written = 0;
+  ASSERT_TRUE(Write("?ID", &written));
+  ASSERT_TRUE(ReadPrinter(printer_, answer, 9, &read)) << GetLastError();
+  EXPECT_EQ("MFG:Fake;", std::string(answer, read));
+  ASSERT_TRUE(ReadPrinter(printer_, answer, sizeof answer, &read));
+  EXPECT_EQ("MDL:Port;", std::string(answer, read));
+  EXPECT_FALSE(ReadPrinter(printer_, nullptr, 4, &read));
+  EXPECT_EQ(DWORD{ERROR_INVALID_PARAMETER}, GetLastError());
+  EXPECT_EQ(DWORD{ERROR_SUCCESS}, portData(u"FakeStatus", &text));
+  EXPECT_EQ("job " + std::to_string(id), text);
+  ASSERT_TRUE(EndDocPrinter(printer_));
+  EXPECT_EQ(DWORD{ERROR_SUCCESS}, portData(u"FakeStatus", &text));
+  EXPECT_EQ("idle", text);
+}
+
 INSTANTIATE_TEST_SUITE_P(Kinds, PortMonitorTest,
                          ::testing::Values(MonitorCase{"monfake9x.dll", quiv::OsKind::Win98},
                                            MonitorCase{"monfakent.dll", quiv::OsKind::Win2000}),

@@ -80,14 +80,16 @@ TEST_F(JobTest, DocumentCallsNeedAnOpenDocument) {
       {"EndPagePrinter", [](HANDLE h, char *, DWORD *) { return EndPagePrinter(h); }},
       {"EndDocPrinter", [](HANDLE h, char *, DWORD *) { return EndDocPrinter(h); }},
       {"AbortPrinter", [](HANDLE h, char *, DWORD *) { return AbortPrinter(h); }},
+      {"ReadPrinter", [](HANDLE h, char *b, DWORD *w) { return ReadPrinter(h, b, 1, w); }},
   };
   for (const auto &c : calls) {
     SCOPED_TRACE(c.name);
     SetLastError(0);
+    written = 7;
     EXPECT_FALSE(c.call(printer_, &byte, &written));
     EXPECT_EQ(DWORD{ERROR_SPL_NO_STARTDOC}, GetLastError());
+    if (c.name[0] == 'W' || c.name[0] == 'R') EXPECT_EQ(0u, written);
   }
-  EXPECT_EQ(0u, written);
 }
 
 TEST_F(JobTest, StartDocRefusesWhatItCannotPrint) {
@@ -132,6 +134,12 @@ TEST_F(JobTest, RawJobReachesThePortInOrder) {
   EXPECT_TRUE(WritePrinter(printer_, nullptr, 0, &written));  // nothing, and no failure
   EXPECT_EQ(0u, written);
   Write(printer_, std::string("page\0data", 9));
+  // The local device port only takes data.
+  char answer[8];
+  DWORD read = 5;
+  EXPECT_FALSE(ReadPrinter(printer_, answer, sizeof answer, &read));
+  EXPECT_EQ(DWORD{ERROR_NOT_SUPPORTED}, GetLastError());
+  EXPECT_EQ(0u, read);
   ASSERT_TRUE(EndPagePrinter(printer_));
   ASSERT_TRUE(EndDocPrinter(printer_));
   EXPECT_EQ(std::string("\x1b%-12345X@PJL\r\npage\0data", 24), Capture());

@@ -16,7 +16,7 @@
 #include "printer_setup.h"
 #include "quiv/kernel/machine.h"
 #include "quiv/kernel/unicode.h"
-#include "quiv/spool/port_writer.h"
+#include "quiv/spool/port_session.h"
 #include "test_machine.h"
 
 namespace spool_fixture {

@@ -116,8 +116,8 @@ std::u16string MonitorKeyPath(const std::u16string &monitor);
 std::vector<std::u16string> LocalPrinterNames();
 // A local printer or a connection ("\\server\printer"), by name without
 // regard to case; false when there is none.
-bool ReadPrinter(const std::u16string &name, PrinterRecord *record);
-LONG WritePrinter(const PrinterRecord &record);
+bool ReadPrinterRecord(const std::u16string &name, PrinterRecord *record);
+LONG WritePrinterRecord(const PrinterRecord &record);
 std::vector<PrinterRecord> Connections();
 
 bool ReadDriver(const std::u16string &environment, DWORD version, const std::u16string &name, DriverRecord *record);

@@ -1,6 +1,6 @@
 // The job path's last step: the built-in local port monitor and the port
 // monitor DLLs registered under Print\Monitors.
-#include "quiv/spool/port_writer.h"
+#include "quiv/spool/port_session.h"
 
 #include <fcntl.h>
 #include <unistd.h>
@@ -10,6 +10,7 @@
 #include <filesystem>
 #include <map>
 #include <mutex>
+#include <type_traits>
 
 #include "quiv/kernel/files.h"
 #include "quiv/kernel/machine.h"
@@ -18,7 +19,13 @@
 
 namespace quiv::spool {
 
-PortWriter::~PortWriter() = default;
+PortSession::~PortSession() = default;
+
+BOOL PortSession::Read(BYTE *, DWORD, DWORD *read) {
+  *read = 0;
+  SetLastError(ERROR_NOT_SUPPORTED);
+  return FALSE;
+}
 
 namespace {
 
@@ -37,7 +44,7 @@ bool IsDevicePort(const std::u16string &port) {
 bool IsNulPort(const std::u16string &port) { return EqualsNoCase(port, u"NUL:") || EqualsNoCase(port, u"NUL"); }
 
 // Bytes that go nowhere.
-class NulWriter : public PortWriter {
+class NulPort : public PortSession {
  public:
   BOOL Write(const BYTE *, DWORD size, DWORD *written) override {
     *written = size;
@@ -48,10 +55,10 @@ class NulWriter : public PortWriter {
 
 // A device port's capture file, appended to job after job as the device
 // would receive them.
-class CaptureWriter : public PortWriter {
+class CapturePort : public PortSession {
  public:
-  explicit CaptureWriter(int fd) : fd_(fd) {}
-  ~CaptureWriter() override { End(); }
+  explicit CapturePort(int fd) : fd_(fd) {}
+  ~CapturePort() override { End(); }
   BOOL Write(const BYTE *data, DWORD size, DWORD *written) override {
     *written = 0;
     while (*written < size) {
@@ -76,10 +83,10 @@ class CaptureWriter : public PortWriter {
 
 // A file: FILE:'s output file, a DOC_INFO output file, or a port named by
 // a path. Made anew for each job.
-class FileWriter : public PortWriter {
+class FilePort : public PortSession {
  public:
-  explicit FileWriter(HANDLE file) : file_(file) {}
-  ~FileWriter() override { End(); }
+  explicit FilePort(HANDLE file) : file_(file) {}
+  ~FilePort() override { End(); }
   BOOL Write(const BYTE *data, DWORD size, DWORD *written) override { return WriteFile(file_, data, size, written, nullptr); }
   void End() override {
     if (file_ != INVALID_HANDLE_VALUE) CloseHandle(file_);
@@ -90,10 +97,10 @@ class FileWriter : public PortWriter {
   HANDLE file_;
 };
 
-std::unique_ptr<PortWriter> OpenFile(const std::u16string &path) {
+std::unique_ptr<PortSession> OpenFile(const std::u16string &path) {
   HANDLE file = CreateFileW(path.c_str(), GENERIC_WRITE, FILE_SHARE_READ, nullptr, CREATE_ALWAYS, FILE_ATTRIBUTE_NORMAL, nullptr);
   if (file == INVALID_HANDLE_VALUE) return nullptr;
-  return std::make_unique<FileWriter>(file);
+  return std::make_unique<FilePort>(file);
 }
 
 // --- port monitor DLLs -----------------------------------------------------
@@ -145,97 +152,149 @@ std::shared_ptr<MonitorDll> LoadMonitor(const std::u16string &monitor, const std
   return loaded;
 }
 
-class MonitorWriter : public PortWriter {
+// The two table kinds, by the width of their texts: InitializePrintMonitor's
+// (wide, W) and InitializeMonitorEx's (ANSI).
+template <bool W>
+struct MonitorAbi {
+  using Table = std::conditional_t<W, MONITOR, MONITOR9X>;
+  using DocInfo = std::conditional_t<W, DOC_INFO_1W, DOC_INFO_1A>;
+  using PortInfo = std::conditional_t<W, PORT_INFO_1W, PORT_INFO_1A>;
+  using Char = std::conditional_t<W, WCHAR, char>;
+  static const Table &Of(const MonitorDll &dll) {
+    if constexpr (W)
+      return dll.table;
+    else
+      return dll.table9x;
+  }
+};
+
+// Calls f with the DLL's table kind: f.template operator()<W>().
+template <class F>
+auto WithAbi(const MonitorDll &dll, F &&f) {
+  return dll.nt ? f.template operator()<true>() : f.template operator()<false>();
+}
+
+// The monitor ports this process has open, by upper-cased port name, so
+// that a question for a port goes through the handle of the document open
+// on it (a monitor may hand out one handle per port). Opening, closing and
+// asking a port all happen under the lock.
+std::mutex g_openPortsLock;
+std::map<std::u16string, HANDLE> g_openPorts;
+
+template <bool W>
+class MonitorPort : public PortSession {
+  using Abi = MonitorAbi<W>;
+
  public:
-  MonitorWriter(std::shared_ptr<MonitorDll> dll, HANDLE port) : dll_(std::move(dll)), port_(port) {}
-  ~MonitorWriter() override { End(); }
+  MonitorPort(std::shared_ptr<MonitorDll> dll, const std::u16string &name, HANDLE port)
+      : dll_(std::move(dll)), table_(Abi::Of(*dll_)), name_(Upcase(name)), port_(port) {}
+  ~MonitorPort() override { End(); }
 
   bool Start(const PortDocument &doc) {
-    if (dll_->nt) {
-      if (!dll_->table.pfnStartDocPort) return false;
-      DOC_INFO_1W info = {const_cast<LPWSTR>(doc.document.c_str()), nullptr, const_cast<LPWSTR>(u"RAW")};
-      std::u16string printer = doc.printer;
-      started_ = dll_->table.pfnStartDocPort(port_, printer.data(), doc.jobId, 1, reinterpret_cast<LPBYTE>(&info));
-    } else {
-      if (!dll_->table9x.pfnStartDocPort) return false;
-      std::string document = Ansi(doc.document), printer = Ansi(doc.printer);
-      DOC_INFO_1A info = {document.data(), nullptr, const_cast<LPSTR>("RAW")};
-      started_ = dll_->table9x.pfnStartDocPort(port_, printer.data(), doc.jobId, 1, reinterpret_cast<LPBYTE>(&info));
-    }
+    if (!table_.pfnStartDocPort) return false;
+    auto document = TextFor<W>(doc.document), printer = TextFor<W>(doc.printer), raw = TextFor<W>(u"RAW");
+    typename Abi::DocInfo info = {document.data(), nullptr, raw.data()};
+    started_ = table_.pfnStartDocPort(port_, printer.data(), doc.jobId, 1, reinterpret_cast<LPBYTE>(&info));
     return started_;
   }
 
   BOOL Write(const BYTE *data, DWORD size, DWORD *written) override {
     *written = 0;
-    auto write = dll_->nt ? dll_->table.pfnWritePort : dll_->table9x.pfnWritePort;
-    if (!write) {
+    if (!table_.pfnWritePort) {
       SetLastError(ERROR_NOT_SUPPORTED);
       return FALSE;
     }
-    return write(port_, const_cast<BYTE *>(data), size, written);
+    return table_.pfnWritePort(port_, const_cast<BYTE *>(data), size, written);
+  }
+
+  BOOL Read(BYTE *data, DWORD size, DWORD *read) override {
+    *read = 0;
+    if (!table_.pfnReadPort) return PortSession::Read(data, size, read);
+    return table_.pfnReadPort(port_, data, size, read);
   }
 
   void End() override {
     if (!port_) return;
-    if (started_) {
-      if (auto end = dll_->nt ? dll_->table.pfnEndDocPort : dll_->table9x.pfnEndDocPort) end(port_);
-    }
-    if (auto close = dll_->nt ? dll_->table.pfnClosePort : dll_->table9x.pfnClosePort) close(port_);
+    if (started_ && table_.pfnEndDocPort) table_.pfnEndDocPort(port_);
+    std::lock_guard<std::mutex> hold(g_openPortsLock);
+    g_openPorts.erase(name_);
+    if (table_.pfnClosePort) table_.pfnClosePort(port_);
     port_ = nullptr;
   }
 
  private:
   std::shared_ptr<MonitorDll> dll_;
+  const typename Abi::Table &table_;
+  std::u16string name_;
   HANDLE port_;
   bool started_ = false;
 };
 
 // Level 1 port names from a monitor's EnumPorts.
 std::vector<std::u16string> EnumMonitorPorts(const MonitorDll &dll) {
-  std::vector<std::u16string> out;
-  DWORD needed = 0, count = 0;
-  if (dll.nt) {
-    if (!dll.table.pfnEnumPorts) return out;
-    dll.table.pfnEnumPorts(nullptr, 1, nullptr, 0, &needed, &count);
-    std::vector<BYTE> buffer(needed + sizeof(PORT_INFO_1W));
-    if (!dll.table.pfnEnumPorts(nullptr, 1, buffer.data(), static_cast<DWORD>(buffer.size()), &needed, &count)) return out;
-    for (DWORD i = 0; i < count; ++i) {
-      LPWSTR name = reinterpret_cast<PORT_INFO_1W *>(buffer.data())[i].pName;
-      if (name) out.push_back(Wide(name));
-    }
-  } else {
-    if (!dll.table9x.pfnEnumPorts) return out;
-    dll.table9x.pfnEnumPorts(nullptr, 1, nullptr, 0, &needed, &count);
-    std::vector<BYTE> buffer(needed + sizeof(PORT_INFO_1A));
-    if (!dll.table9x.pfnEnumPorts(nullptr, 1, buffer.data(), static_cast<DWORD>(buffer.size()), &needed, &count)) return out;
-    for (DWORD i = 0; i < count; ++i) {
-      LPSTR name = reinterpret_cast<PORT_INFO_1A *>(buffer.data())[i].pName;
-      if (name) out.push_back(Wide(name));
-    }
-  }
-  return out;
+  return WithAbi(dll, [&]<bool W>() {
+    using Info = typename MonitorAbi<W>::PortInfo;
+    const auto &table = MonitorAbi<W>::Of(dll);
+    std::vector<std::u16string> out;
+    if (!table.pfnEnumPorts) return out;
+    DWORD needed = 0, count = 0;
+    table.pfnEnumPorts(nullptr, 1, nullptr, 0, &needed, &count);
+    std::vector<BYTE> buffer(needed + sizeof(Info));
+    if (!table.pfnEnumPorts(nullptr, 1, buffer.data(), static_cast<DWORD>(buffer.size()), &needed, &count)) return out;
+    count = std::min<DWORD>(count, static_cast<DWORD>(buffer.size() / sizeof(Info)));
+    for (DWORD i = 0; i < count; ++i)
+      if (auto name = reinterpret_cast<Info *>(buffer.data())[i].pName) out.push_back(Wide(name));
+    return out;
+  });
 }
 
-std::unique_ptr<PortWriter> OpenMonitorPort(const std::shared_ptr<MonitorDll> &dll, const PortDocument &doc) {
-  HANDLE port = nullptr;
-  BOOL opened;
-  if (dll->nt) {
-    std::u16string name = doc.port;
-    opened = dll->table.pfnOpenPort && dll->table.pfnOpenPort(name.data(), &port);
-  } else {
-    std::string name = Ansi(doc.port);
-    opened = dll->table9x.pfnOpenPort && dll->table9x.pfnOpenPort(name.data(), &port);
+// OpenPort; call with g_openPortsLock held.
+template <bool W>
+BOOL OpenMonitorHandle(const MonitorDll &dll, const std::u16string &port, HANDLE *handle) {
+  const auto &table = MonitorAbi<W>::Of(dll);
+  auto name = TextFor<W>(port);
+  *handle = nullptr;
+  return table.pfnOpenPort && table.pfnOpenPort(name.data(), handle);
+}
+
+std::unique_ptr<PortSession> OpenMonitorPort(const std::shared_ptr<MonitorDll> &dll, const PortDocument &doc) {
+  return WithAbi(*dll, [&]<bool W>() -> std::unique_ptr<PortSession> {
+    std::unique_ptr<MonitorPort<W>> session;
+    {
+      std::lock_guard<std::mutex> hold(g_openPortsLock);
+      HANDLE port = nullptr;
+      if (!OpenMonitorHandle<W>(*dll, doc.port, &port)) {
+        if (GetLastError() == ERROR_SUCCESS) SetLastError(ERROR_UNKNOWN_PORT);
+        return nullptr;
+      }
+      g_openPorts[Upcase(doc.port)] = port;
+      session = std::make_unique<MonitorPort<W>>(dll, doc.port, port);
+    }
+    if (!session->Start(doc)) {
+      if (GetLastError() == ERROR_SUCCESS) SetLastError(ERROR_NOT_READY);
+      return nullptr;
+    }
+    return session;
+  });
+}
+
+// GetPrinterDataFromPort for a value name; call with g_openPortsLock held.
+template <bool W>
+DWORD AskPort(const MonitorDll &dll, HANDLE port, const std::u16string &value, BYTE *data, DWORD size, DWORD *needed) {
+  const auto &table = MonitorAbi<W>::Of(dll);
+  if (!table.pfnGetPrinterDataFromPort) return ERROR_FILE_NOT_FOUND;
+  auto name = TextFor<W>(value);
+  DWORD returned = 0;
+  SetLastError(ERROR_SUCCESS);
+  using Text = typename MonitorAbi<W>::Char *;
+  if (table.pfnGetPrinterDataFromPort(port, 0, name.data(), nullptr, 0, reinterpret_cast<Text>(data), size, &returned)) {
+    *needed = std::min(returned, size);
+    return ERROR_SUCCESS;
   }
-  if (!opened) {
-    if (GetLastError() == ERROR_SUCCESS) SetLastError(ERROR_UNKNOWN_PORT);
-    return nullptr;
-  }
-  auto writer = std::make_unique<MonitorWriter>(dll, port);
-  if (!writer->Start(doc)) {
-    if (GetLastError() == ERROR_SUCCESS) SetLastError(ERROR_NOT_READY);
-    return nullptr;
-  }
-  return writer;
+  DWORD error = GetLastError();
+  if (error != ERROR_INSUFFICIENT_BUFFER && error != ERROR_MORE_DATA) return ERROR_FILE_NOT_FOUND;
+  *needed = returned;
+  return ERROR_MORE_DATA;
 }
 
 // The monitor DLL that offers a port; null for a port of the local
@@ -279,12 +338,30 @@ std::string PortCapturePath(const std::u16string &port) {
   return CurrentMachine().HostPath("ports/" + Utf8FromUtf16(name) + ".prn");
 }
 
+DWORD PortData(const std::u16string &port, const std::u16string &name, BYTE *data, DWORD size, DWORD *needed) {
+  *needed = 0;
+  bool unavailable = false;
+  std::shared_ptr<MonitorDll> dll = MonitorOfPort(port, &unavailable);
+  if (!dll) return ERROR_FILE_NOT_FOUND;
+  return WithAbi(*dll, [&]<bool W>() {
+    std::lock_guard<std::mutex> hold(g_openPortsLock);
+    auto open = g_openPorts.find(Upcase(port));
+    if (open != g_openPorts.end()) return AskPort<W>(*dll, open->second, name, data, size, needed);
+    HANDLE handle = nullptr;
+    if (!OpenMonitorHandle<W>(*dll, port, &handle)) return DWORD{ERROR_FILE_NOT_FOUND};
+    DWORD result = AskPort<W>(*dll, handle, name, data, size, needed);
+    const auto &table = MonitorAbi<W>::Of(*dll);
+    if (table.pfnClosePort) table.pfnClosePort(handle);
+    return result;
+  });
+}
+
 std::vector<std::u16string> MonitorDllPorts(const std::u16string &monitor, const std::u16string &dll) {
   std::shared_ptr<MonitorDll> loaded = LoadMonitor(monitor, dll);
   return loaded ? EnumMonitorPorts(*loaded) : std::vector<std::u16string>();
 }
 
-std::unique_ptr<PortWriter> OpenPortWriter(const PortDocument &doc) {
+std::unique_ptr<PortSession> OpenPortSession(const PortDocument &doc) {
   if (!doc.outputFile.empty()) {
     auto file = OpenFile(doc.outputFile);
     return file;
@@ -294,7 +371,7 @@ std::unique_ptr<PortWriter> OpenPortWriter(const PortDocument &doc) {
     SetLastError(ERROR_CANCELLED);
     return nullptr;
   }
-  if (IsNulPort(doc.port)) return std::make_unique<NulWriter>();
+  if (IsNulPort(doc.port)) return std::make_unique<NulPort>();
   if (IsDevicePort(doc.port)) {
     std::string path = PortCapturePath(doc.port);
     std::error_code ignored;
@@ -304,7 +381,7 @@ std::unique_ptr<PortWriter> OpenPortWriter(const PortDocument &doc) {
       SetLastError(Win32ErrorFromErrno(errno));
       return nullptr;
     }
-    return std::make_unique<CaptureWriter>(fd);
+    return std::make_unique<CapturePort>(fd);
   }
   bool unavailable = false;
   if (std::shared_ptr<MonitorDll> dll = MonitorOfPort(doc.port, &unavailable)) return OpenMonitorPort(dll, doc);

@@ -1,6 +1,7 @@
-// Where a job's bytes go: the port of its printer, through the built-in
-// local port monitor (LPTn:, COMn:, FILE:, NUL: and ports named by a file
-// path) or through the port monitor DLL that offers the port.
+// Where a job's bytes go, and what comes back: the port of its printer,
+// through the built-in local port monitor (LPTn:, COMn:, FILE:, NUL: and
+// ports named by a file path) or through the port monitor DLL that offers
+// the port.
 #pragma once
 
 #include <windows.h>
@@ -15,11 +16,14 @@ namespace quiv::spool {
 
 // One document on an open port: StartDocPort when made, EndDocPort and
 // ClosePort when ended or destroyed.
-class QUIV_INTERNAL PortWriter {
+class QUIV_INTERNAL PortSession {
  public:
-  virtual ~PortWriter();
+  virtual ~PortSession();
   // WritePort: FALSE with the last error set when the port fails.
   virtual BOOL Write(const BYTE *data, DWORD size, DWORD *written) = 0;
+  // ReadPort: what a bidirectional port answers. A port that only takes
+  // data fails with ERROR_NOT_SUPPORTED.
+  virtual BOOL Read(BYTE *data, DWORD size, DWORD *read);
   virtual void End() = 0;
 };
 
@@ -32,7 +36,16 @@ struct PortDocument {
 };
 
 // Opens the port for a document; null with the last error set.
-QUIV_INTERNAL std::unique_ptr<PortWriter> OpenPortWriter(const PortDocument &doc);
+QUIV_INTERNAL std::unique_ptr<PortSession> OpenPortSession(const PortDocument &doc);
+
+// A value the port's monitor DLL reads from the printer
+// (GetPrinterDataFromPort with control code 0 and the value's name), into
+// data of size bytes; *needed gets its size. ERROR_SUCCESS, ERROR_MORE_DATA
+// for a buffer too small, ERROR_FILE_NOT_FOUND when the port has no such
+// monitor or the monitor no such value. Goes through the port handle of a
+// document this process has open on the port, else opens the port for the
+// question alone.
+QUIV_INTERNAL DWORD PortData(const std::u16string &port, const std::u16string &name, BYTE *data, DWORD size, DWORD *needed);
 
 // The first port of a printer's comma-separated port list.
 QUIV_INTERNAL std::u16string FirstPort(const std::u16string &ports);
