@@ -88,7 +88,9 @@ TEST_F(JobTest, DocumentCallsNeedAnOpenDocument) {
     written = 7;
     EXPECT_FALSE(c.call(printer_, &byte, &written));
     EXPECT_EQ(DWORD{ERROR_SPL_NO_STARTDOC}, GetLastError());
-    if (c.name[0] == 'W' || c.name[0] == 'R') EXPECT_EQ(0u, written);
+    if (c.name[0] == 'W' || c.name[0] == 'R') {
+      EXPECT_EQ(0u, written);
+    }
   }
 }
 
