@@ -169,6 +169,9 @@ class JobSession {
  private:
   void Refresh();
   BOOL SpoolWrite(const BYTE *data, DWORD size);
+  // A printer that keeps printed jobs: what went straight to the port is
+  // copied into the spool file too, so that it holds the whole job.
+  void KeepCopy(const BYTE *data, DWORD size);
   BOOL Drain();
   // The counters of the job so far, into its record.
   void StoreProgress(JobRecord &r) const;
@@ -187,8 +190,8 @@ class JobSession {
   std::unique_ptr<PortSession> port_;  // set while the job streams to the port
   HANDLE spool_ = INVALID_HANDLE_VALUE;
   bool held_ = false, deleted_ = false;
-  // The printer keeps printed jobs: the whole job goes to the spool file,
-  // and the port gets it from there.
+  // The printer keeps printed jobs: the spool file holds the whole job,
+  // and spoolSent_ says how much of it the port has.
   bool keep_ = false;
   uint64_t seen_ = ~uint64_t{0};
   uint64_t size_ = 0, sent_ = 0, spooled_ = 0, spoolSent_ = 0;
@@ -277,6 +280,21 @@ void JobSession::Refresh() {
   held_ = (now.status & JOB_STATUS_PAUSED) || PrinterPaused(record_.printer);
 }
 
+void JobSession::KeepCopy(const BYTE *data, DWORD size) {
+  if (!size) return;
+  if (SpoolWrite(data, size)) {
+    spoolSent_ += size;
+    return;
+  }
+  // No room for the copy: the job prints on, but cannot print again.
+  if (spool_ != INVALID_HANDLE_VALUE) CloseHandle(spool_);
+  spool_ = INVALID_HANDLE_VALUE;
+  DeleteFileW(SpoolFilePath(record_.id).c_str());
+  sent_ += spooled_ + size;
+  spooled_ = spoolSent_ = 0;
+  keep_ = false;
+}
+
 BOOL JobSession::SpoolWrite(const BYTE *data, DWORD size) {
   if (spool_ == INVALID_HANDLE_VALUE) spool_ = OpenSpoolForWrite(record_.id);
   if (spool_ == INVALID_HANDLE_VALUE) return FALSE;
@@ -348,14 +366,6 @@ BOOL JobSession::WriteOutput(const BYTE *data, DWORD size, DWORD *written) {
     return FALSE;
   }
   if (size == 0) return TRUE;
-  if (keep_) {
-    if (!SpoolWrite(data, size)) return FALSE;
-    *written = size;
-    if (!driver_) size_ += size;
-    BOOL ok = port_ && !held_ ? Drain() : TRUE;
-    Progress(false);
-    return ok;
-  }
   if (port_ && !held_) {
     if (!Drain()) return FALSE;
     BOOL ok = SendToPort(*port_, record_.id, data, size, written, [&] {
@@ -363,7 +373,10 @@ BOOL JobSession::WriteOutput(const BYTE *data, DWORD size, DWORD *written) {
       Refresh();
       return deleted_;
     });
-    sent_ += *written;
+    if (keep_)
+      KeepCopy(data, *written);
+    else
+      sent_ += *written;
     if (!driver_) size_ += *written;
     Progress(false);
     return ok;
