@@ -1,5 +1,6 @@
 // quivctl's job commands: a queue held by a paused printer, listed, a job
-// deleted, the rest printed and found in the port's capture.
+// deleted, the rest printed and found in the port's capture; a printer
+// added on a port named by a file path prints into that file.
 
 #include <gtest/gtest.h>
 #include <stdio.h>
@@ -64,6 +65,14 @@ TEST(QuivctlJobs, QueueJobControlAndPortOutput) {
   EXPECT_EQ("bytes of b", std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()));
   Shell(ctl + "port-output FILE: 2>/dev/null", &code);
   EXPECT_EQ(1, code);
+
+  // A printer on a port named by a file path, made a port of its own.
+  machine.WriteFile("C:\\Out\\keep", "");
+  Shell(ctl + "add --name 'To File' --driver 'Tintline 460' --datafile 'C:\\Setup\\model.dat' --port 'C:\\Out\\job.prn'", &code);
+  ASSERT_EQ(0, code);
+  Shell(ctl + "print 'To File' " + host + "a", &code);
+  ASSERT_EQ(0, code);
+  EXPECT_EQ("bytes of a", machine.ReadFile("C:\\Out\\job.prn"));
 }
 
 }  // namespace
