@@ -3,7 +3,10 @@
 //   same bytes to a file with WriteFile, in turns within one run; the peak
 //   memory of the printing process (this one) is reported beside it;
 // - EnumJobs of a 1000-job queue (level 2, size query and fetch), beside
-//   reading the same rows from the job table with SQLite directly.
+//   reading the same rows from the job table with SQLite directly;
+// - GetPrinterData of a stored DWORD beside RegQueryValueEx of the same
+//   value on an open key, and of a value the printer lacks (which asks the
+//   printer's port whether its monitor knows it).
 #include <windows.h>
 #include <winspool.h>
 
@@ -167,6 +170,44 @@ void BM_Queue_SqliteThenEnumJobs(benchmark::State &state) {
 
 BENCHMARK(BM_Queue_SqliteThenEnumJobs)->Repetitions(5)->ReportAggregatesOnly(true);
 
+void BM_PrinterData_RegistryThenGetPrinterData(benchmark::State &state) {
+  Prepare();
+  HANDLE printer = nullptr;
+  PRINTER_DEFAULTSW all = {nullptr, nullptr, PRINTER_ALL_ACCESS};
+  OpenPrinterW(const_cast<LPWSTR>(u"Queue Printer"), &printer, &all);
+  DWORD pens = 2;
+  SetPrinterDataW(printer, const_cast<LPWSTR>(u"QuivPenNumber"), REG_DWORD, reinterpret_cast<LPBYTE>(&pens), sizeof pens);
+  HKEY key = nullptr;
+  RegOpenKeyExW(HKEY_LOCAL_MACHINE, u"SYSTEM\\CurrentControlSet\\Control\\Print\\Printers\\Queue Printer\\PrinterDriverData", 0,
+                KEY_READ, &key);
+  double registryNanos = 0, storedNanos = 0, missingNanos = 0;
+  for (auto _ : state) {
+    DWORD value = 0, type = 0, size = sizeof value, needed = 0;
+    auto t0 = std::chrono::steady_clock::now();
+    LONG read = RegQueryValueExW(key, u"QuivPenNumber", nullptr, &type, reinterpret_cast<LPBYTE>(&value), &size);
+    auto t1 = std::chrono::steady_clock::now();
+    DWORD stored = GetPrinterDataW(printer, const_cast<LPWSTR>(u"QuivPenNumber"), &type, reinterpret_cast<LPBYTE>(&value),
+                                   sizeof value, &needed);
+    auto t2 = std::chrono::steady_clock::now();
+    DWORD missing = GetPrinterDataW(printer, const_cast<LPWSTR>(u"NotStored"), &type, reinterpret_cast<LPBYTE>(&value),
+                                    sizeof value, &needed);
+    auto t3 = std::chrono::steady_clock::now();
+    if (read != ERROR_SUCCESS || stored != ERROR_SUCCESS || missing != ERROR_FILE_NOT_FOUND)
+      return state.SkipWithError("a value read failed");
+    registryNanos += std::chrono::duration<double, std::nano>(t1 - t0).count();
+    storedNanos += std::chrono::duration<double, std::nano>(t2 - t1).count();
+    missingNanos += std::chrono::duration<double, std::nano>(t3 - t2).count();
+  }
+  RegCloseKey(key);
+  ClosePrinter(printer);
+  double runs = double(state.iterations());
+  state.counters["registry_us"] = registryNanos / runs / 1e3;
+  state.counters["stored_us"] = storedNanos / runs / 1e3;
+  state.counters["missing_us"] = missingNanos / runs / 1e3;
+}
+
+BENCHMARK(BM_PrinterData_RegistryThenGetPrinterData)->Repetitions(5)->ReportAggregatesOnly(true);
+
 }  // namespace
 
 int main(int argc, char **argv) {
@@ -180,6 +221,11 @@ int main(int argc, char **argv) {
   const char *queue = "BM_Queue_SqliteThenEnumJobs";
   quiv::bench::PrintRatio("EnumJobs level 2 of 1000 jobs vs the same rows from SQLite", reporter.Counter(queue, "EnumJobs_us"),
                           reporter.Counter(queue, "sqlite_us"), "us", "report");
+  const char *data = "BM_PrinterData_RegistryThenGetPrinterData";
+  quiv::bench::PrintRatio("GetPrinterData of a stored DWORD vs RegQueryValueEx on an open key",
+                          reporter.Counter(data, "stored_us"), reporter.Counter(data, "registry_us"), "us", "report");
+  quiv::bench::PrintRatio("GetPrinterData of a value the printer lacks vs one it holds", reporter.Counter(data, "missing_us"),
+                          reporter.Counter(data, "stored_us"), "us", "report");
   g_pMachine.reset();
   benchmark::Shutdown();
   return 0;
