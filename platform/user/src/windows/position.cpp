@@ -15,6 +15,7 @@ QUIV_INTERNAL void SendSizeAndMove(HWND hwnd);
 QUIV_INTERNAL void ActivateOtherWindow(HWND leaving);
 QUIV_INTERNAL bool RemoteWindowCommand(HWND hwnd, UINT command, WPARAM wParam);
 QUIV_INTERNAL void SyncPaint(HWND hwnd);
+QUIV_INTERNAL void RepaintAfterPosition(HWND hwnd, const RECT &oldRect, bool wasVisible, bool moved, bool sized);
 }  // namespace quiv::user
 
 using namespace quiv;
@@ -217,6 +218,7 @@ BOOL WINAPI SetWindowPos(HWND hwnd, HWND after, int x, int y, int cx, int cy, UI
   if (IsTopLevel(*w)) PublishWindow(*w);
   if (showing && IsTopLevel(*w) && !(flags & SWP_NOACTIVATE)) Activate(hwnd);
   if (showing && !(flags & SWP_NOREDRAW)) SyncPaint(hwnd);
+  if (!(flags & SWP_NOREDRAW)) RepaintAfterPosition(hwnd, old, wasVisible, moved, sized);
 
   bool clientMoved = moved || newClient.left != oldClient.left || newClient.top != oldClient.top;
   bool clientSized = (newClient.right - newClient.left) != (oldClient.right - oldClient.left) ||
