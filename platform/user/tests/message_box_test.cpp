@@ -1,5 +1,6 @@
 // MessageBox without a user: the journal line, the default button, the
-// hook's answers; the export table of user32.dll.
+// hook's answers; WinHelp and ExitWindowsEx, which only the journal sees;
+// SystemParametersInfo; the export table of user32.dll.
 
 #include <windows.h>
 
@@ -66,6 +67,66 @@ TEST_F(MessageBoxTest, HookAnswersAndJournalRecords) {
   EXPECT_NE(journal.find("\"icon\":\"warning\",\"default\":\"ok\",\"answer\":\"ok\""), std::string::npos);
   EXPECT_TRUE(MessageBeep(MB_ICONASTERISK));
   EXPECT_NE(Journal().find("\"event\":\"beep\",\"type\":64"), std::string::npos);
+}
+
+// The machine has no help viewer and never shuts down: the journal holds
+// what each call asked for.
+TEST_F(MessageBoxTest, HelpAndShutdownAreJournalled) {
+  HWND dialog = CreateWindowExW(0, u"#32770", u"d", WS_POPUP, 0, 0, 10, 10, nullptr, nullptr, nullptr, nullptr);
+  HWND button =
+      CreateWindowExW(0, u"Button", u"b", WS_CHILD, 0, 0, 5, 5, dialog, reinterpret_cast<HMENU>(1502), nullptr, nullptr);
+  const DWORD ids[] = {1501, 100, 1502, 200, 0, 0};
+  EXPECT_TRUE(WinHelpA(dialog, "C:\\help\\tl460.hlp", HELP_CONTEXT, 36));
+  EXPECT_TRUE(WinHelpW(button, u"tl460.hlp", HELP_CONTEXTMENU, reinterpret_cast<ULONG_PTR>(ids)));
+  EXPECT_TRUE(WinHelpA(dialog, "tl460.hlp", HELP_KEY, reinterpret_cast<ULONG_PTR>("paper")));
+  EXPECT_TRUE(WinHelpA(dialog, nullptr, HELP_QUIT, 0));
+  EXPECT_TRUE(ExitWindowsEx(EWX_REBOOT | EWX_FORCE, 0));
+  std::string journal = Journal();
+  EXPECT_NE(journal.find("\"file\":\"C:\\\\help\\\\tl460.hlp\",\"command\":\"context\",\"code\":1,\"topic\":36"),
+            std::string::npos)
+      << journal;
+  // The id table, and the topic of the control the help was asked for.
+  EXPECT_NE(journal.find("\"command\":\"contextmenu\",\"code\":10,\"ids\":[[1501,100],[1502,200]],\"topic\":200"),
+            std::string::npos);
+  EXPECT_NE(journal.find("\"command\":\"key\",\"code\":257,\"key\":\"paper\""), std::string::npos);
+  EXPECT_NE(journal.find("\"command\":\"quit\""), std::string::npos);
+  EXPECT_NE(journal.find("\"event\":\"exitwindows\",\"action\":\"reboot\",\"flags\":6,\"force\":1"), std::string::npos);
+  DestroyWindow(dialog);
+}
+
+// The classic scheme's settings as Windows 2000 gives them.
+TEST_F(MessageBoxTest, SystemParametersDescribeTheClassicScheme) {
+  NONCLIENTMETRICSW metrics{};
+  metrics.cbSize = sizeof metrics;
+  ASSERT_TRUE(SystemParametersInfoW(SPI_GETNONCLIENTMETRICS, sizeof metrics, &metrics, 0));
+  EXPECT_EQ(metrics.iCaptionHeight, GetSystemMetrics(SM_CYCAPTION) - 1);
+  EXPECT_EQ(metrics.iMenuHeight, GetSystemMetrics(SM_CYMENU) - 1);
+  EXPECT_EQ(metrics.iScrollWidth, GetSystemMetrics(SM_CXVSCROLL));
+  EXPECT_EQ(metrics.lfCaptionFont.lfWeight, FW_BOLD);
+  EXPECT_EQ(metrics.lfMenuFont.lfHeight, -11);
+  EXPECT_EQ(std::u16string(reinterpret_cast<const char16_t *>(metrics.lfMessageFont.lfFaceName)), u"Tahoma");
+  NONCLIENTMETRICSA narrow{};
+  narrow.cbSize = sizeof narrow;
+  ASSERT_TRUE(SystemParametersInfoA(SPI_GETNONCLIENTMETRICS, 0, &narrow, 0));
+  EXPECT_STREQ(narrow.lfMenuFont.lfFaceName, "Tahoma");
+  narrow.cbSize = 8;
+  EXPECT_FALSE(SystemParametersInfoA(SPI_GETNONCLIENTMETRICS, 0, &narrow, 0));
+
+  ICONMETRICSW icons{};
+  icons.cbSize = sizeof icons;
+  ASSERT_TRUE(SystemParametersInfoW(SPI_GETICONMETRICS, sizeof icons, &icons, 0));
+  EXPECT_EQ(icons.iHorzSpacing, GetSystemMetrics(SM_CXICONSPACING));
+  RECT work;
+  ASSERT_TRUE(SystemParametersInfoW(SPI_GETWORKAREA, 0, &work, 0));
+  EXPECT_EQ(work.bottom, 768 - 28);
+  UINT lines = 0;
+  BOOL flag = FALSE;
+  EXPECT_TRUE(SystemParametersInfoW(SPI_GETWHEELSCROLLLINES, 0, &lines, 0));
+  EXPECT_EQ(lines, 3u);
+  EXPECT_TRUE(SystemParametersInfoW(SPI_GETGRADIENTCAPTIONS, 0, &flag, 0));
+  EXPECT_TRUE(flag);
+  EXPECT_FALSE(SystemParametersInfoW(0x7777, 0, &flag, 0));
+  EXPECT_EQ(GetLastError(), DWORD(ERROR_INVALID_PARAMETER));
 }
 
 TEST(User32Exports, EveryExportResolves) {

@@ -1,81 +1,14 @@
 // DLGTEMPLATE and DLGTEMPLATEEX, read through a bounds-checked view.
 
-#include <cstring>
-
 #include "quiv/kernel/unicode.h"
 #include "quiv/user/dialogs.h"
+#include "quiv/user/resource_reader.h"
 
 namespace quiv::user {
 
-namespace {
-
-class Reader {
- public:
-  Reader(const BYTE *data, size_t size) : data_(data), size_(size) {}
-  bool ok() const { return ok_; }
-  WORD Word() {
-    WORD v = 0;
-    Read(&v, 2);
-    return v;
-  }
-  DWORD Dword() {
-    DWORD v = 0;
-    Read(&v, 4);
-    return v;
-  }
-  short Short() { return short(Word()); }
-  BYTE Byte() {
-    BYTE v = 0;
-    Read(&v, 1);
-    return v;
-  }
-  std::u16string String() {
-    std::u16string s;
-    for (;;) {
-      char16_t c = char16_t(Word());
-      if (!ok_ || c == 0) return s;
-      s += c;
-    }
-  }
-  NameOrOrdinal Field() {
-    NameOrOrdinal f;
-    WORD first = Word();
-    if (first == 0xFFFF) {
-      f.ordinal = Word();
-    } else if (first != 0) {
-      f.name += char16_t(first);
-      f.name += String();
-    }
-    return f;
-  }
-  void AlignDword() { pos_ = (pos_ + 3) & ~size_t(3); }
-  std::vector<BYTE> Bytes(size_t n) {
-    std::vector<BYTE> out(n);
-    if (n) Read(out.data(), n);
-    return out;
-  }
-
- private:
-  void Read(void *to, size_t n) {
-    if (!ok_ || pos_ + n > size_) {
-      ok_ = false;
-      memset(to, 0, n);
-      return;
-    }
-    memcpy(to, data_ + pos_, n);
-    pos_ += n;
-  }
-  const BYTE *data_;
-  size_t size_;
-  size_t pos_ = 0;
-  bool ok_ = true;
-};
-
-}  // namespace
-
 std::optional<DialogTemplate> ParseDialogTemplate(const BYTE *data, size_t size) {
   if (!data) return std::nullopt;
-  Reader r(data, size);
+  ResourceReader r(data, size);
   DialogTemplate t;
   WORD version = r.Word();
   WORD signature = r.Word();
@@ -153,6 +86,17 @@ std::u16string ItemClassName(const NameOrOrdinal &cls) {
     default:
       return u"#" + Utf16FromUtf8(std::to_string(cls.ordinal));
   }
+}
+
+bool FindResourceData(HINSTANCE instance, const void *name, WORD type, bool unicode, const BYTE **data, size_t *size) {
+  LPCWSTR typeName = reinterpret_cast<LPCWSTR>(uintptr_t(type));
+  HRSRC res = unicode ? FindResourceW(instance, static_cast<LPCWSTR>(name), typeName)
+                      : FindResourceA(instance, static_cast<LPCSTR>(name), reinterpret_cast<LPCSTR>(typeName));
+  if (!res) return false;
+  HGLOBAL loaded = LoadResource(instance, res);
+  *data = static_cast<const BYTE *>(LockResource(loaded));
+  *size = SizeofResource(instance, res);
+  return *data != nullptr;
 }
 
 }  // namespace quiv::user

@@ -9,6 +9,7 @@
 #include "quiv/kernel/clock.h"
 #include "quiv/kernel/unicode.h"
 #include "quiv/user/dialogs.h"
+#include "quiv/user/resource_reader.h"
 #include "quiv/user/journal.h"
 #include "quiv/user/queue.h"
 #include "quiv/user/windows.h"
@@ -155,14 +156,8 @@ HWND Create(HINSTANCE instance, const BYTE *data, size_t size, HWND parent, DLGP
 }
 
 bool FindTemplate(HINSTANCE instance, const void *name, bool unicode, const BYTE **data, size_t *size, int *id) {
-  HRSRC res = unicode ? FindResourceW(instance, static_cast<LPCWSTR>(name), reinterpret_cast<LPCWSTR>(5))
-                      : FindResourceA(instance, static_cast<LPCSTR>(name), reinterpret_cast<LPCSTR>(5));
-  if (!res) return false;
-  HGLOBAL loaded = LoadResource(instance, res);
-  *data = static_cast<const BYTE *>(LockResource(loaded));
-  *size = SizeofResource(instance, res);
   *id = IS_INTRESOURCE(name) ? int(reinterpret_cast<uintptr_t>(name)) : -1;
-  return *data != nullptr;
+  return FindResourceData(instance, name, 5, unicode, data, size);
 }
 
 // How long a modal dialog waits for an answer that never comes: machine

@@ -58,10 +58,12 @@ void NoteInput(UINT msg, WPARAM wParam) {
 }
 
 QUIV_INTERNAL void ForgetPaint(HWND hwnd);
+QUIV_INTERNAL void ForgetWindowMenus(HWND hwnd);
 
 void ForgetWindow(HWND hwnd) {
   KillWindowTimers(hwnd);
   ForgetPaint(hwnd);
+  ForgetWindowMenus(hwnd);
   ThreadQueue &queue = CurrentQueue();
   if (queue.capture == hwnd) queue.capture = nullptr;
   if (queue.focus == hwnd) queue.focus = nullptr;

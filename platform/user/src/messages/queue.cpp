@@ -17,6 +17,7 @@
 #include "quiv/kernel/waitable.h"
 
 namespace quiv::user {
+QUIV_INTERNAL void NoteInput(UINT msg, WPARAM wParam);
 
 namespace {
 
@@ -236,6 +237,7 @@ bool PeekOnce(ThreadQueue &queue, MSG *out, HWND filter, UINT first, UINT last, 
   while (ServeOneSent(queue)) {
   }
   bool remove = (flags & PM_REMOVE) != 0;
+  bool posted = false;
   {
     std::lock_guard<std::mutex> hold(queue.lock);
     queue.newBits = 0;
@@ -243,13 +245,19 @@ bool PeekOnce(ThreadQueue &queue, MSG *out, HWND filter, UINT first, UINT last, 
       if (!RangePasses(first, last, it->message) || !WindowPasses(filter, it->hwnd)) continue;
       *out = *it;
       if (remove) queue.posted.erase(it);
-      return true;
+      posted = true;
+      break;
     }
-    if (queue.quit) {
+    if (!posted && queue.quit) {
       *out = MSG{nullptr, WM_QUIT, WPARAM(queue.quitCode), 0, 0, {}};
       if (remove) queue.quit = false;
       return true;
     }
+  }
+  if (posted) {
+    // The key and button states follow the input the thread takes.
+    if (remove) NoteInput(out->message, out->wParam);
+    return true;
   }
   if (RangePasses(first, last, WM_PAINT) && TakePaintMessage(queue, filter, out)) return true;
   return TakeDueTimer(queue, filter, first, last, remove, out);

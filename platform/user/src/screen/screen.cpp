@@ -141,22 +141,156 @@ DWORD WINAPI GetSysColor(int index) {
 }
 
 namespace {
-BOOL ParametersInfo(UINT action, UINT param, PVOID out) {
-  (void)param;
+
+// A font of the classic scheme: Tahoma, 8 points at 96 dpi, in the
+// character set of the machine's code page.
+template <typename LogFont>
+void SchemeFont(LogFont *font, LONG weight) {
+  *font = LogFont{};
+  font->lfHeight = -11;
+  font->lfWeight = weight;
+  switch (GetACP()) {
+    case 1251:
+      font->lfCharSet = RUSSIAN_CHARSET;
+      break;
+    case 1250:
+      font->lfCharSet = EASTEUROPE_CHARSET;
+      break;
+    default:
+      font->lfCharSet = ANSI_CHARSET;
+      break;
+  }
+  const char face[] = "Tahoma";
+  for (size_t i = 0; i < sizeof face; ++i) font->lfFaceName[i] = face[i];
+}
+
+template <typename Metrics>
+BOOL NonClientMetrics(Metrics *m) {
+  if (!m || m->cbSize != sizeof(Metrics)) return SetLastError(ERROR_INVALID_PARAMETER), FALSE;
+  m->iBorderWidth = 1;
+  m->iScrollWidth = m->iScrollHeight = GetSystemMetrics(SM_CXVSCROLL);
+  m->iCaptionWidth = m->iCaptionHeight = GetSystemMetrics(SM_CXSIZE);
+  m->iSmCaptionWidth = m->iSmCaptionHeight = GetSystemMetrics(SM_CXSMSIZE);
+  m->iMenuWidth = m->iMenuHeight = GetSystemMetrics(SM_CYMENU) - 1;
+  SchemeFont(&m->lfCaptionFont, FW_BOLD);
+  SchemeFont(&m->lfSmCaptionFont, FW_BOLD);
+  SchemeFont(&m->lfMenuFont, FW_NORMAL);
+  SchemeFont(&m->lfStatusFont, FW_NORMAL);
+  SchemeFont(&m->lfMessageFont, FW_NORMAL);
+  return TRUE;
+}
+
+template <typename Metrics>
+BOOL IconMetrics(Metrics *m) {
+  if (!m || m->cbSize != sizeof(Metrics)) return SetLastError(ERROR_INVALID_PARAMETER), FALSE;
+  m->iHorzSpacing = GetSystemMetrics(SM_CXICONSPACING);
+  m->iVertSpacing = GetSystemMetrics(SM_CYICONSPACING);
+  m->iTitleWrap = TRUE;
+  SchemeFont(&m->lfFont, FW_NORMAL);
+  return TRUE;
+}
+
+// The settings that are one number, as a freshly installed Windows 2000
+// has them.
+struct NumberSetting {
+  UINT action;
+  UINT value;
+};
+constexpr NumberSetting kNumberSettings[] = {
+    {SPI_GETBEEP, TRUE},
+    {SPI_GETBORDER, 1},
+    {SPI_GETKEYBOARDSPEED, 31},
+    {SPI_GETKEYBOARDDELAY, 1},
+    {SPI_GETSCREENSAVETIMEOUT, 900},
+    {SPI_GETSCREENSAVEACTIVE, FALSE},
+    {SPI_GETICONTITLEWRAP, TRUE},
+    {SPI_GETMENUDROPALIGNMENT, FALSE},
+    {SPI_GETDRAGFULLWINDOWS, TRUE},
+    {SPI_GETKEYBOARDPREF, FALSE},
+    {SPI_GETSCREENREADER, FALSE},
+    {SPI_GETFONTSMOOTHING, FALSE},
+    {SPI_GETSHOWSOUNDS, FALSE},
+    {SPI_GETMOUSEHOVERWIDTH, 4},
+    {SPI_GETMOUSEHOVERHEIGHT, 4},
+    {SPI_GETMOUSEHOVERTIME, 400},
+    {SPI_GETWHEELSCROLLLINES, 3},
+    {SPI_GETMENUSHOWDELAY, 400},
+    {SPI_GETMOUSESPEED, 10},
+    {SPI_GETSCREENSAVERRUNNING, FALSE},
+    {SPI_GETACTIVEWINDOWTRACKING, FALSE},
+    {SPI_GETMENUANIMATION, TRUE},
+    {SPI_GETCOMBOBOXANIMATION, TRUE},
+    {SPI_GETLISTBOXSMOOTHSCROLLING, TRUE},
+    {SPI_GETGRADIENTCAPTIONS, TRUE},
+    {SPI_GETKEYBOARDCUES, FALSE},
+    {SPI_GETHOTTRACKING, TRUE},
+    {SPI_GETMENUFADE, FALSE},
+    {SPI_GETSELECTIONFADE, TRUE},
+    {SPI_GETTOOLTIPANIMATION, TRUE},
+    {SPI_GETTOOLTIPFADE, TRUE},
+    {SPI_GETCURSORSHADOW, FALSE},
+    {SPI_GETUIEFFECTS, TRUE},
+    {SPI_GETFOREGROUNDLOCKTIMEOUT, 200000},
+    {SPI_GETCARETWIDTH, 1},
+    {SPI_GETFOCUSBORDERWIDTH, 1},
+    {SPI_GETFOCUSBORDERHEIGHT, 1},
+};
+
+BOOL ParametersInfo(UINT action, PVOID out, bool unicode) {
+  if (!out) return SetLastError(ERROR_INVALID_PARAMETER), FALSE;
   switch (action) {
     case SPI_GETWORKAREA:
-      if (!out) return SetLastError(ERROR_INVALID_PARAMETER), FALSE;
       *static_cast<RECT *>(out) = RECT{0, 0, kScreenWidth, kWorkHeight};
       return TRUE;
+    case SPI_GETNONCLIENTMETRICS:
+      return unicode ? NonClientMetrics(static_cast<NONCLIENTMETRICSW *>(out))
+                     : NonClientMetrics(static_cast<NONCLIENTMETRICSA *>(out));
+    case SPI_GETICONMETRICS:
+      return unicode ? IconMetrics(static_cast<ICONMETRICSW *>(out)) : IconMetrics(static_cast<ICONMETRICSA *>(out));
+    case SPI_GETICONTITLELOGFONT:
+      if (unicode)
+        SchemeFont(static_cast<LOGFONTW *>(out), FW_NORMAL);
+      else
+        SchemeFont(static_cast<LOGFONTA *>(out), FW_NORMAL);
+      return TRUE;
+    case SPI_GETMINIMIZEDMETRICS: {
+      auto *m = static_cast<MINIMIZEDMETRICS *>(out);
+      if (m->cbSize != sizeof *m) return SetLastError(ERROR_INVALID_PARAMETER), FALSE;
+      m->iWidth = 160;
+      m->iHorzGap = m->iVertGap = 0;
+      m->iArrange = 8;  // ARW_HIDE: minimized windows leave the screen
+      return TRUE;
+    }
+    case SPI_ICONHORIZONTALSPACING:
+    case SPI_ICONVERTICALSPACING:
+      *static_cast<int *>(out) = GetSystemMetrics(action == SPI_ICONHORIZONTALSPACING ? SM_CXICONSPACING : SM_CYICONSPACING);
+      return TRUE;
+    case SPI_GETMOUSE: {
+      // The two thresholds and the acceleration.
+      int *mouse = static_cast<int *>(out);
+      mouse[0] = 6;
+      mouse[1] = 10;
+      mouse[2] = 1;
+      return TRUE;
+    }
+    case SPI_GETDEFAULTINPUTLANG:
+      *static_cast<HKL *>(out) = GetKeyboardLayout(0);
+      return TRUE;
     default:
+      for (const NumberSetting &setting : kNumberSettings)
+        if (setting.action == action) {
+          // BOOL and UINT settings both take a 32-bit value.
+          *static_cast<UINT *>(out) = setting.value;
+          return TRUE;
+        }
       SetLastError(ERROR_INVALID_PARAMETER);
       return FALSE;
   }
 }
 }  // namespace
 
-BOOL WINAPI SystemParametersInfoW(UINT action, UINT param, PVOID out, UINT) { return ParametersInfo(action, param, out); }
-BOOL WINAPI SystemParametersInfoA(UINT action, UINT param, PVOID out, UINT) { return ParametersInfo(action, param, out); }
+BOOL WINAPI SystemParametersInfoW(UINT action, UINT, PVOID out, UINT) { return ParametersInfo(action, out, true); }
+BOOL WINAPI SystemParametersInfoA(UINT action, UINT, PVOID out, UINT) { return ParametersInfo(action, out, false); }
 
 BOOL WINAPI SetRect(LPRECT r, int left, int top, int right, int bottom) {
   if (!r) return FALSE;

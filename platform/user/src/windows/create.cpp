@@ -93,6 +93,15 @@ HWND Create(CreateArgs args) {
     if (args.cx == CW_USEDEFAULT) args.cx = args.cy = 0;
   }
 
+  // A top-level window without a menu of its own gets its class's.
+  if (!(args.style & WS_CHILD) && !args.menu && !cls->menuName.empty()) {
+    const std::u16string &name = cls->menuName;
+    bool number = name.size() > 1 && name[0] == u'#';
+    LPCWSTR resource =
+        number ? MAKEINTRESOURCEW(std::stoi(Utf8FromUtf16(name.substr(1)))) : reinterpret_cast<LPCWSTR>(name.c_str());
+    args.menu = LoadMenuW(args.instance ? args.instance : cls->instance, resource);
+  }
+
   HWND hwnd = NewWindowHandle();
   if (!hwnd) return SetLastError(ERROR_NOT_ENOUGH_MEMORY), nullptr;
   ThreadQueue &queue = CurrentQueue();

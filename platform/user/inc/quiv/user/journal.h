@@ -46,6 +46,9 @@ struct UiHook {
   // A modal dialog has been shown and waits for its user: the hook acts on
   // it (clicks, typing, EndDialog) before the dialog's loop runs.
   std::function<void(HWND dialog)> dialog;
+  // A popup menu about to open (TrackPopupMenu): the command to choose,
+  // found anywhere in it or its submenus, or 0 to close it unchosen.
+  std::function<UINT(HMENU menu, HWND owner)> menu;
   // Every journal line.
   std::function<void(const std::string &line)> journal;
 };
