@@ -6,6 +6,10 @@
 
 #include <gtest/gtest.h>
 
+#include <filesystem>
+#include <fstream>
+#include <string>
+
 #include "message_log.h"
 #include "test_machine.h"
 
@@ -386,3 +390,29 @@ TEST_F(WindowsTest, FindAndEnumerate) {
 }
 
 }  // namespace
+
+// The machine's window table is a run segment: a torn or foreign
+// run/windows is rebuilt, and windows work over the new one.
+TEST(MachineWindowTable, RebuildsADamagedTable) {
+  quiv::testing::TestMachine machine;
+  std::string path = machine.Root() + "/run/windows";
+  std::filesystem::create_directories(machine.Root() + "/run");
+  {
+    std::ofstream garbage(path, std::ios::binary);
+    garbage << std::string(4096, '\x5a');
+  }
+  WNDCLASSA wc{};
+  wc.lpfnWndProc = DefWindowProcA;
+  wc.lpszClassName = "TableProbe";
+  RegisterClassA(&wc);
+  HWND w = CreateWindowExA(0, "TableProbe", "probe", WS_POPUP, 0, 0, 10, 10, nullptr, nullptr, nullptr, nullptr);
+  ASSERT_NE(w, nullptr);
+  EXPECT_EQ(FindWindowA("TableProbe", "probe"), w);
+  EXPECT_GE(RegisterWindowMessageA("QuivProbeMessage"), 0xC000u);
+  std::ifstream in(path, std::ios::binary);
+  uint32_t magic = 0;
+  in.read(reinterpret_cast<char *>(&magic), sizeof magic);
+  EXPECT_EQ(magic, 0x51574e44u);
+  EXPECT_GT(std::filesystem::file_size(path), 4096u);
+  DestroyWindow(w);
+}

@@ -1,15 +1,17 @@
 // The machine-wide table of processes, queue threads, top-level windows and
-// registered messages in run/windows.
+// registered messages in run/windows, a run segment: its header tells a
+// table of this layout from a torn or foreign file, and a table nobody
+// holds is rebuilt empty.
 
 #include <fcntl.h>
-#include <sys/mman.h>
-#include <sys/stat.h>
 #include <unistd.h>
 
 #include <cstring>
 #include <mutex>
 
+#include "quiv/kernel/clock.h"
 #include "quiv/kernel/machine.h"
+#include "quiv/kernel/run_segment.h"
 #include "quiv/kernel/unicode.h"
 #include "quiv/user/machine_windows.h"
 #include "quiv/kernel/waitable.h"
@@ -18,7 +20,6 @@ namespace quiv::user {
 
 namespace {
 
-constexpr uint32_t kMagic = 0x51574e44;  // "QWND"
 constexpr unsigned kMaxThreads = 1024;
 constexpr unsigned kMaxTopWindows = 2048;
 constexpr unsigned kMaxMessageNames = 2048;
@@ -52,8 +53,7 @@ struct NameEntry {
 };
 
 struct Segment {
-  std::atomic<uint32_t> magic;  // 0 new, 1 being set up, kMagic ready
-  uint32_t version;
+  RunSegmentHeader header;
   SyncLock lock;
   uint64_t nextOrder;
   uint32_t messageCount;
@@ -63,8 +63,14 @@ struct Segment {
   NameEntry messages[kMaxMessageNames];
 };
 
-// The byte of the file each process keeps locked while it lives, past the end.
-off_t LockOffset(unsigned slot) { return off_t(sizeof(Segment)) + 4096 + slot; }
+static_assert(offsetof(Segment, lock) == kRunSegmentLockOffset);
+
+// Windows live no longer than their processes: a table nobody holds
+// starts empty.
+constexpr RunSegmentKind kSegmentKind = {"windows", 0x51574e44, 2, sizeof(Segment), sizeof(Segment), true};
+
+// The byte of the file each process keeps locked while it lives.
+off_t LockOffset(unsigned slot) { return off_t(kRunSegmentLiveBase + slot); }
 
 struct Attachment {
   std::string root;
@@ -84,7 +90,7 @@ bool SlotAlive(int fd, unsigned slot) {
   probe.l_whence = SEEK_SET;
   probe.l_start = LockOffset(slot);
   probe.l_len = 1;
-  if (fcntl(fd, F_GETLK, &probe) != 0) return true;
+  if (fcntl(fd, F_OFD_GETLK, &probe) != 0) return true;
   return probe.l_type != F_UNLCK;
 }
 
@@ -119,31 +125,18 @@ Attachment *Attach() {
     g_attached = Attachment();
     ++g_generation;
   }
-  std::string folder = machine.HostPath("run");
-  mkdir(folder.c_str(), 0777);
-  std::string path = folder + "/windows";
-  int fd = open(path.c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0666);
-  if (fd < 0) return nullptr;
-  struct stat st;
-  if (fstat(fd, &st) != 0 || (st.st_size < off_t(sizeof(Segment)) && ftruncate(fd, sizeof(Segment)) != 0)) {
-    close(fd);
-    return nullptr;
-  }
-  void *map = mmap(nullptr, sizeof(Segment), PROT_READ | PROT_WRITE, MAP_SHARED, fd, 0);
-  if (map == MAP_FAILED) {
-    close(fd);
-    return nullptr;
-  }
-  Segment *s = static_cast<Segment *>(map);
-  uint32_t expected = 0;
-  if (s->magic.compare_exchange_strong(expected, 1)) {
-    s->lock.Init(true);
-    s->version = 1;
-    s->nextOrder = 1;
-    s->magic.store(kMagic, std::memory_order_release);
-  } else {
-    while (s->magic.load(std::memory_order_acquire) != kMagic) usleep(100);
-  }
+  int fd = -1;
+  void *base = OpenRunSegment(
+      machine.root, kSegmentKind, MachineStartStamp(),
+      [](void *at, RunSegmentState state) {
+        auto *s = static_cast<Segment *>(at);
+        if (state == RunSegmentState::Shared) return;
+        s->lock.Init(true);
+        s->nextOrder = 1;
+      },
+      &fd);
+  if (!base) return nullptr;
+  Segment *s = static_cast<Segment *>(base);
   g_attached.root = machine.root;
   g_attached.fd = fd;
   g_attached.segment = s;
@@ -159,7 +152,7 @@ Attachment *Attach() {
     hold.l_whence = SEEK_SET;
     hold.l_start = LockOffset(slot);
     hold.l_len = 1;
-    if (fcntl(fd, F_SETLK, &hold) != 0) continue;
+    if (fcntl(fd, F_OFD_SETLK, &hold) != 0) continue;
     s->processes[slot].pid = static_cast<uint32_t>(getpid());
     s->processes[slot].nextIndex = 1;
     g_attached.slot = int(slot);
@@ -176,6 +169,9 @@ bool WithSegment(Fn fn) {
   Attachment *a = Attach();
   if (!a || a->slot < 0) return false;
   a->segment->lock.Lock();
+  // A process that died inside the lock may have left its entries half
+  // written: they go with it.
+  if (a->segment->lock.TakeRecovery()) Sweep(*a);
   fn(*a, *a->segment);
   a->segment->lock.Unlock();
   return true;
