@@ -635,6 +635,58 @@ static_assert(offsetof(DEVMODEW, dmReserved1) == 204 && offsetof(DEVMODEW, dmRes
 static_assert(offsetof(DEVMODEW, dmPanningWidth) == 212 && offsetof(DEVMODEW, dmPanningHeight) == 216, "DEVMODEW layout");
 #endif
 
+/* ---- Printing ---- */
+QUIV_EXTERN_C_BEGIN
+
+typedef struct _DOCINFOA {
+  int cbSize;
+  LPCSTR lpszDocName;
+  LPCSTR lpszOutput;
+  LPCSTR lpszDatatype;
+  DWORD fwType;
+} DOCINFOA, *LPDOCINFOA;
+
+typedef struct _DOCINFOW {
+  int cbSize;
+  LPCWSTR lpszDocName;
+  LPCWSTR lpszOutput;
+  LPCWSTR lpszDatatype;
+  DWORD fwType;
+} DOCINFOW, *LPDOCINFOW;
+
+/* StartDoc, EndDoc, StartPage, EndPage, AbortDoc failures */
+#define SP_NOTREPORTED 0x4000
+#define SP_ERROR (-1)
+#define SP_APPABORT (-2)
+#define SP_USERABORT (-3)
+#define SP_OUTOFDISK (-4)
+#define SP_OUTOFMEMORY (-5)
+
+WINGDIAPI int WINAPI StartDocA(HDC hdc, const DOCINFOA *lpdi);
+WINGDIAPI int WINAPI StartDocW(HDC hdc, const DOCINFOW *lpdi);
+WINGDIAPI int WINAPI EndDoc(HDC hdc);
+WINGDIAPI int WINAPI StartPage(HDC hdc);
+WINGDIAPI int WINAPI EndPage(HDC hdc);
+WINGDIAPI int WINAPI AbortDoc(HDC hdc);
+WINGDIAPI HDC WINAPI ResetDCA(HDC hdc, const DEVMODEA *lpdm);
+WINGDIAPI HDC WINAPI ResetDCW(HDC hdc, const DEVMODEW *lpdm);
+WINGDIAPI int WINAPI Escape(HDC hdc, int iEscape, int cjIn, LPCSTR pvIn, LPVOID pvOut);
+WINGDIAPI int WINAPI ExtEscape(HDC hdc, int iEscape, int cjInput, LPCSTR lpInData, int cjOutput, LPSTR lpOutData);
+
+#ifdef UNICODE
+typedef DOCINFOW DOCINFO;
+typedef LPDOCINFOW LPDOCINFO;
+#define StartDoc StartDocW
+#define ResetDC ResetDCW
+#else
+typedef DOCINFOA DOCINFO;
+typedef LPDOCINFOA LPDOCINFO;
+#define StartDoc StartDocA
+#define ResetDC ResetDCA
+#endif
+
+QUIV_EXTERN_C_END
+
 /* ---- Structures of objects, bitmaps and coordinates ---- */
 
 typedef struct tagBITMAP {

@@ -7,6 +7,8 @@
 #include <mutex>
 
 #include "quiv/gdi/bitmap_object.h"
+#include "quiv/gdi/printer_engine.h"
+#include "quiv/spool/spool_store.h"
 
 namespace quiv::gdi {
 
@@ -256,20 +258,21 @@ bool IsDisplayName(const char16_t *name) {
   return name[i] == 0 && kDisplay[i] == 0;
 }
 
+// A name in the ANSI code page (a printer's may be Cyrillic).
 std::u16string Widen(const char *text) {
-  std::u16string wide;
-  if (text)
-    for (; *text; ++text) wide.push_back(char16_t(BYTE(*text)));
+  if (!text) return std::u16string();
+  int n = MultiByteToWideChar(CP_ACP, 0, text, -1, nullptr, 0);
+  std::u16string wide(size_t(n > 0 ? n : 1), u'\0');
+  MultiByteToWideChar(CP_ACP, 0, text, -1, wide.data(), n);
+  wide.resize(std::char_traits<char16_t>::length(wide.c_str()));
   return wide;
 }
 
-// The display is the one device a DC is made for here; printer DCs come
-// with the graphics driver.
-HDC CreateDisplayDC(LPCWSTR driver, LPCWSTR device, bool information) {
-  if (!IsDisplayName(driver) && !(driver == nullptr && IsDisplayName(device))) {
-    SetLastError(ERROR_INVALID_PARAMETER);
-    return nullptr;
-  }
+// The display, or a printer named by the device (the driver then being
+// "WINSPOOL" or none): printer DCs drive the printer's graphics driver.
+HDC CreateDisplayDC(LPCWSTR driver, LPCWSTR device, bool information, const DEVMODEW *devmode = nullptr) {
+  if (!IsDisplayName(driver) && !(driver == nullptr && IsDisplayName(device)))
+    return CreatePrinterDC(device, devmode, information);
   return CreateDeviceContext(information ? DcKind::kInformation : DcKind::kScreen, ScreenCaps(),
                              information ? nullptr : ScreenSurface());
 }
@@ -285,22 +288,26 @@ WINGDIAPI HDC WINAPI CreateCompatibleDC(HDC hdc) {
   return CreateDeviceContext(DcKind::kMemory, dc->Caps(), nullptr);
 }
 
-WINGDIAPI HDC WINAPI CreateDCW(LPCWSTR pwszDriver, LPCWSTR pwszDevice, LPCWSTR, const DEVMODEW *) {
-  return CreateDisplayDC(pwszDriver, pwszDevice, false);
+WINGDIAPI HDC WINAPI CreateDCW(LPCWSTR pwszDriver, LPCWSTR pwszDevice, LPCWSTR, const DEVMODEW *pdm) {
+  return CreateDisplayDC(pwszDriver, pwszDevice, false, pdm);
 }
 
-WINGDIAPI HDC WINAPI CreateDCA(LPCSTR pszDriver, LPCSTR pszDevice, LPCSTR, const DEVMODEA *) {
+WINGDIAPI HDC WINAPI CreateDCA(LPCSTR pszDriver, LPCSTR pszDevice, LPCSTR, const DEVMODEA *pdm) {
   std::u16string driver = Widen(pszDriver), device = Widen(pszDevice);
-  return CreateDisplayDC(pszDriver ? driver.c_str() : nullptr, pszDevice ? device.c_str() : nullptr, false);
+  std::vector<BYTE> devmode = pdm ? quiv::spool::DevModeWFromA(pdm) : std::vector<BYTE>();
+  return CreateDisplayDC(pszDriver ? driver.c_str() : nullptr, pszDevice ? device.c_str() : nullptr, false,
+                         devmode.empty() ? nullptr : reinterpret_cast<const DEVMODEW *>(devmode.data()));
 }
 
-WINGDIAPI HDC WINAPI CreateICW(LPCWSTR pszDriver, LPCWSTR pszDevice, LPCWSTR, const DEVMODEW *) {
-  return CreateDisplayDC(pszDriver, pszDevice, true);
+WINGDIAPI HDC WINAPI CreateICW(LPCWSTR pszDriver, LPCWSTR pszDevice, LPCWSTR, const DEVMODEW *pdm) {
+  return CreateDisplayDC(pszDriver, pszDevice, true, pdm);
 }
 
-WINGDIAPI HDC WINAPI CreateICA(LPCSTR pszDriver, LPCSTR pszDevice, LPCSTR, const DEVMODEA *) {
+WINGDIAPI HDC WINAPI CreateICA(LPCSTR pszDriver, LPCSTR pszDevice, LPCSTR, const DEVMODEA *pdm) {
   std::u16string driver = Widen(pszDriver), device = Widen(pszDevice);
-  return CreateDisplayDC(pszDriver ? driver.c_str() : nullptr, pszDevice ? device.c_str() : nullptr, true);
+  std::vector<BYTE> devmode = pdm ? quiv::spool::DevModeWFromA(pdm) : std::vector<BYTE>();
+  return CreateDisplayDC(pszDriver ? driver.c_str() : nullptr, pszDevice ? device.c_str() : nullptr, true,
+                         devmode.empty() ? nullptr : reinterpret_cast<const DEVMODEW *>(devmode.data()));
 }
 
 // The DC's objects are deselected: an object that was only selected there
@@ -308,6 +315,7 @@ WINGDIAPI HDC WINAPI CreateICA(LPCSTR pszDriver, LPCSTR pszDevice, LPCSTR, const
 WINGDIAPI BOOL WINAPI DeleteDC(HDC hdc) {
   DeviceContextRef dc = FindDC(hdc);
   if (!dc) return FALSE;
+  ReleasePrinterDC(hdc);
   if (auto *bitmap = dc->State().bitmap.As<BitmapObject>(); bitmap && bitmap->Holder() == hdc) bitmap->SetHolder(nullptr);
   while (dc->SaveLevel() > 0) dc->Restore(1);
   dc->State() = DcState{};

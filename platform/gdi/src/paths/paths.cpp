@@ -26,6 +26,10 @@ Path *ClosedPath(DeviceContext &dc) {
 
 void DiscardPath(DeviceContext &dc) { dc.State().path.reset(); }
 
+}  // namespace
+
+namespace quiv::gdi {
+
 void FillFigures(DeviceContext &dc, Painter &painter, const Path &path) {
   BrushFill brush(dc, painter);
   if (!brush) return;
@@ -61,7 +65,7 @@ void StrokeFigures(DeviceContext &dc, Painter &painter, const Path &path) {
   }
 }
 
-}  // namespace
+}  // namespace quiv::gdi
 
 extern "C" {
 

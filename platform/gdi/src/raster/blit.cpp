@@ -11,6 +11,7 @@
 #include <optional>
 #include <vector>
 
+#include "quiv/gdi/printer_engine.h"
 #include "quiv/gdi/raster.h"
 
 namespace quiv::gdi {
@@ -158,6 +159,7 @@ int Sign(int v) { return v < 0 ? -1 : 1; }
 }  // namespace
 
 bool RunBlit(DeviceContext &dc, const BlitRequest &req) {
+  if (dc.Kind() == DcKind::kPrinter && PrinterBlit(dc, req)) return true;
   Painter painter(dc);
   if (!painter.CanDraw() || req.width == 0 || req.height == 0) return true;
   Surface &dst = painter.Target();

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 
+#include "quiv/gdi/printer_engine.h"
 #include "quiv/gdi/raster.h"
 
 namespace quiv::gdi {
@@ -30,6 +31,12 @@ extern "C" WINGDIAPI BOOL WINAPI PatBlt(HDC hdc, int x, int y, int w, int h, DWO
   if (!painter.CanDraw()) return TRUE;
   RECT rect = DeviceRectOf(*dc, x, y, w, h);
   if (IsEmptyRect(rect)) return TRUE;
+  if (dc->Kind() == DcKind::kPrinter) {
+    BlitRequest request;
+    request.x = rect.left, request.y = rect.top, request.width = rect.right - rect.left, request.height = rect.bottom - rect.top;
+    request.rop3 = code;
+    if (PrinterBlit(*dc, request)) return TRUE;
+  }
   std::optional<Ink> ink;
   if (RopUsesPattern(code)) {
     auto *brush = dc->State().brush.As<BrushObject>();

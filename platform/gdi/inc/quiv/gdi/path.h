@@ -57,6 +57,13 @@ struct PathState {
 // instead of drawing.
 QUIV_INTERNAL Path *RecordingPath(DeviceContext &dc);
 
+class Painter;
+// A path's figures filled with the DC's brush by its fill mode, and
+// stroked with its pen (the engine's EngFillPath and EngStrokePath draw
+// with these too).
+QUIV_INTERNAL void FillFigures(DeviceContext &dc, Painter &painter, const Path &path);
+QUIV_INTERNAL void StrokeFigures(DeviceContext &dc, Painter &painter, const Path &path);
+
 // Points of a cubic Bézier (from, c1, c2, to) made into lines: the points
 // after `from`, `to` last.
 QUIV_INTERNAL void FlattenBezier(POINT from, POINT c1, POINT c2, POINT to, std::vector<POINT> &out);

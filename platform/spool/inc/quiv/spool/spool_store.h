@@ -181,7 +181,7 @@ auto TextFor(const std::u16string &wide) {
 // Size of a DEVMODE (public part and private part), 0 for none.
 size_t DevModeSizeW(const void *devMode);
 size_t DevModeSizeA(const void *devMode);
-std::vector<BYTE> DevModeWFromA(const void *devModeA);
+QUIV_INTERNAL std::vector<BYTE> DevModeWFromA(const void *devModeA);
 std::vector<BYTE> DevModeAFromW(const std::vector<BYTE> &devModeW);
 
 // --- output buffers --------------------------------------------------------

@@ -1,0 +1,308 @@
+// The engine's side of a printer DC: the printer's graphics driver
+// enabled for the DC, the document and page calls in GDI's order, and the
+// bands of a banding surface. Registered with GDI when the engine loads.
+#include <windows.h>
+#include <winddi.h>
+
+#include <algorithm>
+#include <cstring>
+#include <memory>
+
+#include "quiv/ddi/driver_host.h"
+#include "quiv/gdi/brush_object.h"
+#include "quiv/gdi/printer_engine.h"
+
+namespace quiv::ddi {
+namespace {
+
+// GetDeviceCaps' answers from the driver's GDIINFO.
+gdi::DeviceCaps CapsOf(const GDIINFO &info, const DEVINFO &devInfo, bool banding) {
+  gdi::DeviceCaps caps{};
+  caps[DRIVERVERSION] = int(info.ulVersion);
+  caps[TECHNOLOGY] = int(info.ulTechnology);
+  caps[HORZSIZE] = int(info.ulHorzSize);
+  caps[VERTSIZE] = int(info.ulVertSize);
+  caps[HORZRES] = int(info.ulHorzRes);
+  caps[VERTRES] = int(info.ulVertRes);
+  caps[BITSPIXEL] = int(info.cBitsPixel);
+  caps[PLANES] = int(info.cPlanes);
+  caps[NUMBRUSHES] = -1;
+  caps[NUMPENS] = -1;
+  caps[NUMFONTS] = int(devInfo.cFonts);
+  caps[NUMCOLORS] = int(info.ulNumColors);
+  caps[CURVECAPS] =
+      CC_CIRCLES | CC_PIE | CC_CHORD | CC_ELLIPSES | CC_WIDE | CC_STYLED | CC_WIDESTYLED | CC_INTERIORS | CC_ROUNDRECT;
+  caps[LINECAPS] = LC_POLYLINE | LC_MARKER | LC_POLYMARKER | LC_WIDE | LC_STYLED | LC_WIDESTYLED | LC_INTERIORS;
+  caps[POLYGONALCAPS] = PC_POLYGON | PC_RECTANGLE | PC_WINDPOLYGON | PC_SCANLINE | PC_WIDE | PC_STYLED | PC_WIDESTYLED |
+                        PC_INTERIORS | PC_POLYPOLYGON | PC_PATHS;
+  caps[TEXTCAPS] = int(info.flTextCaps);
+  caps[CLIPCAPS] = 1;
+  caps[RASTERCAPS] = RC_BITBLT | RC_SCALING | RC_BITMAP64 | RC_DI_BITMAP | RC_DIBTODEV | RC_BIGFONT | RC_STRETCHBLT |
+                     RC_STRETCHDIB | (banding ? RC_BANDING : 0);
+  caps[ASPECTX] = int(info.ulAspectX);
+  caps[ASPECTY] = int(info.ulAspectY);
+  caps[ASPECTXY] = int(info.ulAspectXY);
+  caps[LOGPIXELSX] = int(info.ulLogPixelsX);
+  caps[LOGPIXELSY] = int(info.ulLogPixelsY);
+  caps[PHYSICALWIDTH] = int(info.szlPhysSize.cx);
+  caps[PHYSICALHEIGHT] = int(info.szlPhysSize.cy);
+  caps[PHYSICALOFFSETX] = int(info.ptlPhysOffset.x);
+  caps[PHYSICALOFFSETY] = int(info.ptlPhysOffset.y);
+  return caps;
+}
+
+// Copies the rows of the page that fall into a band with its origin.
+void FillBand(const gdi::Surface &page, POINTL origin, gdi::Surface &band) {
+  int bpp = band.BitsPerPixel();
+  for (int y = 0; y < band.Height(); ++y) {
+    int pageY = origin.y + y;
+    if (pageY < 0 || pageY >= page.Height()) continue;
+    const BYTE *from = page.Row(pageY);
+    BYTE *to = band.Row(y);
+    if (origin.x == 0 && page.Width() == band.Width()) {
+      std::memcpy(to, from, std::min(band.RowBytes(), page.RowBytes()));
+      continue;
+    }
+    for (int x = 0; x < band.Width(); ++x) {
+      int pageX = origin.x + x;
+      if (pageX >= 0 && pageX < page.Width()) gdi::WritePixel(to, x, bpp, gdi::ReadPixel(from, pageX, bpp));
+    }
+  }
+}
+
+// The DC's brush as the engine's brush source, with the DC's colours.
+BrushSource BrushOf(gdi::DeviceContext &dc) {
+  BrushSource source;
+  const gdi::DcState &state = dc.State();
+  auto *brush = state.brush.As<gdi::BrushObject>();
+  source.kind = BrushSource::kNull;
+  if (!brush) return source;
+  source.background = state.bkColor;
+  source.foreground = state.textColor;
+  source.transparent = state.bkMode == TRANSPARENT;
+  switch (brush->Style()) {
+    case BS_SOLID:
+      source.kind = BrushSource::kSolid;
+      source.colour = brush->IsDcBrush() ? state.dcBrushColor : brush->Colour();
+      break;
+    case BS_HATCHED:
+      source.kind = BrushSource::kHatch;
+      source.colour = brush->Colour();
+      source.hatch = ULONG(brush->Log().lbHatch);
+      break;
+    case BS_NULL:
+      break;
+    default: {
+      const gdi::BrushObject::Tile &tile = brush->PatternTile();
+      if (tile.width <= 0 || tile.height <= 0 || tile.paletteIndexes) break;
+      source.kind = BrushSource::kPattern;
+      source.width = tile.width;
+      source.height = tile.height;
+      source.monochrome = tile.monochrome;
+      source.tile = tile.colours;
+    }
+  }
+  return source;
+}
+
+// A palette of a raster format, for colour translation.
+EnginePalette PaletteOf(const gdi::PixelFormat &format) {
+  EnginePalette palette;
+  if (format.IsIndexed()) {
+    palette.mode = PAL_INDEXED;
+    for (const RGBQUAD &q : format.Colours()) palette.colours.push_back(ULONG(RGB(q.rgbRed, q.rgbGreen, q.rgbBlue)));
+  } else if (format.BitsPerPixel() == 24) {
+    palette.mode = PAL_BGR;
+  } else {
+    palette.mode = PAL_BITFIELDS;
+    palette.masks[0] = format.RedMask();
+    palette.masks[1] = format.GreenMask();
+    palette.masks[2] = format.BlueMask();
+  }
+  return palette;
+}
+
+// A raster surface copied into an engine bitmap for a driver call; a
+// monochrome device bitmap takes the destination DC's text (0) and
+// background (1) colours, as GDI shows it.
+class BitmapCopy {
+ public:
+  BitmapCopy(const gdi::Surface &pixels, gdi::DeviceContext &dc, bool byColour) {
+    ULONG formats[] = {0, BMF_1BPP, 0, 0, BMF_4BPP, 0, 0, 0, BMF_8BPP};
+    int bpp = pixels.BitsPerPixel();
+    ULONG format = bpp <= 8 ? formats[bpp] : bpp == 16 ? BMF_16BPP : bpp == 24 ? BMF_24BPP : BMF_32BPP;
+    handle_ = EngCreateBitmap({pixels.Width(), pixels.Height()}, LONG(pixels.RowBytes()), format, BMF_TOPDOWN, nullptr);
+    if (!handle_) return;
+    surface_ = FindSurface(reinterpret_cast<HSURF>(handle_));
+    for (int y = 0; y < pixels.Height(); ++y) std::memcpy(surface_->raster->Row(y), pixels.Row(y), pixels.RowBytes());
+    surface_->raster->Format() = pixels.Format();
+    if (pixels.IsDeviceMonochrome() && !byColour) {
+      COLORREF text = dc.State().textColor, back = dc.State().bkColor;
+      surface_->raster->Format() = gdi::PixelFormat::Indexed(1, {RGBQUAD{GetBValue(text), GetGValue(text), GetRValue(text), 0},
+                                                                 RGBQUAD{GetBValue(back), GetGValue(back), GetRValue(back), 0}});
+    }
+  }
+  ~BitmapCopy() {
+    if (handle_) EngDeleteSurface(reinterpret_cast<HSURF>(handle_));
+  }
+  SURFOBJ *So() const { return surface_ ? &surface_->so : nullptr; }
+  const gdi::PixelFormat *Format() const { return surface_ ? &surface_->raster->Format() : nullptr; }
+
+ private:
+  HBITMAP handle_ = nullptr;
+  EngineSurface *surface_ = nullptr;
+};
+
+class EnginePrinter : public gdi::PrinterDevice {
+ public:
+  explicit EnginePrinter(std::unique_ptr<Pdev> pdev) : pdev_(std::move(pdev)) {}
+
+  gdi::DeviceCaps Caps() const override { return CapsOf(pdev_->Info(), pdev_->DevInfo(), Banding()); }
+  gdi::SurfaceRef Pixels() const override {
+    EngineSurface *surface = pdev_->Surface();
+    return surface ? surface->raster : nullptr;
+  }
+  bool Banding() const override {
+    EngineSurface *surface = pdev_->Surface();
+    return surface && surface->banding;
+  }
+
+  bool StartDoc(LPCWSTR docName, DWORD jobId) override {
+    auto start = pdev_->Entry<PFN_DrvStartDoc>(INDEX_DrvStartDoc);
+    return !start || start(Target(), const_cast<LPWSTR>(docName), jobId);
+  }
+  bool StartPage() override {
+    auto start = pdev_->Entry<PFN_DrvStartPage>(INDEX_DrvStartPage);
+    return !start || start(Target());
+  }
+  bool SendPage(const gdi::Surface *page) override {
+    SURFOBJ *so = Target();
+    bool ok = true;
+    if (Banding() && page) ok = PlayBands(*page);
+    auto send = pdev_->Entry<PFN_DrvSendPage>(INDEX_DrvSendPage);
+    return (!send || send(so)) && ok;
+  }
+  bool EndDoc(bool aborted) override {
+    auto end = pdev_->Entry<PFN_DrvEndDoc>(INDEX_DrvEndDoc);
+    return !end || end(Target(), aborted ? ED_ABORTDOC : 0);
+  }
+  bool Reset(const DEVMODEW *devmode) override { return pdev_->Reset(devmode); }
+  ULONG Escape(ULONG escape, ULONG sizeIn, PVOID in, ULONG sizeOut, PVOID out) override {
+    auto drvEscape = pdev_->Entry<PFN_DrvEscape>(INDEX_DrvEscape);
+    return drvEscape ? drvEscape(Target(), escape, sizeIn, in, sizeOut, out) : 0;
+  }
+
+  // DrvCopyBits for a plain copy, DrvStretchBlt for a stretched or
+  // mirrored one, DrvBitBlt for the rest, each only when hooked.
+  bool Blit(gdi::DeviceContext &dc, const gdi::BlitRequest &r) override {
+    EngineSurface *surface = pdev_->Surface();
+    if (!surface || surface->banding || !surface->raster || r.width == 0 || r.height == 0) return false;
+    const bool withSource = r.source.surface != nullptr;
+    const bool stretched = withSource && (r.source.width != r.width || r.source.height != r.height || r.width < 0 ||
+                                          r.height < 0 || r.source.width < 0 || r.source.height < 0);
+    const bool copy = withSource && !stretched && !r.mask && r.rop3 == 0xCC;
+    FLONG hook = stretched ? HOOK_STRETCHBLT : copy ? HOOK_COPYBITS : HOOK_BITBLT;
+    if (!pdev_->Hooks(hook) || (stretched && r.rop3 != 0xCC)) return false;
+
+    RECT bounds{std::min(r.x, r.x + r.width), std::min(r.y, r.y + r.height), std::max(r.x, r.x + r.width),
+                std::max(r.y, r.y + r.height)};
+    POINT origin = dc.TargetOrigin();
+    gdi::RectList clipRects;
+    for (const RECT &c : dc.ClipRects()) {
+      RECT part =
+          gdi::IntersectRects({c.left + origin.x, c.top + origin.y, c.right + origin.x, c.bottom + origin.y},
+                              {bounds.left + origin.x, bounds.top + origin.y, bounds.right + origin.x, bounds.bottom + origin.y});
+      if (!gdi::IsEmptyRect(part)) clipRects.push_back(part);
+    }
+    if (clipRects.empty()) return true;
+    EngineClip clip;
+    clip.Set(clipRects, surface->raster->Bounds());
+
+    std::unique_ptr<BitmapCopy> source, mask;
+    std::unique_ptr<EngineXlate> xlate;
+    if (withSource) {
+      source = std::make_unique<BitmapCopy>(*r.source.surface, dc, r.source.byColour);
+      if (!source->So()) return false;
+      xlate = EngineXlate::Between(PaletteOf(*source->Format()), pdev_->Palette());
+    }
+    if (r.mask) {
+      mask = std::make_unique<BitmapCopy>(*r.mask, dc, true);
+      if (!mask->So()) return false;
+    }
+    EngineBrush brush;
+    brush.Set(BrushOf(dc), pdev_->Palette());
+    brush.pdev = pdev_.get();
+    brush.target = surface;
+    POINTL brushOrigin{dc.State().brushOrg.x + origin.x, dc.State().brushOrg.y + origin.y};
+    RECTL dest{r.x + origin.x, r.y + origin.y, r.x + r.width + origin.x, r.y + r.height + origin.y};
+    POINTL from{r.source.x, r.source.y};
+    POINTL maskAt{r.maskX, r.maskY};
+    BOOL done = FALSE;
+    if (stretched) {
+      RECTL src{r.source.x, r.source.y, r.source.x + r.source.width, r.source.y + r.source.height};
+      if (src.left > src.right) std::swap(src.left, src.right), std::swap(dest.left, dest.right);
+      if (src.top > src.bottom) std::swap(src.top, src.bottom), std::swap(dest.top, dest.bottom);
+      POINTL halftone{0, 0};
+      done = pdev_->Entry<PFN_DrvStretchBlt>(INDEX_DrvStretchBlt)(&surface->so, source->So(), nullptr, &clip.co, &xlate->xo,
+                                                                  nullptr, &halftone, &dest, &src, nullptr, ULONG(r.stretchMode));
+    } else if (copy) {
+      done = pdev_->Entry<PFN_DrvCopyBits>(INDEX_DrvCopyBits)(&surface->so, source->So(), &clip.co, &xlate->xo, &dest, &from);
+    } else {
+      ROP4 rop4 = ROP4(r.rop3) | ROP4(r.mask ? r.backRop3 : r.rop3) << 8;
+      done = pdev_->Entry<PFN_DrvBitBlt>(INDEX_DrvBitBlt)(
+          &surface->so, source ? source->So() : nullptr, mask ? mask->So() : nullptr, &clip.co, xlate ? &xlate->xo : nullptr,
+          &dest, withSource ? &from : nullptr, mask ? &maskAt : nullptr, &brush.bo, &brushOrigin, rop4);
+    }
+    return done != FALSE;
+  }
+
+ private:
+  SURFOBJ *Target() const {
+    EngineSurface *surface = pdev_->Surface();
+    return surface ? &surface->so : nullptr;
+  }
+
+  // DrvStartBanding, then each band filled from the page and the next one
+  // asked for, until the driver answers (-1, -1). A driver that keeps
+  // giving bands is stopped after one band per row of the page.
+  bool PlayBands(const gdi::Surface &page) {
+    EngineSurface *surface = pdev_->Surface();
+    auto start = pdev_->Entry<PFN_DrvStartBanding>(INDEX_DrvStartBanding);
+    auto next = pdev_->Entry<PFN_DrvNextBand>(INDEX_DrvNextBand);
+    if (!surface || !surface->raster || !start || !next) return false;
+    POINTL origin{0, 0};
+    if (!start(&surface->so, &origin)) return false;
+    for (int bands = 0; !(origin.x == -1 && origin.y == -1); ++bands) {
+      if (bands > page.Height()) return false;
+      FillBand(page, origin, *surface->raster);
+      if (!next(&surface->so, &origin)) return false;
+    }
+    return true;
+  }
+
+  std::unique_ptr<Pdev> pdev_;
+};
+
+class Engine : public gdi::PrinterEngine {
+ public:
+  std::unique_ptr<gdi::PrinterDevice> Open(const std::u16string &driverPath, const std::u16string &printerName, HANDLE printer,
+                                           const DEVMODEW *devmode, bool information, DWORD *error) override {
+    auto pdev = Pdev::Load(driverPath, error);
+    if (!pdev) return nullptr;
+    if (!pdev->Enable(devmode, printerName, printer) || (!information && !pdev->EnableSurface())) {
+      *error = ERROR_BAD_DRIVER;
+      return nullptr;
+    }
+    return std::make_unique<EnginePrinter>(std::move(pdev));
+  }
+};
+
+Engine g_engine;
+
+struct Registration {
+  Registration() { gdi::SetPrinterEngine(&g_engine); }
+  ~Registration() { gdi::SetPrinterEngine(nullptr); }
+} g_registration;
+
+}  // namespace
+}  // namespace quiv::ddi

@@ -1,0 +1,168 @@
+// The engine's rendering on bitmap surfaces, for drivers that leave
+// drawing to the engine and for the band surface: EngBitBlt, EngCopyBits,
+// EngStretchBlt, EngStretchBltROP, EngPaint, EngEraseSurface, EngLineTo,
+// EngStrokePath, EngFillPath and EngStrokeAndFillPath. All of it is GDI's
+// raster (blits, fills, one-pixel lines, wide outlines, path fills)
+// through a DC over the target (RenderDc), so it draws what a memory DC
+// draws. Colours go by the surfaces' palettes; the XLATEOBJ is not
+// consulted.
+#include <windows.h>
+#include <winddi.h>
+
+#include <algorithm>
+
+#include "quiv/ddi/render_dc.h"
+#include "quiv/gdi/blit.h"
+#include "quiv/gdi/path.h"
+#include "quiv/gdi/raster.h"
+#include "quiv/gdi/stroke.h"
+
+using namespace quiv::ddi;
+namespace gdi = quiv::gdi;
+
+namespace {
+
+const gdi::Surface *PixelsOf(SURFOBJ *so) {
+  if (!so) return nullptr;
+  return EngineSurface::From(so)->raster.get();
+}
+
+bool Blit(SURFOBJ *psoTrg, SURFOBJ *psoSrc, SURFOBJ *psoMask, CLIPOBJ *pco, const RECTL &dest, const RECTL *source,
+          const POINTL *pptlSrc, const POINTL *pptlMask, BRUSHOBJ *pbo, const POINTL *pptlBrush, ROP4 rop4, int stretch) {
+  RenderDc render(psoTrg, pco);
+  if (!render.Ready()) {
+    SetLastError(ERROR_INVALID_PARAMETER);
+    return false;
+  }
+  BYTE fore = BYTE(rop4 & 0xFF), back = BYTE((rop4 >> 8) & 0xFF);
+  if (gdi::RopUsesPattern(fore) || gdi::RopUsesPattern(back)) render.UseBrush(pbo, pptlBrush);
+  gdi::BlitRequest request;
+  request.x = dest.left;
+  request.y = dest.top;
+  request.width = dest.right - dest.left;
+  request.height = dest.bottom - dest.top;
+  request.rop3 = fore;
+  request.stretchMode = stretch;
+  if (gdi::RopUsesSource(fore) || gdi::RopUsesSource(back)) {
+    const gdi::Surface *src = PixelsOf(psoSrc);
+    if (!src) {
+      SetLastError(ERROR_INVALID_PARAMETER);
+      return false;
+    }
+    request.source.surface = src;
+    request.source.byColour = true;
+    if (source) {
+      request.source.x = source->left;
+      request.source.y = source->top;
+      request.source.width = source->right - source->left;
+      request.source.height = source->bottom - source->top;
+    } else {
+      request.source.x = pptlSrc ? pptlSrc->x : 0;
+      request.source.y = pptlSrc ? pptlSrc->y : 0;
+      request.source.width = request.width;
+      request.source.height = request.height;
+    }
+  }
+  if (fore != back) {
+    const gdi::Surface *mask = PixelsOf(psoMask);
+    if (mask) {
+      request.mask = mask;
+      request.maskX = pptlMask ? pptlMask->x : 0;
+      request.maskY = pptlMask ? pptlMask->y : 0;
+      request.backRop3 = back;
+    }
+  }
+  return gdi::RunBlit(render.Dc(), request);
+}
+
+}  // namespace
+
+BOOL APIENTRY EngBitBlt(SURFOBJ *psoTrg, SURFOBJ *psoSrc, SURFOBJ *psoMask, CLIPOBJ *pco, XLATEOBJ *, RECTL *prclTrg,
+                        POINTL *pptlSrc, POINTL *pptlMask, BRUSHOBJ *pbo, POINTL *pptlBrush, ROP4 rop4) {
+  if (!prclTrg) return FALSE;
+  RECTL dest{std::min(prclTrg->left, prclTrg->right), std::min(prclTrg->top, prclTrg->bottom),
+             std::max(prclTrg->left, prclTrg->right), std::max(prclTrg->top, prclTrg->bottom)};
+  return Blit(psoTrg, psoSrc, psoMask, pco, dest, nullptr, pptlSrc, pptlMask, pbo, pptlBrush, rop4, COLORONCOLOR);
+}
+
+BOOL APIENTRY EngCopyBits(SURFOBJ *psoDest, SURFOBJ *psoSrc, CLIPOBJ *pco, XLATEOBJ *pxlo, RECTL *prclDest, POINTL *pptlSrc) {
+  return EngBitBlt(psoDest, psoSrc, nullptr, pco, pxlo, prclDest, pptlSrc, nullptr, nullptr, nullptr, 0xCCCC);
+}
+
+BOOL APIENTRY EngStretchBltROP(SURFOBJ *psoDest, SURFOBJ *psoSrc, SURFOBJ *psoMask, CLIPOBJ *pco, XLATEOBJ *, COLORADJUSTMENT *,
+                               POINTL *, RECTL *prclDest, RECTL *prclSrc, POINTL *pptlMask, ULONG iMode, BRUSHOBJ *pbo,
+                               DWORD rop4) {
+  if (!prclDest || !prclSrc || prclSrc->left >= prclSrc->right || prclSrc->top >= prclSrc->bottom) return FALSE;
+  int stretch = iMode >= BLACKONWHITE && iMode <= HALFTONE ? int(iMode) : COLORONCOLOR;
+  return Blit(psoDest, psoSrc, psoMask, pco, *prclDest, prclSrc, nullptr, pptlMask, pbo, nullptr, rop4, stretch);
+}
+
+BOOL APIENTRY EngStretchBlt(SURFOBJ *psoDest, SURFOBJ *psoSrc, SURFOBJ *psoMask, CLIPOBJ *pco, XLATEOBJ *pxlo,
+                            COLORADJUSTMENT *pca, POINTL *pptlHTOrg, RECTL *prclDest, RECTL *prclSrc, POINTL *pptlMask,
+                            ULONG iMode) {
+  return EngStretchBltROP(psoDest, psoSrc, psoMask, pco, pxlo, pca, pptlHTOrg, prclDest, prclSrc, pptlMask, iMode, nullptr,
+                          psoMask ? 0xCCAA : 0xCCCC);
+}
+
+// The clip filled with the brush through the mix.
+BOOL APIENTRY EngPaint(SURFOBJ *pso, CLIPOBJ *pco, BRUSHOBJ *pbo, POINTL *pptlBrushOrg, MIX mix) {
+  RenderDc render(pso, pco);
+  if (!render.Ready()) return FALSE;
+  render.UseMix(mix);
+  if (!render.UseBrush(pbo, pptlBrushOrg)) return TRUE;
+  gdi::Painter painter(render.Dc());
+  gdi::BrushFill brush(render.Dc(), painter);
+  for (const RECT &r : painter.Clip()) brush.Rect(r);
+  return TRUE;
+}
+
+BOOL APIENTRY EngEraseSurface(SURFOBJ *pso, RECTL *prcl, ULONG iColor) {
+  RenderDc render(pso, nullptr);
+  if (!render.Ready() || !prcl) return FALSE;
+  gdi::Painter painter(render.Dc());
+  gdi::Ink ink = gdi::Ink::Solid(painter.Target(), iColor & painter.Target().Format().ValueMask());
+  painter.FillRect({prcl->left, prcl->top, prcl->right, prcl->bottom}, ink, 0xF0);
+  return TRUE;
+}
+
+// A one-pixel line, its last pixel left out, in the brush's colour.
+BOOL APIENTRY EngLineTo(SURFOBJ *pso, CLIPOBJ *pco, BRUSHOBJ *pbo, LONG x1, LONG y1, LONG x2, LONG y2, RECTL *, MIX mix) {
+  RenderDc render(pso, pco);
+  if (!render.Ready()) return FALSE;
+  render.UseMix(mix);
+  if (!render.UsePen(pbo, nullptr, nullptr)) return TRUE;
+  gdi::Painter painter(render.Dc());
+  gdi::PenStroke pen(render.Dc(), painter);
+  POINT line[2] = {{x1, y1}, {x2, y2}};
+  pen.Polyline(line, false);
+  return TRUE;
+}
+
+BOOL APIENTRY EngStrokePath(SURFOBJ *pso, PATHOBJ *ppo, CLIPOBJ *pco, XFORMOBJ *pxo, BRUSHOBJ *pbo, POINTL *,
+                            LINEATTRS *plineattrs, MIX mix) {
+  RenderDc render(pso, pco);
+  if (!render.Ready() || !ppo) return FALSE;
+  render.UseMix(mix);
+  if (!render.UsePen(pbo, plineattrs, pxo)) return TRUE;
+  gdi::Painter painter(render.Dc());
+  gdi::StrokeFigures(render.Dc(), painter, EnginePath::From(ppo)->path);
+  return TRUE;
+}
+
+BOOL APIENTRY EngFillPath(SURFOBJ *pso, PATHOBJ *ppo, CLIPOBJ *pco, BRUSHOBJ *pbo, POINTL *pptlBrushOrg, MIX mix,
+                          FLONG flOptions) {
+  RenderDc render(pso, pco);
+  if (!render.Ready() || !ppo) return FALSE;
+  render.UseMix(mix);
+  render.Dc().State().polyFillMode = (flOptions & FP_WINDINGMODE) ? WINDING : ALTERNATE;
+  if (!render.UseBrush(pbo, pptlBrushOrg)) return TRUE;
+  gdi::Painter painter(render.Dc());
+  gdi::FillFigures(render.Dc(), painter, EnginePath::From(ppo)->path);
+  return TRUE;
+}
+
+BOOL APIENTRY EngStrokeAndFillPath(SURFOBJ *pso, PATHOBJ *ppo, CLIPOBJ *pco, XFORMOBJ *pxo, BRUSHOBJ *pboStroke,
+                                   LINEATTRS *plineattrs, BRUSHOBJ *pboFill, POINTL *pptlBrushOrg, MIX mixFill, FLONG flOptions) {
+  if (!EngFillPath(pso, ppo, pco, pboFill, pptlBrushOrg, mixFill, flOptions)) return FALSE;
+  return EngStrokePath(pso, ppo, pco, pxo, pboStroke, pptlBrushOrg, plineattrs, R2_COPYPEN | R2_COPYPEN << 8);
+}

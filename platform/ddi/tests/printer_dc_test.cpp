@@ -1,0 +1,432 @@
+// Printer DCs over a graphics driver (gfxfake.dll, which is also the
+// printer's configuration DLL): the order of the driver's calls and the
+// document events through a document, its job, escapes, information DCs,
+// and the pages the driver gets, band by band, against the same drawing on
+// a memory DC.
+#include <gtest/gtest.h>
+#include <sys/mman.h>
+#include <unistd.h>
+#include <windows.h>
+#include <winddi.h>
+#include <winspool.h>
+
+#include <algorithm>
+#include <cstring>
+#include <fstream>
+#include <iterator>
+#include <vector>
+
+#include "gfxfake_driver.h"
+#include "printer_setup.h"
+#include "quiv/spool/port_writer.h"
+
+using ddi_test::GfxFake;
+
+namespace {
+
+constexpr char16_t kPrinter[] = u"Fake Printer";
+
+class PrinterDcTest : public ::testing::Test {
+ protected:
+  quiv::testing::TestMachine machine_;
+  GfxFake fake_{machine_};
+
+  void SetUp() override {
+    ASSERT_TRUE(fake_.Loaded());
+    machine_.WriteFile("C:\\WINNT\\system32\\spool\\drivers\\w32x86\\3\\fake.dat", "data");
+    quiv::testing::PrinterSetup setup;
+    setup.printer = kPrinter;
+    setup.driver = u"Fake Driver";
+    setup.dataFile = u"fake.dat";
+    setup.driverFile = u"gfxfake.dll";
+    setup.configFile = u"gfxfake.dll";
+    ASSERT_EQ(quiv::testing::InstallPrinter(setup), DWORD(ERROR_SUCCESS));
+  }
+
+  static DEVMODEW Devmode(short orientation) {
+    DEVMODEW devmode{};
+    devmode.dmSize = sizeof devmode;
+    devmode.dmSpecVersion = DM_SPECVERSION;
+    devmode.dmFields = DM_ORIENTATION;
+    devmode.dmOrientation = orientation;
+    std::memcpy(devmode.dmDeviceName, kPrinter, sizeof kPrinter);
+    return devmode;
+  }
+
+  DWORD JobCount() {
+    HANDLE printer = nullptr;
+    if (!OpenPrinterW(kPrinter, &printer, nullptr)) return DWORD(-1);
+    DWORD needed = 0, count = 0;
+    EnumJobsW(printer, 0, 10, 1, nullptr, 0, &needed, &count);
+    std::vector<BYTE> buffer(needed + 1);
+    EnumJobsW(printer, 0, 10, 1, buffer.data(), DWORD(buffer.size()), &needed, &count);
+    ClosePrinter(printer);
+    return count;
+  }
+};
+
+// Shapes over every band boundary: a hatched block, a framed rectangle, an
+// ellipse, lines, a polygon and text.
+void DrawScene(HDC hdc) {
+  HBRUSH hatch = CreateHatchBrush(HS_DIAGCROSS, RGB(0, 0, 0));
+  HGDIOBJ oldBrush = SelectObject(hdc, hatch);
+  PatBlt(hdc, 3, 5, 30, 30, PATCOPY);
+  SelectObject(hdc, GetStockObject(GRAY_BRUSH));
+  HPEN pen = CreatePen(PS_SOLID, 3, RGB(0, 0, 0));
+  HGDIOBJ oldPen = SelectObject(hdc, pen);
+  Rectangle(hdc, 20, 12, 58, 30);
+  Ellipse(hdc, 5, 20, 50, 39);
+  SelectObject(hdc, GetStockObject(BLACK_PEN));
+  MoveToEx(hdc, 0, 0, nullptr);
+  LineTo(hdc, 63, 39);
+  LineTo(hdc, 63, 0);
+  POINT points[] = {{40, 2}, {60, 14}, {34, 36}};
+  SelectObject(hdc, GetStockObject(BLACK_BRUSH));
+  Polygon(hdc, points, 3);
+  HFONT font = CreateFontW(-12, 0, 0, 0, FW_BOLD, 0, 0, 0, DEFAULT_CHARSET, 0, 0, NONANTIALIASED_QUALITY, 0, u"Arial");
+  HGDIOBJ oldFont = SelectObject(hdc, font);
+  SetBkMode(hdc, TRANSPARENT);
+  TextOutW(hdc, 2, 14, u"Band", 4);
+  SelectObject(hdc, oldFont);
+  SelectObject(hdc, oldPen);
+  SelectObject(hdc, oldBrush);
+  DeleteObject(font);
+  DeleteObject(pen);
+  DeleteObject(hatch);
+}
+
+// The same drawing on a memory DC with a DIB of the page's format, its rows
+// top first.
+std::vector<BYTE> DrawnOnMemory(int width, int height, int bits) {
+  struct {
+    BITMAPINFOHEADER header;
+    RGBQUAD colours[2];
+  } info{};
+  info.header.biSize = sizeof info.header;
+  info.header.biWidth = width;
+  info.header.biHeight = -height;
+  info.header.biPlanes = 1;
+  info.header.biBitCount = WORD(bits);
+  info.colours[1] = {255, 255, 255, 0};
+  void *pixels = nullptr;
+  HDC dc = CreateCompatibleDC(nullptr);
+  HBITMAP dib = CreateDIBSection(dc, reinterpret_cast<BITMAPINFO *>(&info), DIB_RGB_COLORS, &pixels, nullptr, 0);
+  HGDIOBJ old = SelectObject(dc, dib);
+  PatBlt(dc, 0, 0, width, height, WHITENESS);
+  DrawScene(dc);
+  GdiFlush();
+  size_t size = size_t((width * bits + 31) / 32 * 4) * size_t(height);
+  std::vector<BYTE> out(static_cast<BYTE *>(pixels), static_cast<BYTE *>(pixels) + size);
+  SelectObject(dc, old);
+  DeleteObject(dib);
+  DeleteDC(dc);
+  return out;
+}
+
+TEST_F(PrinterDcTest, ATwoPageDocumentWithAResetBetweenPagesCallsTheDriverInGdisOrder) {
+  fake_.Configure("format=1,width=64,height=40,band=16");
+  DEVMODEW landscape = Devmode(DMORIENT_LANDSCAPE);
+  HDC hdc = CreateDCW(u"WINSPOOL", kPrinter, nullptr, &landscape);
+  ASSERT_NE(hdc, nullptr);
+  EXPECT_EQ(GetDeviceCaps(hdc, HORZRES), 64);
+  EXPECT_EQ(GetDeviceCaps(hdc, VERTRES), 40);
+  EXPECT_EQ(GetDeviceCaps(hdc, LOGPIXELSX), 300);
+  EXPECT_EQ(GetDeviceCaps(hdc, TECHNOLOGY), DT_RASPRINTER);
+  EXPECT_EQ(GetDeviceCaps(hdc, BITSPIXEL), 1);
+  EXPECT_NE(GetDeviceCaps(hdc, RASTERCAPS) & RC_BANDING, 0);
+  DOCINFOW doc{sizeof doc, u"Report", nullptr, nullptr, 0};
+  int job = StartDocW(hdc, &doc);
+  ASSERT_GT(job, 0);
+  ASSERT_GT(StartPage(hdc), 0);
+  PatBlt(hdc, 0, 0, 10, 10, BLACKNESS);
+  ASSERT_GT(EndPage(hdc), 0);
+  DEVMODEW portrait = Devmode(DMORIENT_PORTRAIT);
+  EXPECT_EQ(ResetDCW(hdc, &portrait), hdc);
+  ASSERT_GT(StartPage(hdc), 0);
+  EXPECT_EQ(ResetDCW(hdc, &portrait), nullptr);  // not inside a page
+  ASSERT_GT(EndPage(hdc), 0);
+  ASSERT_GT(EndDoc(hdc), 0);
+  EXPECT_TRUE(DeleteDC(hdc));
+
+  std::vector<std::string> want = {
+      "DocumentEvent 1",  // CREATEDCPRE hands out the DEVMODE the driver gets
+      "EnableDriver engine=30000 size=16",
+      "EnablePDEV device=Fake Printer devmode=From UI orientation=2 patterns=6 printer=yes",
+      "CompletePDEV",
+      "EnableSurface",
+      "DocumentEvent 2 dc",
+      "DocumentEvent 5 dc",
+      "StartDoc name=Report job=yes",
+      "DocumentEvent 13 dc",
+      "DocumentEvent 6 dc",
+      "StartPage",
+      "DocumentEvent 7 dc",
+      "StartBanding 0,0",
+      "NextBand 0,16",
+      "NextBand 0,32",
+      "NextBand -1,-1",
+      "SendPage",
+      "DocumentEvent 3 dc",
+      "EnablePDEV device=Fake Printer devmode=From UI orientation=1 patterns=6 printer=yes",
+      "ResetPDEV",
+      "DisableSurface",
+      "DisablePDEV",
+      "CompletePDEV",
+      "EnableSurface",
+      "DocumentEvent 4 dc",
+      "DocumentEvent 6 dc",
+      "StartPage",
+      "DocumentEvent 7 dc",
+      "StartBanding 0,0",
+      "NextBand 0,16",
+      "NextBand 0,32",
+      "NextBand -1,-1",
+      "SendPage",
+      "DocumentEvent 8 dc",
+      "EndDoc fl=0",
+      "DocumentEvent 12 dc",
+      "DocumentEvent 10 dc",
+      "DisableSurface",
+      "DisablePDEV",
+  };
+  EXPECT_EQ(fake_.Record(), want);
+  // The job carried the driver's output to the port.
+  std::ifstream capture(quiv::spool::PortCapturePath(u"LPT1:"), std::ios::binary);
+  std::string text((std::istreambuf_iterator<char>(capture)), std::istreambuf_iterator<char>());
+  EXPECT_EQ(text, "gfxfake page 1\ngfxfake page 2\n");
+}
+
+TEST_F(PrinterDcTest, TheJobHasTheDriversDataTypeNotRaw) {
+  fake_.Configure("");
+  HDC hdc = CreateDCW(nullptr, kPrinter, nullptr, nullptr);
+  ASSERT_NE(hdc, nullptr);
+  DOCINFOW doc{sizeof doc, u"Typed", nullptr, nullptr, 0};
+  ASSERT_GT(StartDocW(hdc, &doc), 0);
+  HANDLE printer = nullptr;
+  ASSERT_TRUE(OpenPrinterW(kPrinter, &printer, nullptr));
+  BYTE buffer[4096];
+  DWORD needed = 0, count = 0;
+  ASSERT_TRUE(EnumJobsW(printer, 0, 1, 1, buffer, sizeof buffer, &needed, &count));
+  ASSERT_EQ(count, 1u);
+  auto *info = reinterpret_cast<JOB_INFO_1W *>(buffer);
+  EXPECT_EQ(std::u16string(info->pDatatype), u"NT EMF 1.008");
+  EXPECT_EQ(std::u16string(info->pDocument), u"Typed");
+  ClosePrinter(printer);
+  EXPECT_GT(EndDoc(hdc), 0);
+  DeleteDC(hdc);
+}
+
+TEST_F(PrinterDcTest, AbortDocMidPageEndsTheJobWithoutSendingThePage) {
+  fake_.Configure("band=100");
+  HDC hdc = CreateDCW(u"WINSPOOL", kPrinter, nullptr, nullptr);
+  ASSERT_NE(hdc, nullptr);
+  DOCINFOW doc{sizeof doc, u"Aborted", nullptr, nullptr, 0};
+  ASSERT_GT(StartDocW(hdc, &doc), 0);
+  ASSERT_GT(StartPage(hdc), 0);
+  PatBlt(hdc, 0, 0, 50, 50, BLACKNESS);
+  EXPECT_EQ(JobCount(), 1u);
+  ASSERT_GT(AbortDoc(hdc), 0);
+  EXPECT_EQ(JobCount(), 0u);
+  EXPECT_EQ(EndPage(hdc), SP_ERROR);
+  EXPECT_EQ(EndDoc(hdc), SP_ERROR);
+  std::vector<std::string> record = fake_.Record();
+  std::vector<std::string> tail(record.end() - 2, record.end());
+  EXPECT_EQ(tail, (std::vector<std::string>{"DocumentEvent 9 dc", "EndDoc fl=1"}));
+  EXPECT_TRUE(fake_.Lines("SendPage").empty());
+  EXPECT_TRUE(fake_.Lines("StartBanding").empty());
+  EXPECT_TRUE(DeleteDC(hdc));
+  // A DC deleted inside a document aborts it.
+  hdc = CreateDCW(u"WINSPOOL", kPrinter, nullptr, nullptr);
+  ASSERT_GT(StartDocW(hdc, &doc), 0);
+  EXPECT_TRUE(DeleteDC(hdc));
+  EXPECT_EQ(JobCount(), 0u);
+  EXPECT_EQ(fake_.Lines("EndDoc").back(), "EndDoc fl=1");
+}
+
+TEST_F(PrinterDcTest, InformationContextsAndEscapes) {
+  fake_.Configure("width=100");
+  HDC ic = CreateICW(u"WINSPOOL", kPrinter, nullptr, nullptr);
+  ASSERT_NE(ic, nullptr);
+  EXPECT_EQ(GetDeviceCaps(ic, HORZRES), 100);
+  EXPECT_TRUE(fake_.Lines("EnableSurface").empty());
+  DOCINFOW doc{sizeof doc, u"No", nullptr, nullptr, 0};
+  EXPECT_EQ(StartDocW(ic, &doc), SP_ERROR);
+  EXPECT_TRUE(DeleteDC(ic));
+
+  HDC hdc = CreateDCW(u"WINSPOOL", kPrinter, nullptr, nullptr);
+  ASSERT_NE(hdc, nullptr);
+  struct Case {
+    DWORD asked;
+    int answer;
+  } cases[] = {{QUERYESCSUPPORT, 1}, {NEWFRAME, 1}, {PASSTHROUGH, 0}, {9999, 0}};
+  for (const Case &c : cases)
+    EXPECT_EQ(ExtEscape(hdc, QUERYESCSUPPORT, sizeof c.asked, reinterpret_cast<LPCSTR>(&c.asked), 0, nullptr), c.answer)
+        << c.asked;
+  EXPECT_EQ(fake_.Lines("Escape 8").size(), 2u);  // the two GDI does not answer itself
+  EXPECT_TRUE(DeleteDC(hdc));
+
+  // No such printer.
+  EXPECT_EQ(CreateDCW(u"WINSPOOL", u"Nobody", nullptr, nullptr), nullptr);
+  // A refused CREATEDCPRE fails the DC and leaves the driver alone.
+  fake_.Configure("refuse=DocumentEvent1");
+  EXPECT_EQ(CreateDCW(u"WINSPOOL", kPrinter, nullptr, nullptr), nullptr);
+  EXPECT_TRUE(fake_.Lines("EnablePDEV").empty());
+}
+
+// The page the driver composes from its bands is the page a memory DC of
+// the page's size draws, for bands that divide the page and bands that do
+// not, at one bit and 24 bits per pixel, and without banding.
+TEST_F(PrinterDcTest, TheComposedBandsEqualTheSameDrawingOnAMemoryDc) {
+  struct Case {
+    int bits;
+    int band;
+  } cases[] = {{1, 8}, {1, 7}, {1, 0}, {24, 10}, {24, 13}, {24, 0}};
+  for (const Case &c : cases) {
+    std::string settings = "width=64,height=40,format=" + std::to_string(c.bits) + ",band=" + std::to_string(c.band);
+    fake_.Configure(settings.c_str());
+    HDC hdc = CreateDCW(u"WINSPOOL", kPrinter, nullptr, nullptr);
+    ASSERT_NE(hdc, nullptr) << settings;
+    DOCINFOW doc{sizeof doc, u"Scene", nullptr, nullptr, 0};
+    ASSERT_GT(StartDocW(hdc, &doc), 0);
+    ASSERT_GT(StartPage(hdc), 0);
+    DrawScene(hdc);
+    ASSERT_GT(EndPage(hdc), 0);
+    ASSERT_GT(EndDoc(hdc), 0);
+    DeleteDC(hdc);
+    std::vector<BYTE> page = fake_.Page(0);
+    std::vector<BYTE> memory = DrawnOnMemory(64, 40, c.bits);
+    ASSERT_EQ(page.size(), memory.size()) << settings;
+    EXPECT_TRUE(page == memory) << settings;
+    // Something was drawn at all.
+    EXPECT_NE(std::count(page.begin(), page.end(), BYTE(0xFF)), std::ptrdiff_t(page.size())) << settings;
+  }
+}
+
+// Blits the driver hooks reach it with their objects; a refused one is
+// drawn by the raster instead. Either way the page is the memory DC's.
+TEST_F(PrinterDcTest, HookedBlitsReachTheDriverAndRefusedOnesTheRaster) {
+  auto draw = [](HDC hdc) {
+    HBRUSH hatch = CreateHatchBrush(HS_CROSS, RGB(0, 0, 0));
+    HGDIOBJ old = SelectObject(hdc, hatch);
+    HRGN clip = CreateRectRgn(0, 0, 30, 40);
+    HRGN second = CreateRectRgn(40, 10, 60, 30);
+    CombineRgn(clip, clip, second, RGN_OR);
+    SelectClipRgn(hdc, clip);
+    PatBlt(hdc, 2, 2, 56, 30, PATCOPY);
+    SelectClipRgn(hdc, nullptr);
+    SelectObject(hdc, old);
+    DeleteObject(hatch);
+    DeleteObject(clip);
+    DeleteObject(second);
+    // A source of stripes.
+    HDC source = CreateCompatibleDC(hdc);
+    struct {
+      BITMAPINFOHEADER header;
+      RGBQUAD colours[2];
+    } info{};
+    info.header = {sizeof info.header, 16, -16, 1, 1, BI_RGB, 0, 0, 0, 0, 0};
+    info.colours[1] = {255, 255, 255, 0};
+    void *bits = nullptr;
+    HBITMAP dib = CreateDIBSection(source, reinterpret_cast<BITMAPINFO *>(&info), DIB_RGB_COLORS, &bits, nullptr, 0);
+    HGDIOBJ oldBitmap = SelectObject(source, dib);
+    PatBlt(source, 0, 0, 16, 16, WHITENESS);
+    for (int x = 0; x < 16; x += 4) PatBlt(source, x, 0, 2, 16, BLACKNESS);
+    BitBlt(hdc, 40, 2, 16, 16, source, 0, 0, SRCCOPY);
+    StretchBlt(hdc, 4, 24, 32, 12, source, 0, 0, 8, 8, SRCCOPY);
+    SelectObject(source, oldBitmap);
+    DeleteObject(dib);
+    DeleteDC(source);
+  };
+  for (const char *settings :
+       {"width=64,height=40,hooks=0x403", "width=64,height=40,hooks=0x403,refuse=BitBlt+CopyBits+StretchBlt"}) {
+    fake_.Configure(settings);
+    HDC hdc = CreateDCW(u"WINSPOOL", kPrinter, nullptr, nullptr);
+    ASSERT_NE(hdc, nullptr);
+    DOCINFOW doc{sizeof doc, u"Blits", nullptr, nullptr, 0};
+    ASSERT_GT(StartDocW(hdc, &doc), 0);
+    ASSERT_GT(StartPage(hdc), 0);
+    draw(hdc);
+    ASSERT_GT(EndPage(hdc), 0);
+    ASSERT_GT(EndDoc(hdc), 0);
+    DeleteDC(hdc);
+    std::vector<std::string> want = {
+        "BitBlt rop=f0f0 dest=2,2,58,32 src=- mask=no clip=complex:4 brush=hatch4:8x8",
+        "CopyBits dest=40,2,56,18 src=0,0 clip=rect:40,2,56,18 xlate=6",
+        "StretchBlt dest=4,24,36,36 src=0,0,8,8 mode=1 clip=rect:4,24,36,36",
+    };
+    std::vector<std::string> got;
+    for (const char *prefix : {"BitBlt", "CopyBits", "StretchBlt"})
+      for (const std::string &line : fake_.Lines(prefix)) got.push_back(line);
+    EXPECT_EQ(got, want) << settings;
+    std::vector<BYTE> page = fake_.Page(0);
+    struct {
+      BITMAPINFOHEADER header;
+      RGBQUAD colours[2];
+    } info{};
+    info.header = {sizeof info.header, 64, -40, 1, 1, BI_RGB, 0, 0, 0, 0, 0};
+    info.colours[1] = {255, 255, 255, 0};
+    void *bits = nullptr;
+    HDC dc = CreateCompatibleDC(nullptr);
+    HBITMAP dib = CreateDIBSection(dc, reinterpret_cast<BITMAPINFO *>(&info), DIB_RGB_COLORS, &bits, nullptr, 0);
+    HGDIOBJ old = SelectObject(dc, dib);
+    PatBlt(dc, 0, 0, 64, 40, WHITENESS);
+    draw(dc);
+    GdiFlush();
+    std::vector<BYTE> want_bits(static_cast<BYTE *>(bits), static_cast<BYTE *>(bits) + 8 * 40);
+    EXPECT_TRUE(page == want_bits) << settings;
+    SelectObject(dc, old);
+    DeleteObject(dib);
+    DeleteDC(dc);
+  }
+}
+
+// The band memory comes from the test, with an inaccessible page right
+// before and right after it: drawing that strays outside the band would
+// fault.
+class GuardedBand {
+ public:
+  explicit GuardedBand(size_t size) : size_(size) {
+    page_ = size_t(sysconf(_SC_PAGESIZE));
+    span_ = (size + page_ - 1) / page_ * page_;
+    base_ = static_cast<BYTE *>(mmap(nullptr, span_ + 2 * page_, PROT_NONE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0));
+    mprotect(base_ + page_, span_, PROT_READ | PROT_WRITE);
+  }
+  ~GuardedBand() { munmap(base_, span_ + 2 * page_); }
+  // The band ends right at the guard page after it.
+  BYTE *Band() const { return base_ + page_ + span_ - size_; }
+  size_t Size() const { return size_; }
+
+ private:
+  size_t size_, page_, span_;
+  BYTE *base_;
+};
+
+TEST_F(PrinterDcTest, DrawingStaysInsideAGuardedBand) {
+  // 256 pixels at one bit: 32 bytes a row; bands of 128 rows fill one
+  // memory page exactly, so both of its ends are guarded.
+  GuardedBand band(32 * 128);
+  fake_.UseBandMemory(band.Band(), ULONG(band.Size()));
+  fake_.Configure("width=256,height=300,format=1,band=128");
+  HDC hdc = CreateDCW(u"WINSPOOL", kPrinter, nullptr, nullptr);
+  ASSERT_NE(hdc, nullptr);
+  DOCINFOW doc{sizeof doc, u"Guarded", nullptr, nullptr, 0};
+  ASSERT_GT(StartDocW(hdc, &doc), 0);
+  ASSERT_GT(StartPage(hdc), 0);
+  DrawScene(hdc);
+  PatBlt(hdc, -100, -100, 400, 400, BLACKNESS);  // far over every edge
+  ASSERT_GT(EndPage(hdc), 0);
+  ASSERT_GT(EndDoc(hdc), 0);
+  DeleteDC(hdc);
+  std::vector<BYTE> page = fake_.Page(0);
+  EXPECT_EQ(std::count(page.begin(), page.end(), BYTE(0)), std::ptrdiff_t(page.size()));
+}
+
+TEST(GuardedBandTest, AWriteOutsideTheBandFaults) {
+  GTEST_FLAG_SET(death_test_style, "threadsafe");
+  GuardedBand band(64);
+  band.Band()[63] = 1;
+  EXPECT_DEATH(band.Band()[64] = 1, "");
+  EXPECT_DEATH((band.Band() - 4096)[0] = 1, "");
+}
+
+}  // namespace

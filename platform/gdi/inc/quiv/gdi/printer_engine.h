@@ -1,0 +1,73 @@
+// Printer DCs and the graphics engine: a printer DC drives the printer's
+// graphics driver through a PrinterDevice that the engine (platform/ddi,
+// win32k.sys) makes. GDI keeps the DC, its document and its pages; the
+// device answers for the driver.
+#pragma once
+
+#include <windows.h>
+
+#include <memory>
+#include <string>
+
+#include "quiv/gdi/blit.h"
+#include "quiv/gdi/device_context.h"
+#include "quiv/gdi/surface.h"
+
+namespace quiv::gdi {
+
+// One graphics driver enabled for one printer DC.
+class QUIV_INTERNAL PrinterDevice {
+ public:
+  virtual ~PrinterDevice() = default;
+
+  // GetDeviceCaps' answers, from the driver's GDIINFO.
+  virtual DeviceCaps Caps() const = 0;
+  // The pixels drawing goes to (the driver's bitmap surface), null when
+  // the driver's surface has none (an information DC, a device surface).
+  virtual SurfaceRef Pixels() const = 0;
+  // Whether the surface bands: the page is then drawn whole and handed
+  // to the driver band by band.
+  virtual bool Banding() const = 0;
+
+  virtual bool StartDoc(LPCWSTR docName, DWORD jobId) = 0;
+  virtual bool StartPage() = 0;
+  // The page finished: for a banding surface the bands in the driver's
+  // order, each given its part of `page`; then DrvSendPage.
+  virtual bool SendPage(const Surface *page) = 0;
+  // DrvEndDoc, with ED_ABORTDOC when aborted.
+  virtual bool EndDoc(bool aborted) = 0;
+  virtual bool Reset(const DEVMODEW *devmode) = 0;
+  // DrvEscape; 0 when the driver has none.
+  virtual ULONG Escape(ULONG escape, ULONG sizeIn, PVOID in, ULONG sizeOut, PVOID out) = 0;
+  // A transfer onto the DC for the driver's DrvBitBlt, DrvCopyBits or
+  // DrvStretchBlt when the surface hooks it; false leaves it to the raster
+  // (not hooked, refused, or a banding surface).
+  virtual bool Blit(DeviceContext &dc, const BlitRequest &request) = 0;
+};
+
+class QUIV_INTERNAL PrinterEngine {
+ public:
+  virtual ~PrinterEngine() = default;
+  // Loads the driver DLL and enables it for a printer (the spooler's open
+  // handle) with a DEVMODE; information DCs get no surface. Null with
+  // *error set when the driver cannot be had.
+  virtual std::unique_ptr<PrinterDevice> Open(const std::u16string &driverPath, const std::u16string &printerName, HANDLE printer,
+                                              const DEVMODEW *devmode, bool information, DWORD *error) = 0;
+};
+
+// The engine registers itself when it loads; GDI loads it (win32k.sys)
+// the first time a printer DC is made.
+QUIV_INTERNAL void SetPrinterEngine(PrinterEngine *engine);
+
+// CreateDC/CreateIC on a printer (device names it), with an optional
+// DEVMODE; null with the last error set when the printer or its driver
+// cannot be had.
+QUIV_INTERNAL HDC CreatePrinterDC(LPCWSTR device, const DEVMODEW *devmode, bool information);
+// DeleteDC's part for a printer DC (nothing for other DCs): an open
+// document is aborted, the driver disabled, the printer closed.
+QUIV_INTERNAL void ReleasePrinterDC(HDC hdc);
+// RunBlit's question for a printer DC: whether its driver took the
+// transfer.
+QUIV_INTERNAL bool PrinterBlit(DeviceContext &dc, const BlitRequest &request);
+
+}  // namespace quiv::gdi
