@@ -33,7 +33,7 @@ class DriverHostTest : public ::testing::Test {
     std::memcpy(devmode.dmDeviceName, u"Fake Printer", sizeof(u"Fake Printer"));
     devmode.dmSize = sizeof devmode;
     devmode.dmOrientation = DMORIENT_LANDSCAPE;
-    EXPECT_TRUE(pdev->Enable(&devmode, u"Fake Printer", reinterpret_cast<HANDLE>(0x40)));
+    EXPECT_TRUE(pdev->Enable(&devmode, u"Fake Printer", reinterpret_cast<HANDLE>(0x40), u"FILE:"));
     EXPECT_TRUE(pdev->EnableSurface());
     return pdev;
   }
@@ -81,10 +81,10 @@ TEST_F(DriverHostTest, EnablesResetsAndDisablesInGdisOrder) {
   pdev->Disable();  // once only
   std::vector<std::string> want = {
       "EnableDriver engine=30000 size=16",
-      "EnablePDEV device=Fake Printer devmode=Fake Printer orientation=2 patterns=6 printer=yes",
+      "EnablePDEV device=Fake Printer devmode=Fake Printer orientation=2 patterns=6 printer=yes port=FILE:",
       "CompletePDEV",
       "EnableSurface",
-      "EnablePDEV device=Fake Printer devmode=Fake Printer orientation=1 patterns=6 printer=yes",
+      "EnablePDEV device=Fake Printer devmode=Fake Printer orientation=1 patterns=6 printer=yes port=FILE:",
       "ResetPDEV",
       "DisableSurface",
       "DisablePDEV",
@@ -107,8 +107,9 @@ TEST_F(DriverHostTest, ARefusedResetKeepsTheOldDevice) {
   // The new block was given back.
   std::vector<std::string> record = fake_.Record();
   std::vector<std::string> tail(record.end() - 3, record.end());
-  EXPECT_EQ(tail, (std::vector<std::string>{"EnablePDEV device=Fake Printer devmode=- orientation=- patterns=6 printer=yes",
-                                            "ResetPDEV", "DisablePDEV"}));
+  EXPECT_EQ(tail, (std::vector<std::string>{
+                      "EnablePDEV device=Fake Printer devmode=- orientation=- patterns=6 printer=yes port=FILE:", "ResetPDEV",
+                      "DisablePDEV"}));
 }
 
 TEST_F(DriverHostTest, BrushesAreRealisedOnceThroughTheDriver) {

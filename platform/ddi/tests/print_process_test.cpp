@@ -125,7 +125,7 @@ TEST_F(PrintProcessTest, ATwoPageDocumentReachesTheDriverBandByBand) {
                                    "NextBand 0,16",      "NextBand 0,32", "NextBand -1,-1",     "SendPage"};
   std::vector<std::string> want = {"DocumentEvent 1",
                                    "EnableDriver engine=30000 size=16",
-                                   "EnablePDEV device=Fake Printer devmode=- orientation=- patterns=6 printer=yes",
+                                   "EnablePDEV device=Fake Printer devmode=- orientation=- patterns=6 printer=yes port=LPT1:",
                                    "CompletePDEV",
                                    "EnableSurface",
                                    "DocumentEvent 2 dc",

@@ -151,7 +151,7 @@ TEST_F(PrinterDcTest, ATwoPageDocumentWithAResetBetweenPagesCallsTheDriverInGdis
   std::vector<std::string> want = {
       "DocumentEvent 1",  // CREATEDCPRE hands out the DEVMODE the driver gets
       "EnableDriver engine=30000 size=16",
-      "EnablePDEV device=Fake Printer devmode=From UI orientation=2 patterns=6 printer=yes",
+      "EnablePDEV device=Fake Printer devmode=From UI orientation=2 patterns=6 printer=yes port=LPT1:",
       "CompletePDEV",
       "EnableSurface",
       "DocumentEvent 2 dc",
@@ -167,7 +167,7 @@ TEST_F(PrinterDcTest, ATwoPageDocumentWithAResetBetweenPagesCallsTheDriverInGdis
       "NextBand -1,-1",
       "SendPage",
       "DocumentEvent 3 dc",
-      "EnablePDEV device=Fake Printer devmode=From UI orientation=1 patterns=6 printer=yes",
+      "EnablePDEV device=Fake Printer devmode=From UI orientation=1 patterns=6 printer=yes port=LPT1:",
       "ResetPDEV",
       "DisableSurface",
       "DisablePDEV",

@@ -98,14 +98,15 @@ bool Pdev::EnableBlock(const DEVMODEW *devmode, DHPDEV *block, GDIINFO *info, DE
   HSURF patterns[HS_DDI_MAX] = {};
   *info = {};
   *devInfo = {};
-  std::u16string name = deviceName_;
-  *block = enable(copy.empty() ? nullptr : reinterpret_cast<DEVMODEW *>(copy.data()), nullptr, HS_DDI_MAX, patterns,
+  std::u16string name = deviceName_, address = logAddress_.empty() ? deviceName_ : logAddress_;
+  *block = enable(copy.empty() ? nullptr : reinterpret_cast<DEVMODEW *>(copy.data()), address.data(), HS_DDI_MAX, patterns,
                   sizeof(GDIINFO), reinterpret_cast<ULONG *>(info), sizeof(DEVINFO), devInfo, handle_, name.data(), printer_);
   return *block != nullptr;
 }
 
-bool Pdev::Enable(const DEVMODEW *devmode, const std::u16string &deviceName, HANDLE printer) {
+bool Pdev::Enable(const DEVMODEW *devmode, const std::u16string &deviceName, HANDLE printer, const std::u16string &logAddress) {
   deviceName_ = deviceName;
+  logAddress_ = logAddress;
   printer_ = printer;
   if (!EnableBlock(devmode, &dhpdev_, &gdiInfo_, &devInfo_)) return false;
   EnginePalette *palette = FindPalette(devInfo_.hpalDefault);

@@ -285,11 +285,12 @@ class EnginePrinter : public gdi::PrinterDevice {
 
 class Engine : public gdi::PrinterEngine {
  public:
-  std::unique_ptr<gdi::PrinterDevice> Open(const std::u16string &driverPath, const std::u16string &printerName, HANDLE printer,
-                                           const DEVMODEW *devmode, bool information, DWORD *error) override {
+  std::unique_ptr<gdi::PrinterDevice> Open(const std::u16string &driverPath, const std::u16string &printerName,
+                                           const std::u16string &port, HANDLE printer, const DEVMODEW *devmode, bool information,
+                                           DWORD *error) override {
     auto pdev = Pdev::Load(driverPath, error);
     if (!pdev) return nullptr;
-    if (!pdev->Enable(devmode, printerName, printer) || (!information && !pdev->EnableSurface())) {
+    if (!pdev->Enable(devmode, printerName, printer, port) || (!information && !pdev->EnableSurface())) {
       *error = ERROR_BAD_DRIVER;
       return nullptr;
     }

@@ -174,7 +174,8 @@ HDC CreatePrinterDC(LPCWSTR device, const DEVMODEW *devmode, bool information) {
   DWORD error = ERROR_BAD_DRIVER;
   PrinterEngine *engine = Engine();
   if (engine && driver && driver->pDriverPath)
-    pdc->device = engine->Open(driver->pDriverPath, pdc->name, pdc->printer, DevModeOf(pdc->devmode), information, &error);
+    pdc->device = engine->Open(driver->pDriverPath, pdc->name, info && info->pPortName ? info->pPortName : u"", pdc->printer,
+                               DevModeOf(pdc->devmode), information, &error);
   if (!pdc->device) {
     if (answer == DOCUMENTEVENT_SUCCESS) Event(*pdc, nullptr, DOCUMENTEVENT_CREATEDCPOST, sizeof handedOut, &handedOut);
     return fail(error);

@@ -30,8 +30,10 @@ class QUIV_INTERNAL Pdev {
   static constexpr ULONG kEngineVersion = DDI_DRIVER_VERSION_NT5;
 
   // DrvEnablePDEV (the capabilities and device information come back into
-  // Info() and DevInfo()) then DrvCompletePDEV. devmode may be null.
-  bool Enable(const DEVMODEW *devmode, const std::u16string &deviceName, HANDLE printer);
+  // Info() and DevInfo()) then DrvCompletePDEV. devmode may be null; the
+  // logical address is the printer's port (the device name when empty).
+  bool Enable(const DEVMODEW *devmode, const std::u16string &deviceName, HANDLE printer,
+              const std::u16string &logAddress = std::u16string());
   // DrvEnableSurface; the surface must be one the engine knows.
   bool EnableSurface();
   // ResetDC: a new DrvEnablePDEV with the new DEVMODE, DrvResetPDEV from
@@ -69,6 +71,7 @@ class QUIV_INTERNAL Pdev {
   HMODULE module_ = nullptr;
   std::u16string driverPath_;
   std::u16string deviceName_;
+  std::u16string logAddress_;
   HANDLE printer_ = nullptr;
   ULONG driverVersion_ = 0;
   PFN functions_[INDEX_LAST] = {};

@@ -49,10 +49,11 @@ class QUIV_INTERNAL PrinterEngine {
  public:
   virtual ~PrinterEngine() = default;
   // Loads the driver DLL and enables it for a printer (the spooler's open
-  // handle) with a DEVMODE; information DCs get no surface. Null with
-  // *error set when the driver cannot be had.
-  virtual std::unique_ptr<PrinterDevice> Open(const std::u16string &driverPath, const std::u16string &printerName, HANDLE printer,
-                                              const DEVMODEW *devmode, bool information, DWORD *error) = 0;
+  // handle, its port as the logical address) with a DEVMODE; information
+  // DCs get no surface. Null with *error set when the driver cannot be had.
+  virtual std::unique_ptr<PrinterDevice> Open(const std::u16string &driverPath, const std::u16string &printerName,
+                                              const std::u16string &port, HANDLE printer, const DEVMODEW *devmode,
+                                              bool information, DWORD *error) = 0;
 };
 
 // The engine registers itself when it loads; GDI loads it (win32k.sys)
