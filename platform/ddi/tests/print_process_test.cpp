@@ -17,7 +17,7 @@
 #include "gfxfake_driver.h"
 #include "printer_setup.h"
 #include "programs/print_scene.h"
-#include "quiv/spool/port_writer.h"
+#include "quiv/spool/port_session.h"
 
 namespace {
 

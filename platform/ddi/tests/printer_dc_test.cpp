@@ -18,7 +18,7 @@
 
 #include "gfxfake_driver.h"
 #include "printer_setup.h"
-#include "quiv/spool/port_writer.h"
+#include "quiv/spool/port_session.h"
 
 using ddi_test::GfxFake;
 
