@@ -337,8 +337,10 @@ TEST_F(PrinterDcTest, HookedBlitsReachTheDriverAndRefusedOnesTheRaster) {
     DeleteObject(dib);
     DeleteDC(source);
   };
-  for (const char *settings :
-       {"width=64,height=40,hooks=0x403", "width=64,height=40,hooks=0x403,refuse=BitBlt+CopyBits+StretchBlt"}) {
+  const char *cases[] = {"width=64,height=40,hooks=0x403", "width=64,height=40,hooks=0x403,refuse=BitBlt+CopyBits+StretchBlt",
+                         "width=64,height=40,hooks=0x403,band=16",
+                         "width=64,height=40,hooks=0x403,band=16,refuse=BitBlt+CopyBits+StretchBlt"};
+  for (const char *settings : cases) {
     fake_.Configure(settings);
     HDC hdc = CreateDCW(u"WINSPOOL", kPrinter, nullptr, nullptr);
     ASSERT_NE(hdc, nullptr);
@@ -349,15 +351,30 @@ TEST_F(PrinterDcTest, HookedBlitsReachTheDriverAndRefusedOnesTheRaster) {
     ASSERT_GT(EndPage(hdc), 0);
     ASSERT_GT(EndDoc(hdc), 0);
     DeleteDC(hdc);
-    std::vector<std::string> want = {
-        "BitBlt rop=f0f0 dest=2,2,58,32 src=- mask=no clip=complex:4 brush=hatch4:8x8",
-        "CopyBits dest=40,2,56,18 src=0,0 clip=rect:40,2,56,18 xlate=6",
-        "StretchBlt dest=4,24,36,36 src=0,0,8,8 mode=1 clip=rect:4,24,36,36",
-    };
-    std::vector<std::string> got;
-    for (const char *prefix : {"BitBlt", "CopyBits", "StretchBlt"})
-      for (const std::string &line : fake_.Lines(prefix)) got.push_back(line);
-    EXPECT_EQ(got, want) << settings;
+    if (std::string(settings).find("band") == std::string::npos) {
+      std::vector<std::string> want = {
+          "BitBlt rop=f0f0 dest=2,2,58,32 src=- mask=no clip=complex:4 brush=hatch4:8x8",
+          "CopyBits dest=40,2,56,18 src=0,0 clip=rect:40,2,56,18 xlate=6",
+          "StretchBlt dest=4,24,36,36 src=0,0,8,8 mode=1 clip=rect:4,24,36,36",
+      };
+      std::vector<std::string> got;
+      for (const char *prefix : {"BitBlt", "CopyBits", "StretchBlt"})
+        for (const std::string &line : fake_.Lines(prefix)) got.push_back(line);
+      EXPECT_EQ(got, want) << settings;
+    } else {
+      // Each band gets the calls that reach into it, in its own
+      // coordinates, between the banding calls.
+      std::vector<std::string> words;
+      for (const std::string &line : fake_.Record()) {
+        std::string word = line.substr(0, line.find(' '));
+        if (word == "StartBanding" || word == "NextBand" || word == "BitBlt" || word == "CopyBits" || word == "StretchBlt")
+          words.push_back(word);
+      }
+      EXPECT_EQ(words, (std::vector<std::string>{"StartBanding", "BitBlt", "CopyBits", "NextBand", "BitBlt", "CopyBits",
+                                                 "StretchBlt", "NextBand", "StretchBlt", "NextBand"}))
+          << settings;
+      EXPECT_EQ(fake_.Lines("StretchBlt").back(), "StretchBlt dest=4,-8,36,4 src=0,0,8,8 mode=1 clip=rect:4,0,36,4") << settings;
+    }
     std::vector<BYTE> page = fake_.Page(0);
     struct {
       BITMAPINFOHEADER header;

@@ -172,6 +172,7 @@ class EnginePrinter : public gdi::PrinterDevice {
     return !start || start(Target(), const_cast<LPWSTR>(docName), jobId);
   }
   bool StartPage() override {
+    recorded_.clear();
     auto start = pdev_->Entry<PFN_DrvStartPage>(INDEX_DrvStartPage);
     return !start || start(Target());
   }
@@ -179,6 +180,7 @@ class EnginePrinter : public gdi::PrinterDevice {
     SURFOBJ *so = Target();
     bool ok = true;
     if (Banding() && page) ok = PlayBands(*page);
+    recorded_.clear();
     auto send = pdev_->Entry<PFN_DrvSendPage>(INDEX_DrvSendPage);
     return (!send || send(so)) && ok;
   }
@@ -193,10 +195,13 @@ class EnginePrinter : public gdi::PrinterDevice {
   }
 
   // DrvCopyBits for a plain copy, DrvStretchBlt for a stretched or
-  // mirrored one, DrvBitBlt for the rest, each only when hooked.
+  // mirrored one, DrvBitBlt for the rest, each only when hooked. On a
+  // banding surface the call is kept and played into each band after the
+  // band's rows of the page (what the raster drew), with the engine's
+  // rendering when the driver refuses it there.
   bool Blit(gdi::DeviceContext &dc, const gdi::BlitRequest &r) override {
     EngineSurface *surface = pdev_->Surface();
-    if (!surface || surface->banding || !surface->raster || r.width == 0 || r.height == 0) return false;
+    if (!surface || !surface->raster || r.width == 0 || r.height == 0) return false;
     const bool withSource = r.source.surface != nullptr;
     const bool stretched = withSource && (r.source.width != r.width || r.source.height != r.height || r.width < 0 ||
                                           r.height < 0 || r.source.width < 0 || r.source.height < 0);
@@ -204,59 +209,102 @@ class EnginePrinter : public gdi::PrinterDevice {
     FLONG hook = stretched ? HOOK_STRETCHBLT : copy ? HOOK_COPYBITS : HOOK_BITBLT;
     if (!pdev_->Hooks(hook) || (stretched && r.rop3 != 0xCC)) return false;
 
+    BlitCall call;
+    call.kind = stretched ? BlitCall::kStretchBlt : copy ? BlitCall::kCopyBits : BlitCall::kBitBlt;
     RECT bounds{std::min(r.x, r.x + r.width), std::min(r.y, r.y + r.height), std::max(r.x, r.x + r.width),
                 std::max(r.y, r.y + r.height)};
     POINT origin = dc.TargetOrigin();
-    gdi::RectList clipRects;
     for (const RECT &c : dc.ClipRects()) {
       RECT part =
           gdi::IntersectRects({c.left + origin.x, c.top + origin.y, c.right + origin.x, c.bottom + origin.y},
                               {bounds.left + origin.x, bounds.top + origin.y, bounds.right + origin.x, bounds.bottom + origin.y});
+      if (!gdi::IsEmptyRect(part)) call.clip.push_back(part);
+    }
+    if (call.clip.empty()) return true;
+    if (withSource) {
+      call.source = std::make_shared<BitmapCopy>(*r.source.surface, dc, r.source.byColour);
+      if (!call.source->So()) return false;
+      call.xlate = EngineXlate::Between(PaletteOf(*call.source->Format()), pdev_->Palette());
+    }
+    if (r.mask) {
+      call.mask = std::make_shared<BitmapCopy>(*r.mask, dc, true);
+      if (!call.mask->So()) return false;
+    }
+    call.brush = BrushOf(dc);
+    call.brushOrigin = {dc.State().brushOrg.x + origin.x, dc.State().brushOrg.y + origin.y};
+    call.dest = {r.x + origin.x, r.y + origin.y, r.x + r.width + origin.x, r.y + r.height + origin.y};
+    call.from = {r.source.x, r.source.y};
+    call.maskAt = {r.maskX, r.maskY};
+    call.src = {r.source.x, r.source.y, r.source.x + r.source.width, r.source.y + r.source.height};
+    if (call.src.left > call.src.right) std::swap(call.src.left, call.src.right), std::swap(call.dest.left, call.dest.right);
+    if (call.src.top > call.src.bottom) std::swap(call.src.top, call.src.bottom), std::swap(call.dest.top, call.dest.bottom);
+    call.rop4 = ROP4(r.rop3) | ROP4(r.mask ? r.backRop3 : r.rop3) << 8;
+    call.mode = ULONG(r.stretchMode);
+    if (surface->banding) {
+      recorded_.push_back(std::move(call));
+      return true;
+    }
+    return Play(call, {0, 0}, false);
+  }
+
+ private:
+  // A transfer for the driver, in page coordinates.
+  struct BlitCall {
+    enum Kind { kBitBlt, kCopyBits, kStretchBlt } kind = kBitBlt;
+    std::shared_ptr<BitmapCopy> source, mask;
+    std::shared_ptr<EngineXlate> xlate;
+    BrushSource brush;
+    gdi::RectList clip;
+    RECTL dest{}, src{};
+    POINTL from{}, maskAt{}, brushOrigin{};
+    ROP4 rop4 = 0xCCCC;
+    ULONG mode = COLORONCOLOR;
+  };
+
+  // The call for a band at an origin (the page itself at (0, 0)); with
+  // fallBack, the engine draws what the driver refuses.
+  bool Play(const BlitCall &c, POINTL band, bool fallBack) {
+    EngineSurface *surface = pdev_->Surface();
+    const RECT bounds = surface->raster->Bounds();
+    gdi::RectList clipRects;
+    for (const RECT &r : c.clip) {
+      RECT part = gdi::IntersectRects({r.left - band.x, r.top - band.y, r.right - band.x, r.bottom - band.y}, bounds);
       if (!gdi::IsEmptyRect(part)) clipRects.push_back(part);
     }
     if (clipRects.empty()) return true;
     EngineClip clip;
-    clip.Set(clipRects, surface->raster->Bounds());
-
-    std::unique_ptr<BitmapCopy> source, mask;
-    std::unique_ptr<EngineXlate> xlate;
-    if (withSource) {
-      source = std::make_unique<BitmapCopy>(*r.source.surface, dc, r.source.byColour);
-      if (!source->So()) return false;
-      xlate = EngineXlate::Between(PaletteOf(*source->Format()), pdev_->Palette());
-    }
-    if (r.mask) {
-      mask = std::make_unique<BitmapCopy>(*r.mask, dc, true);
-      if (!mask->So()) return false;
-    }
+    clip.Set(clipRects, bounds);
     EngineBrush brush;
-    brush.Set(BrushOf(dc), pdev_->Palette());
+    brush.Set(c.brush, pdev_->Palette());
     brush.pdev = pdev_.get();
     brush.target = surface;
-    POINTL brushOrigin{dc.State().brushOrg.x + origin.x, dc.State().brushOrg.y + origin.y};
-    RECTL dest{r.x + origin.x, r.y + origin.y, r.x + r.width + origin.x, r.y + r.height + origin.y};
-    POINTL from{r.source.x, r.source.y};
-    POINTL maskAt{r.maskX, r.maskY};
-    BOOL done = FALSE;
-    if (stretched) {
-      RECTL src{r.source.x, r.source.y, r.source.x + r.source.width, r.source.y + r.source.height};
-      if (src.left > src.right) std::swap(src.left, src.right), std::swap(dest.left, dest.right);
-      if (src.top > src.bottom) std::swap(src.top, src.bottom), std::swap(dest.top, dest.bottom);
-      POINTL halftone{0, 0};
-      done = pdev_->Entry<PFN_DrvStretchBlt>(INDEX_DrvStretchBlt)(&surface->so, source->So(), nullptr, &clip.co, &xlate->xo,
-                                                                  nullptr, &halftone, &dest, &src, nullptr, ULONG(r.stretchMode));
-    } else if (copy) {
-      done = pdev_->Entry<PFN_DrvCopyBits>(INDEX_DrvCopyBits)(&surface->so, source->So(), &clip.co, &xlate->xo, &dest, &from);
-    } else {
-      ROP4 rop4 = ROP4(r.rop3) | ROP4(r.mask ? r.backRop3 : r.rop3) << 8;
-      done = pdev_->Entry<PFN_DrvBitBlt>(INDEX_DrvBitBlt)(
-          &surface->so, source ? source->So() : nullptr, mask ? mask->So() : nullptr, &clip.co, xlate ? &xlate->xo : nullptr,
-          &dest, withSource ? &from : nullptr, mask ? &maskAt : nullptr, &brush.bo, &brushOrigin, rop4);
+    RECTL dest{c.dest.left - band.x, c.dest.top - band.y, c.dest.right - band.x, c.dest.bottom - band.y};
+    RECTL src = c.src;
+    POINTL from = c.from, maskAt = c.maskAt, brushOrigin{c.brushOrigin.x - band.x, c.brushOrigin.y - band.y};
+    SURFOBJ *source = c.source ? c.source->So() : nullptr, *mask = c.mask ? c.mask->So() : nullptr;
+    XLATEOBJ *xlate = c.xlate ? &c.xlate->xo : nullptr;
+    switch (c.kind) {
+      case BlitCall::kStretchBlt: {
+        POINTL halftone{0, 0};
+        if (pdev_->Entry<PFN_DrvStretchBlt>(INDEX_DrvStretchBlt)(&surface->so, source, nullptr, &clip.co, xlate, nullptr,
+                                                                 &halftone, &dest, &src, nullptr, c.mode))
+          return true;
+        return fallBack &&
+               EngStretchBlt(&surface->so, source, nullptr, &clip.co, xlate, nullptr, &halftone, &dest, &src, nullptr, c.mode);
+      }
+      case BlitCall::kCopyBits:
+        if (pdev_->Entry<PFN_DrvCopyBits>(INDEX_DrvCopyBits)(&surface->so, source, &clip.co, xlate, &dest, &from)) return true;
+        return fallBack && EngCopyBits(&surface->so, source, &clip.co, xlate, &dest, &from);
+      default:
+        if (pdev_->Entry<PFN_DrvBitBlt>(INDEX_DrvBitBlt)(&surface->so, source, mask, &clip.co, xlate, &dest,
+                                                         source ? &from : nullptr, mask ? &maskAt : nullptr, &brush.bo,
+                                                         &brushOrigin, c.rop4))
+          return true;
+        return fallBack && EngBitBlt(&surface->so, source, mask, &clip.co, xlate, &dest, source ? &from : nullptr,
+                                     mask ? &maskAt : nullptr, &brush.bo, &brushOrigin, c.rop4);
     }
-    return done != FALSE;
   }
 
- private:
   SURFOBJ *Target() const {
     EngineSurface *surface = pdev_->Surface();
     return surface ? &surface->so : nullptr;
@@ -275,12 +323,15 @@ class EnginePrinter : public gdi::PrinterDevice {
     for (int bands = 0; !(origin.x == -1 && origin.y == -1); ++bands) {
       if (bands > page.Height()) return false;
       FillBand(page, origin, *surface->raster);
+      for (const BlitCall &call : recorded_) Play(call, origin, true);
       if (!next(&surface->so, &origin)) return false;
     }
     return true;
   }
 
   std::unique_ptr<Pdev> pdev_;
+  // A banding page's hooked calls, played into every band.
+  std::vector<BlitCall> recorded_;
 };
 
 class Engine : public gdi::PrinterEngine {
