@@ -25,6 +25,7 @@ constexpr char kDriverFolder[] = "C:\\WINNT\\system32\\spool\\drivers\\w32x86\\3
 struct PrinterPage {
   quiv::testing::TestMachine machine;
   HDC dc = nullptr;
+  DWORD error = 0;
   PrinterPage() {
     quiv::testing::InstallFixture(machine, "gfxfake.dll", std::string(kDriverFolder) + "gfxfake.dll");
     machine.WriteFile(std::string(kDriverFolder) + "bench.dat", "data");
@@ -34,7 +35,6 @@ struct PrinterPage {
     setup.dataFile = u"bench.dat";
     setup.driverFile = u"gfxfake.dll";
     setup.configFile = u"gfxfake.dll";
-    setup.port = u"NUL:";
     quiv::testing::InstallPrinter(setup);
     HMODULE fake = LoadLibraryW(u"C:\\WINNT\\system32\\spool\\drivers\\w32x86\\3\\gfxfake.dll");
     auto configure = reinterpret_cast<void(WINAPI *)(const char *)>(GetProcAddress(fake, "GfxFakeConfigure"));
@@ -42,6 +42,7 @@ struct PrinterPage {
         "format=1,dpi=600,band=512,keep=0,width=" + std::to_string(kWidth) + ",height=" + std::to_string(kHeight);
     if (configure) configure(settings.c_str());
     dc = CreateDCW(u"WINSPOOL", kPrinter, nullptr, nullptr);
+    if (!dc) error = GetLastError();
     DOCINFOW doc{sizeof doc, u"Bench", nullptr, nullptr, 0};
     if (dc) StartDocW(dc, &doc);
   }
@@ -84,7 +85,7 @@ struct MemoryPage {
 void BM_Page_PrinterDc(benchmark::State &state) {
   PrinterPage page;
   if (!page.dc) {
-    state.SkipWithError("no printer DC");
+    state.SkipWithError(("no printer DC, error " + std::to_string(page.error)).c_str());
     return;
   }
   for (auto _ : state) {

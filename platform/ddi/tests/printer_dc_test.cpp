@@ -273,6 +273,34 @@ TEST_F(PrinterDcTest, InformationContextsAndEscapes) {
   EXPECT_TRUE(fake_.Lines("EnablePDEV").empty());
 }
 
+// A printer DC lists the fonts it can print with (the system's, for a
+// driver without device fonts), as a font query on a printer needs.
+TEST_F(PrinterDcTest, EnumFontsListsTheFontsAPrinterDcPrintsWith) {
+  fake_.Configure("");
+  HDC hdc = CreateDCW(u"WINSPOOL", kPrinter, nullptr, nullptr);
+  ASSERT_NE(hdc, nullptr);
+  struct Seen {
+    bool arial = false;
+    int count = 0;
+  } seen;
+  auto proc = [](const LOGFONTW *font, const TEXTMETRICW *, DWORD, LPARAM data) -> int {
+    auto *s = reinterpret_cast<Seen *>(data);
+    ++s->count;
+    if (lstrcmpiW(font->lfFaceName, u"Arial") == 0) s->arial = true;
+    return 1;
+  };
+  EnumFontsW(hdc, nullptr, proc, reinterpret_cast<LPARAM>(&seen));
+  EXPECT_TRUE(seen.arial);
+  Seen courier;
+  auto courierProc = [](const LOGFONTW *, const TEXTMETRICW *, DWORD, LPARAM data) -> int {
+    ++reinterpret_cast<Seen *>(data)->count;
+    return 1;
+  };
+  EXPECT_NE(EnumFontsW(hdc, u"Courier New", courierProc, reinterpret_cast<LPARAM>(&courier)), 0);
+  EXPECT_GT(courier.count, 0);
+  EXPECT_TRUE(DeleteDC(hdc));
+}
+
 // The page the driver composes from its bands is the page a memory DC of
 // the page's size draws, for bands that divide the page and bands that do
 // not, at one bit and 24 bits per pixel, and without banding.
