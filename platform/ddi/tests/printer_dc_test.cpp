@@ -425,6 +425,66 @@ TEST_F(PrinterDcTest, HookedBlitsReachTheDriverAndRefusedOnesTheRaster) {
   }
 }
 
+// Solid one-pixel lines reach a driver that hooks DrvLineTo, segment by
+// segment, in each band they cross; styled ones and refused ones are the
+// raster's. The page is the memory DC's either way.
+TEST_F(PrinterDcTest, HookedLinesReachDrvLineTo) {
+  auto draw = [](HDC hdc) {
+    MoveToEx(hdc, 0, 0, nullptr);
+    LineTo(hdc, 63, 39);
+    POINT zig[] = {{2, 30}, {20, 4}, {40, 30}};
+    Polyline(hdc, zig, 3);
+    HPEN dashed = CreatePen(PS_DASH, 1, RGB(0, 0, 0));
+    HGDIOBJ old = SelectObject(hdc, dashed);
+    MoveToEx(hdc, 0, 20, nullptr);
+    LineTo(hdc, 63, 20);
+    SelectObject(hdc, old);
+    DeleteObject(dashed);
+  };
+  struct Case {
+    const char *settings;
+    size_t lines;  // DrvLineTo calls
+  } cases[] = {{"width=64,height=40,hooks=0x100", 3},
+               {"width=64,height=40,hooks=0x100,refuse=LineTo", 3},
+               {"width=64,height=40,hooks=0x100,band=16", 7},  // 3 + 2 + 2 bands crossed
+               {"width=64,height=40,hooks=0", 0}};
+  for (const Case &c : cases) {
+    fake_.Configure(c.settings);
+    HDC hdc = CreateDCW(u"WINSPOOL", kPrinter, nullptr, nullptr);
+    ASSERT_NE(hdc, nullptr);
+    DOCINFOW doc{sizeof doc, u"Lines", nullptr, nullptr, 0};
+    ASSERT_GT(StartDocW(hdc, &doc), 0);
+    ASSERT_GT(StartPage(hdc), 0);
+    draw(hdc);
+    ASSERT_GT(EndPage(hdc), 0);
+    ASSERT_GT(EndDoc(hdc), 0);
+    DeleteDC(hdc);
+    std::vector<std::string> lines = fake_.Lines("LineTo");
+    EXPECT_EQ(lines.size(), c.lines) << c.settings;
+    if (!lines.empty() && std::string(c.settings).find("band") == std::string::npos) {
+      EXPECT_EQ(lines[0], "LineTo 0,0-63,39 bounds=0,0,64,40 mix=d0d clip=trivial brush=0") << c.settings;
+    }
+    struct {
+      BITMAPINFOHEADER header;
+      RGBQUAD colours[2];
+    } info{};
+    info.header = {sizeof info.header, 64, -40, 1, 1, BI_RGB, 0, 0, 0, 0, 0};
+    info.colours[1] = {255, 255, 255, 0};
+    void *bits = nullptr;
+    HDC dc = CreateCompatibleDC(nullptr);
+    HBITMAP dib = CreateDIBSection(dc, reinterpret_cast<BITMAPINFO *>(&info), DIB_RGB_COLORS, &bits, nullptr, 0);
+    HGDIOBJ old = SelectObject(dc, dib);
+    PatBlt(dc, 0, 0, 64, 40, WHITENESS);
+    draw(dc);
+    GdiFlush();
+    std::vector<BYTE> want(static_cast<BYTE *>(bits), static_cast<BYTE *>(bits) + 8 * 40);
+    EXPECT_TRUE(fake_.Page(0) == want) << c.settings;
+    SelectObject(dc, old);
+    DeleteObject(dib);
+    DeleteDC(dc);
+  }
+}
+
 // The band memory comes from the test, with an inaccessible page right
 // before and right after it: drawing that strays outside the band would
 // fault.

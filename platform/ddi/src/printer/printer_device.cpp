@@ -6,6 +6,7 @@
 
 #include <algorithm>
 #include <cstring>
+#include <functional>
 #include <memory>
 
 #include "quiv/ddi/driver_host.h"
@@ -241,13 +242,73 @@ class EnginePrinter : public gdi::PrinterDevice {
     call.rop4 = ROP4(r.rop3) | ROP4(r.mask ? r.backRop3 : r.rop3) << 8;
     call.mode = ULONG(r.stretchMode);
     if (surface->banding) {
-      recorded_.push_back(std::move(call));
+      recorded_.push_back([this, call = std::move(call)](POINTL band) { Play(call, band, true); });
       return true;
     }
     return Play(call, {0, 0}, false);
   }
 
+  bool LineTo(gdi::DeviceContext &dc, POINT from, POINT to) override {
+    EngineSurface *surface = pdev_->Surface();
+    auto *pen = dc.State().pen.As<gdi::PenObject>();
+    if (!surface || !surface->raster || !pen || !pdev_->Hooks(HOOK_LINETO)) return false;
+    POINT origin = dc.TargetOrigin();
+    LineCall call;
+    call.from = {from.x + origin.x, from.y + origin.y};
+    call.to = {to.x + origin.x, to.y + origin.y};
+    RECT box{std::min(call.from.x, call.to.x), std::min(call.from.y, call.to.y), std::max(call.from.x, call.to.x) + 1,
+             std::max(call.from.y, call.to.y) + 1};
+    for (const RECT &c : dc.ClipRects()) {
+      RECT part = gdi::IntersectRects({c.left + origin.x, c.top + origin.y, c.right + origin.x, c.bottom + origin.y}, box);
+      if (!gdi::IsEmptyRect(part)) call.clip.push_back(part);
+    }
+    if (call.clip.empty()) return true;
+    call.colour = pen->IsDcPen() ? dc.State().dcPenColor : pen->Colour();
+    call.mix = MIX(dc.State().rop2) | MIX(dc.State().rop2) << 8;
+    if (surface->banding) {
+      recorded_.push_back([this, call](POINTL band) { PlayLine(call, band, true); });
+      return true;
+    }
+    return PlayLine(call, {0, 0}, false);
+  }
+
  private:
+  // A solid one-pixel line for the driver, in page coordinates.
+  struct LineCall {
+    POINTL from{}, to{};
+    gdi::RectList clip;
+    COLORREF colour = 0;
+    MIX mix = R2_COPYPEN | R2_COPYPEN << 8;
+  };
+
+  // The clip of a call for a band at an origin, in the band's coordinates.
+  static gdi::RectList BandClip(const gdi::RectList &clip, POINTL band, const RECT &bounds) {
+    gdi::RectList out;
+    for (const RECT &r : clip) {
+      RECT part = gdi::IntersectRects({r.left - band.x, r.top - band.y, r.right - band.x, r.bottom - band.y}, bounds);
+      if (!gdi::IsEmptyRect(part)) out.push_back(part);
+    }
+    return out;
+  }
+
+  bool PlayLine(const LineCall &c, POINTL band, bool fallBack) {
+    EngineSurface *surface = pdev_->Surface();
+    gdi::RectList clipRects = BandClip(c.clip, band, surface->raster->Bounds());
+    if (clipRects.empty()) return true;
+    EngineClip clip;
+    clip.Set(clipRects, surface->raster->Bounds());
+    BrushSource solid;
+    solid.kind = BrushSource::kSolid;
+    solid.colour = c.colour;
+    EngineBrush brush;
+    brush.Set(solid, pdev_->Palette());
+    LONG x1 = c.from.x - band.x, y1 = c.from.y - band.y, x2 = c.to.x - band.x, y2 = c.to.y - band.y;
+    RECTL bounds{std::min(x1, x2), std::min(y1, y2), std::max(x1, x2) + 1, std::max(y1, y2) + 1};
+    if (pdev_->Entry<PFN_DrvLineTo>(INDEX_DrvLineTo)(&surface->so, &clip.co, &brush.bo, x1, y1, x2, y2, &bounds, c.mix))
+      return true;
+    return fallBack && EngLineTo(&surface->so, &clip.co, &brush.bo, x1, y1, x2, y2, &bounds, c.mix);
+  }
+
   // A transfer for the driver, in page coordinates.
   struct BlitCall {
     enum Kind { kBitBlt, kCopyBits, kStretchBlt } kind = kBitBlt;
@@ -266,11 +327,7 @@ class EnginePrinter : public gdi::PrinterDevice {
   bool Play(const BlitCall &c, POINTL band, bool fallBack) {
     EngineSurface *surface = pdev_->Surface();
     const RECT bounds = surface->raster->Bounds();
-    gdi::RectList clipRects;
-    for (const RECT &r : c.clip) {
-      RECT part = gdi::IntersectRects({r.left - band.x, r.top - band.y, r.right - band.x, r.bottom - band.y}, bounds);
-      if (!gdi::IsEmptyRect(part)) clipRects.push_back(part);
-    }
+    gdi::RectList clipRects = BandClip(c.clip, band, bounds);
     if (clipRects.empty()) return true;
     EngineClip clip;
     clip.Set(clipRects, bounds);
@@ -323,15 +380,15 @@ class EnginePrinter : public gdi::PrinterDevice {
     for (int bands = 0; !(origin.x == -1 && origin.y == -1); ++bands) {
       if (bands > page.Height()) return false;
       FillBand(page, origin, *surface->raster);
-      for (const BlitCall &call : recorded_) Play(call, origin, true);
+      for (const auto &play : recorded_) play(origin);
       if (!next(&surface->so, &origin)) return false;
     }
     return true;
   }
 
   std::unique_ptr<Pdev> pdev_;
-  // A banding page's hooked calls, played into every band.
-  std::vector<BlitCall> recorded_;
+  // A banding page's hooked calls, played into every band in their order.
+  std::vector<std::function<void(POINTL)>> recorded_;
 };
 
 class Engine : public gdi::PrinterEngine {

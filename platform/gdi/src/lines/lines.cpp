@@ -3,6 +3,7 @@
 // path instead of drawing.
 #include "quiv/gdi/drawing.h"
 #include "quiv/gdi/path.h"
+#include "quiv/gdi/printer_engine.h"
 #include "quiv/gdi/stroke.h"
 
 using namespace quiv::gdi;
@@ -20,7 +21,14 @@ void DrawPolyline(DeviceContext &dc, std::span<const POINT> logical) {
     pen.Fill(pen.WideOutline(fine, false));
     return;
   }
-  pen.Polyline(ToDevicePoints(dc, logical), false);
+  std::vector<POINT> points = ToDevicePoints(dc, logical);
+  if (dc.Kind() == DcKind::kPrinter && pen.IsSolid()) {
+    // A printer's driver may draw the segments itself (DrvLineTo).
+    for (size_t i = 0; i + 1 < points.size(); ++i)
+      if (!PrinterLineTo(dc, points[i], points[i + 1])) pen.Polyline(std::span<const POINT>(&points[i], 2), false);
+    return;
+  }
+  pen.Polyline(points, false);
 }
 
 // The points of Bézier curves after `from` (3 per curve) made into lines.

@@ -198,6 +198,11 @@ bool PrinterBlit(DeviceContext &dc, const BlitRequest &request) {
   return pdc && pdc->inPage && pdc->device && pdc->device->Blit(dc, request);
 }
 
+bool PrinterLineTo(DeviceContext &dc, POINT from, POINT to) {
+  auto pdc = FindPrinterDc(dc.Handle());
+  return pdc && pdc->inPage && pdc->device && pdc->device->LineTo(dc, from, to);
+}
+
 // DeleteDC of a printer DC: an open document is aborted, the UI hears
 // DELETEDC, the driver is disabled and the printer closed.
 void ReleasePrinterDC(HDC hdc) {

@@ -43,6 +43,10 @@ class QUIV_INTERNAL PrinterDevice {
   // DrvStretchBlt when the surface hooks it; false leaves it to the raster
   // (not hooked, refused, or a banding surface).
   virtual bool Blit(DeviceContext &dc, const BlitRequest &request) = 0;
+  // A one-pixel solid line of the DC's pen from one device point to
+  // another for the driver's DrvLineTo when the surface hooks it; false
+  // leaves it to the raster.
+  virtual bool LineTo(DeviceContext &dc, POINT from, POINT to) = 0;
 };
 
 class QUIV_INTERNAL PrinterEngine {
@@ -70,5 +74,8 @@ QUIV_INTERNAL void ReleasePrinterDC(HDC hdc);
 // RunBlit's question for a printer DC: whether its driver took the
 // transfer.
 QUIV_INTERNAL bool PrinterBlit(DeviceContext &dc, const BlitRequest &request);
+// The line drawing's question for a printer DC: whether its driver drew
+// the line (a solid one-pixel pen).
+QUIV_INTERNAL bool PrinterLineTo(DeviceContext &dc, POINT from, POINT to);
 
 }  // namespace quiv::gdi
