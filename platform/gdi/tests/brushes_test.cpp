@@ -5,6 +5,8 @@
 
 #include <gtest/gtest.h>
 
+#include <string>
+
 namespace {
 
 class Brushes : public ::testing::Test {
@@ -78,6 +80,54 @@ TEST_F(Brushes, PatternBrushesKeepTheirPixels) {
   EXPECT_EQ(GetPixel(dc, 1, 0), RGB(1, 2, 3));
   SelectObject(dc, GetStockObject(WHITE_BRUSH));
   DeleteObject(none);
+}
+
+// A solid brush on a monochrome bitmap is an ordered dither of the colour's
+// grey, laid from the brush origin; black and white stay plain. The rows
+// are the oracle's (the first eight pixels of each row, 1 = white).
+TEST(MonochromeBrushes, DitherTheirColour) {
+  struct Case {
+    COLORREF colour;
+    POINT origin;
+    const char *rows[8];
+  };
+  const Case cases[] = {
+      {RGB(128, 128, 128),
+       {0, 0},
+       {"01010101", "10101010", "01010101", "10101010", "01010101", "10101010", "01010101", "10101010"}},
+      {RGB(128, 128, 128),
+       {1, 0},
+       {"10101010", "01010101", "10101010", "01010101", "10101010", "01010101", "10101010", "01010101"}},
+      {RGB(200, 200, 200),
+       {0, 0},
+       {"01010101", "11111111", "01011101", "11111111", "01010101", "11111111", "11010101", "11111111"}},
+      {RGB(255, 0, 0), {0, 0}, {"00000000", "10101010", "00000100", "10101010", "00000000", "10101010", "01000100", "10101010"}},
+      {RGB(1, 1, 1), {0, 0}, {"00000000", "00000000", "00000000", "00000000", "00000000", "00000000", "00000000", "00000000"}},
+      {RGB(255, 255, 255),
+       {0, 0},
+       {"11111111", "11111111", "11111111", "11111111", "11111111", "11111111", "11111111", "11111111"}},
+  };
+  HDC dc = CreateCompatibleDC(nullptr);
+  HBITMAP mono = CreateBitmap(8, 8, 1, 1, nullptr);
+  HGDIOBJ old = SelectObject(dc, mono);
+  for (const Case &c : cases) {
+    HBRUSH brush = CreateSolidBrush(c.colour);
+    HGDIOBJ oldBrush = SelectObject(dc, brush);
+    SetBrushOrgEx(dc, c.origin.x, c.origin.y, nullptr);
+    PatBlt(dc, 0, 0, 8, 8, PATCOPY);
+    BYTE bits[16];
+    ASSERT_EQ(GetBitmapBits(mono, sizeof bits, bits), LONG(sizeof bits));
+    for (int y = 0; y < 8; ++y) {
+      std::string row;
+      for (int x = 0; x < 8; ++x) row += bits[y * 2] & (0x80 >> x) ? '1' : '0';
+      EXPECT_EQ(row, c.rows[y]) << std::hex << c.colour << " row " << y;
+    }
+    SelectObject(dc, oldBrush);
+    DeleteObject(brush);
+  }
+  SelectObject(dc, old);
+  DeleteObject(mono);
+  DeleteDC(dc);
 }
 
 }  // namespace

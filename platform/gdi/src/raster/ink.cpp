@@ -136,6 +136,25 @@ const BYTE kHatches[6][8] = {
     {0x81, 0x42, 0x24, 0x18, 0x18, 0x24, 0x42, 0x81},  // HS_DIAGCROSS
 };
 
+// A solid colour on a monochrome device bitmap: an 8x8 ordered dither of
+// its grey. A pixel is white where the grey reaches its threshold.
+const BYTE kDitherThresholds[8][8] = {
+    {254, 126, 222, 94, 246, 118, 214, 86}, {62, 190, 30, 158, 54, 182, 22, 150},   {206, 78, 238, 110, 198, 70, 230, 102},
+    {14, 142, 46, 174, 6, 134, 38, 166},    {242, 114, 210, 82, 250, 122, 218, 90}, {50, 178, 18, 146, 58, 186, 26, 154},
+    {194, 66, 226, 98, 202, 74, 234, 106},  {2, 130, 34, 162, 10, 138, 42, 170},
+};
+
+Ink DitheredSolid(const Surface &surface, COLORREF colour, POINT origin) {
+  const int grey = (GetRValue(colour) * 30 + GetGValue(colour) * 59 + GetBValue(colour) * 11) / 100;
+  const Pixel black = surface.Format().FromColour(RGB(0, 0, 0)), white = surface.Format().FromColour(RGB(255, 255, 255));
+  if (grey < kDitherThresholds[7][0]) return Ink::Solid(surface, black);
+  if (grey >= kDitherThresholds[0][0]) return Ink::Solid(surface, white);
+  std::vector<Pixel> pixels(64);
+  for (int y = 0; y < 8; ++y)
+    for (int x = 0; x < 8; ++x) pixels[size_t(y * 8 + x)] = grey >= kDitherThresholds[y][x] ? white : black;
+  return Ink::Pattern(surface, 8, 8, std::move(pixels), origin);
+}
+
 }  // namespace
 
 BYTE HatchRow(UINT hatch, int y) { return kHatches[hatch > HS_DIAGCROSS ? HS_HORIZONTAL : hatch][y & 7]; }
@@ -148,6 +167,7 @@ std::optional<Ink> RealizeBrush(DeviceContext &dc, const BrushObject &brush) {
   switch (brush.Style()) {
     case BS_SOLID: {
       COLORREF colour = brush.IsDcBrush() ? state.dcBrushColor : brush.Colour();
+      if (surface->IsDeviceMonochrome()) return DitheredSolid(*surface, ResolveColour(dc, colour), origin);
       return Ink::Solid(*surface, ColourToPixel(dc, *surface, colour));
     }
     case BS_HATCHED: {
