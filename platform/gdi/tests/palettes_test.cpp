@@ -46,18 +46,30 @@ TEST(Palettes, LogicalPalettes) {
   EXPECT_EQ(CreatePalette(reinterpret_cast<LOGPALETTE *>(&log)), nullptr);
 }
 
+// Entries of the halftone palette as the oracle lists them: the static
+// colours at both ends and an 8 x 8 x 4 cube between.
 TEST(Palettes, HalftonePaletteHoldsTheStaticColoursAndACube) {
-  HPALETTE halftone = CreateHalftonePalette(nullptr);
-  PALETTEENTRY entries[256];
-  ASSERT_EQ(GetPaletteEntries(halftone, 0, 256, entries), 256u);
-  EXPECT_EQ(entries[0].peRed, 0);
-  EXPECT_EQ(entries[255].peRed, 255);
-  EXPECT_EQ(entries[255].peBlue, 255);
-  for (COLORREF c : {RGB(0x33, 0x66, 0x99), RGB(0xCC, 0, 0xFF), RGB(0x99, 0x99, 0x99)}) {
-    UINT i = GetNearestPaletteIndex(halftone, c);
-    EXPECT_EQ(RGB(entries[i].peRed, entries[i].peGreen, entries[i].peBlue), c);
+  HDC screen = CreateDCA("DISPLAY", nullptr, nullptr, nullptr);
+  for (HDC dc : {HDC(nullptr), screen}) {
+    HPALETTE halftone = CreateHalftonePalette(dc);
+    PALETTEENTRY entries[256];
+    ASSERT_EQ(GetPaletteEntries(halftone, 0, 256, entries), 256u);
+    const struct {
+      int index;
+      COLORREF colour;
+    } kEntries[] = {{0, RGB(0, 0, 0)},         {7, RGB(192, 192, 192)},   {8, RGB(192, 220, 192)},   {9, RGB(166, 202, 240)},
+                    {10, RGB(64, 32, 0)},      {63, RGB(224, 224, 0)},    {64, RGB(0, 0, 64)},       {133, RGB(160, 0, 128)},
+                    {245, RGB(160, 192, 192)}, {246, RGB(255, 251, 240)}, {247, RGB(160, 160, 164)}, {248, RGB(128, 128, 128)},
+                    {252, RGB(0, 0, 255)},     {255, RGB(255, 255, 255)}};
+    for (const auto &e : kEntries) {
+      const PALETTEENTRY &got = entries[e.index];
+      EXPECT_EQ(RGB(got.peRed, got.peGreen, got.peBlue), e.colour) << e.index;
+      EXPECT_EQ(got.peFlags, 0) << e.index;
+    }
+    EXPECT_EQ(GetNearestPaletteIndex(halftone, RGB(0x60, 0x40, 0x80)), 147u);
+    DeleteObject(halftone);
   }
-  DeleteObject(halftone);
+  DeleteDC(screen);
 }
 
 }  // namespace

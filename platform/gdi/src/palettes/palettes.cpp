@@ -48,20 +48,19 @@ WINGDIAPI HPALETTE WINAPI CreatePalette(const LOGPALETTE *plpal) {
 
 // 256 colours: the ten first and ten last static colours of the system
 // palette around a 6x6x6 colour cube and 20 greys between its own.
+// The halftone palette: the ten static colours at each end, and between
+// them a cube of eight reds, eight greens and four blues, red varying
+// fastest (index i is red (i & 7) * 32, green (i >> 3 & 7) * 32, blue
+// (i >> 6) * 64; the static colours take the cube's first and last ten).
 WINGDIAPI HPALETTE WINAPI CreateHalftonePalette(HDC) {
-  std::vector<PALETTEENTRY> system = PaletteOf(nullptr);
-  std::vector<PALETTEENTRY> entries;
-  for (size_t i = 0; i < 10; ++i) entries.push_back(system[i]);
-  static const BYTE kLevels[6] = {0x00, 0x33, 0x66, 0x99, 0xCC, 0xFF};
-  for (BYTE b : kLevels)
-    for (BYTE g : kLevels)
-      for (BYTE r : kLevels) entries.push_back({r, g, b, 0});
-  for (int i = 0; entries.size() < 246; ++i) {
-    BYTE grey = BYTE(8 + i * 12);
-    if (grey % 0x33 == 0) grey = BYTE(grey + 4);
-    entries.push_back({grey, grey, grey, 0});
+  const std::vector<PALETTEENTRY> system = PaletteOf(nullptr);
+  std::vector<PALETTEENTRY> entries(256);
+  for (size_t i = 0; i < entries.size(); ++i)
+    entries[i] = PALETTEENTRY{BYTE((i & 7) * 32), BYTE((i >> 3 & 7) * 32), BYTE((i >> 6) * 64), 0};
+  for (size_t i = 0; i < 10; ++i) {
+    entries[i] = system[i];
+    entries[entries.size() - 10 + i] = system[system.size() - 10 + i];
   }
-  for (size_t i = system.size() - 10; i < system.size(); ++i) entries.push_back(system[i]);
   return static_cast<HPALETTE>(InsertObject(std::make_shared<PaletteObject>(std::move(entries))));
 }
 
