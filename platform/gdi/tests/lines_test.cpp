@@ -4,6 +4,8 @@
 
 #include <gtest/gtest.h>
 
+#include <string>
+
 #include "testing_dc.h"
 
 namespace {
@@ -103,6 +105,66 @@ TEST(Lines, HugeCoordinatesDrawOnlyWhatShows) {
   const POINT huge[3] = {{-2000000000, -2000000000}, {2000000000, -2000000000}, {0, 2000000000}};
   Polygon(dc, huge, 3);
   EXPECT_EQ(canvas.Pixel(0, 0), 0u);
+}
+
+// Row y of a canvas from x0 to x1: '#' where the colour is, '.' elsewhere.
+std::string Row(const TestingDC &canvas, int y, int x0, int x1, DWORD colour) {
+  std::string row;
+  for (int x = x0; x < x1; ++x) row += canvas.Pixel(x, y) == colour ? '#' : '.';
+  return row;
+}
+
+// Where the oracle and documented Windows part, geometric pens follow
+// Windows: each dash gets the pen's end caps (the oracle drops every dot
+// after the first of a capped dotted line), user style lengths are logical
+// units (the oracle keeps them in pixels), and a hatched pen's gaps show
+// the background colour in OPAQUE mode (the oracle leaves them).
+TEST(Lines, GeometricPensCapEachDashAndScaleTheirStyle) {
+  const DWORD blue = 0x0000FF;
+  LOGBRUSH solid{BS_SOLID, RGB(0, 0, 255), 0};
+  const DWORD user[] = {2, 6};
+  struct Case {
+    const char *what;
+    DWORD style;
+    DWORD width;
+    int scale;
+    int y;
+    const char *row;
+  };
+  const Case cases[] = {
+      {"square caps", PS_ENDCAP_SQUARE | PS_USERSTYLE, 2, 1, 6, "...####....####....####....####....####."},
+      {"flat caps", PS_ENDCAP_FLAT | PS_USERSTYLE, 2, 1, 6, "....##......##......##......##......##.."},
+      {"round dots", PS_ENDCAP_ROUND | PS_DOT, 6, 1, 3, "...########....########....########....."},
+      {"logical units", PS_ENDCAP_FLAT | PS_USERSTYLE, 1, 2, 6, "....####............####............####"},
+  };
+  for (const Case &c : cases) {
+    TestingDC canvas(40, 12);
+    HDC dc = canvas.dc();
+    SetMapMode(dc, MM_ANISOTROPIC);
+    SetViewportExtEx(dc, c.scale, c.scale, nullptr);
+    const bool userStyle = (c.style & PS_STYLE_MASK) == PS_USERSTYLE;
+    HPEN pen = ExtCreatePen(PS_GEOMETRIC | c.style, c.width, &solid, userStyle ? 2 : 0, userStyle ? user : nullptr);
+    HGDIOBJ old = SelectObject(dc, pen);
+    MoveToEx(dc, 4 / c.scale, 6 / c.scale, nullptr);
+    LineTo(dc, 40 / c.scale, 6 / c.scale);
+    EXPECT_EQ(Row(canvas, c.y, 0, 40, blue), c.row) << c.what;
+    SelectObject(dc, old);
+    DeleteObject(pen);
+  }
+
+  TestingDC canvas(20, 10);
+  HDC dc = canvas.dc();
+  LOGBRUSH hatch{BS_HATCHED, RGB(0, 255, 0), HS_VERTICAL};
+  HPEN pen = ExtCreatePen(PS_GEOMETRIC | PS_ENDCAP_FLAT, 4, &hatch, 0, nullptr);
+  HGDIOBJ old = SelectObject(dc, pen);
+  SetBkColor(dc, RGB(255, 0, 0));
+  SetBkMode(dc, OPAQUE);
+  MoveToEx(dc, 0, 5, nullptr);
+  LineTo(dc, 20, 5);
+  EXPECT_EQ(Row(canvas, 5, 0, 20, 0x00FF00), "....#.......#.......");
+  EXPECT_EQ(Row(canvas, 5, 0, 20, 0xFF0000), "####.#######.#######");
+  SelectObject(dc, old);
+  DeleteObject(pen);
 }
 
 }  // namespace

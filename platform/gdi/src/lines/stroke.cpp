@@ -21,12 +21,51 @@ BrushFill::BrushFill(DeviceContext &dc, Painter &painter, const BrushObject &bru
   if (painter.CanDraw()) ink_ = RealizeBrush(dc, brush);
 }
 
+namespace {
+
+// How long a logical length is on the device: the square root of the
+// mapping's area scale.
+double LengthScale(DeviceContext &dc) {
+  const Transform &t = dc.LogicalToDevice();
+  return std::sqrt(std::fabs(t.m11 * t.m22 - t.m12 * t.m21));
+}
+
+// The dashes and gaps of a geometric pen in device pixels: the predefined
+// styles in multiples of the pen's width, a user style in logical units.
+// An odd count of user entries runs twice, on and off swapped.
+std::vector<double> GeometricDashes(DeviceContext &dc, const PenObject &pen, LONG width) {
+  auto times = [](std::initializer_list<double> units, double length) {
+    std::vector<double> runs;
+    for (double u : units) runs.push_back(u * length);
+    return runs;
+  };
+  switch (pen.LineStyle()) {
+    case PS_DASH:
+      return times({3, 1}, width);
+    case PS_DOT:
+      return times({1, 1}, width);
+    case PS_DASHDOT:
+      return times({3, 1, 1, 1}, width);
+    case PS_DASHDOTDOT:
+      return times({3, 1, 1, 1, 1, 1}, width);
+    case PS_USERSTYLE: {
+      const double scale = LengthScale(dc);
+      std::vector<double> runs;
+      for (DWORD entry : pen.StyleEntries()) runs.push_back(entry * scale);
+      if (runs.size() % 2) runs.insert(runs.end(), runs.begin(), runs.end());
+      return runs;
+    }
+    default:
+      return {};
+  }
+}
+
+}  // namespace
+
 LONG PenWidthToDevice(DeviceContext &dc, DWORD width) {
   if (width <= 1) return 1;
   // The width scales as a horizontal length does.
-  const Transform &t = dc.LogicalToDevice();
-  const double scale = std::sqrt(std::fabs(t.m11 * t.m22 - t.m12 * t.m21));
-  const LONG device = static_cast<LONG>(std::lround(width * scale));
+  const LONG device = static_cast<LONG>(std::lround(width * LengthScale(dc)));
   return device < 1 ? 1 : device;
 }
 
@@ -57,15 +96,18 @@ PenStroke::PenStroke(DeviceContext &dc, Painter &painter) : painter_(painter), r
   Surface &surface = painter.Target();
   const COLORREF colour = pen.IsDcPen() ? state.dcPenColor : pen.Colour();
   ink_ = Ink::Solid(surface, ColourToPixel(dc, surface, colour));
+  std::vector<double> geometricDashes;
   if (pen.IsGeometric() || (!pen.IsExtended() && pen.Width() > 1)) {
     width_ = PenWidthToDevice(dc, pen.Width());
     if (pen.IsExtended()) {
       endCap_ = pen.Style() & PS_ENDCAP_MASK;
       join_ = pen.Style() & PS_JOIN_MASK;
-      if (pen.Brush().lbStyle != BS_SOLID) wideBrush_.emplace(dc, painter, BrushObject(pen.Brush()), rop_);
+      if (pen.FillBrush()) wideBrush_.emplace(dc, painter, *pen.FillBrush(), rop_);
+      // Pens of CreatePen wider than a pixel draw solid whatever their style.
+      geometricDashes = GeometricDashes(dc, pen, width_);
     }
   }
-  if (rop_ == 0xF0 && (surface.BitsPerPixel() == 24 || surface.BitsPerPixel() == 32)) {
+  if (!wideBrush_ && rop_ == 0xF0 && (surface.BitsPerPixel() == 24 || surface.BitsPerPixel() == 32)) {
     direct_ = true;
     pixelBytes_ = surface.BitsPerPixel() / 8;
     const Pixel p = ink_->SolidPixel();
@@ -78,7 +120,15 @@ PenStroke::PenStroke(DeviceContext &dc, Painter &painter) : painter_(painter), r
       clipRect_ = painter.Clip().front();
     }
   }
-  if (width_ <= 1) {
+  if (width_ > 1) {
+    for (double run : geometricDashes) wideDashes_.push_back(run * kSubpixel);
+  } else if (pen.IsGeometric()) {
+    // One pixel wide: a cosmetic walk with the geometric lengths; the gaps
+    // stay as they are whatever the background mode.
+    std::vector<DWORD> runs;
+    for (double run : geometricDashes) runs.push_back(static_cast<DWORD>(std::max(1L, std::lround(run))));
+    dashes_ = LineDashes(std::move(runs));
+  } else {
     width_ = 1;
     dashes_ = LineDashes::ForPenStyle(pen.Style(), pen.StyleEntries());
     // The gaps of a styled line show the background colour; PS_ALTERNATE
@@ -170,7 +220,55 @@ void AddPolygon(std::vector<POINT> &points, std::vector<INT> &counts, std::initi
 
 }  // namespace
 
-Region PenStroke::WideOutline(std::span<const POINT> input, bool closed) const {
+// What a wide outline is made of: convex polygons (segments, joins, square
+// caps) in sixteenths, and round dots of the pen's width on pixels.
+struct PenStroke::Outline {
+  std::vector<POINT> polys;
+  std::vector<INT> counts;
+  std::vector<POINT> dots;
+};
+
+Region PenStroke::WideOutline(std::span<const POINT> points, bool closed) const {
+  Outline outline;
+  if (wideDashes_.empty())
+    AddOutline(points, closed, outline);
+  else
+    AddDashes(points, closed, outline);
+  return OutlineRegion(outline);
+}
+
+void PenStroke::AddDashes(std::span<const POINT> points, bool closed, Outline &outline) const {
+  // The pattern runs on across the corners; each dash is an open polyline
+  // of its own, with the pen's caps and its joins.
+  std::vector<POINT> pts(points.begin(), points.end());
+  if (closed && pts.size() > 1) pts.push_back(pts.front());
+  size_t run = 0;
+  double left = wideDashes_[0];
+  std::vector<POINT> dash;
+  for (size_t i = 0; i + 1 < pts.size(); ++i) {
+    const POINT a = pts[i], b = pts[i + 1];
+    const double dx = double(b.x) - a.x, dy = double(b.y) - a.y, length = std::hypot(dx, dy);
+    if (length == 0) continue;
+    double at = 0;
+    while (at < length) {
+      const bool on = run % 2 == 0;
+      const double step = std::min(left, length - at);
+      if (on && dash.empty()) dash.push_back(RoundPoint(a.x + dx * at / length, a.y + dy * at / length));
+      at += step;
+      left -= step;
+      if (on) dash.push_back(left > 0 ? b : RoundPoint(a.x + dx * at / length, a.y + dy * at / length));
+      if (left <= 0) {
+        if (on) AddOutline(dash, false, outline);
+        dash.clear();
+        run = (run + 1) % wideDashes_.size();
+        left = wideDashes_[run];
+      }
+    }
+  }
+  if (dash.size() > 1) AddOutline(dash, false, outline);
+}
+
+void PenStroke::AddOutline(std::span<const POINT> input, bool closed, Outline &outline) const {
   // Repeated points make no segment.
   std::vector<POINT> pts;
   for (const POINT &p : input)
@@ -181,17 +279,22 @@ Region PenStroke::WideOutline(std::span<const POINT> input, bool closed) const {
     return POINT{static_cast<LONG>(std::floor((p.x + kSubpixel / 2.0) / kSubpixel)),
                  static_cast<LONG>(std::floor((p.y + kSubpixel / 2.0) / kSubpixel))};
   };
-  std::vector<POINT> dots;  // pixels that get a round dot of the pen's width
+  std::vector<POINT> &dots = outline.dots;  // pixels that get a round dot of the pen's width
+  std::vector<POINT> &polys = outline.polys;
+  std::vector<INT> &counts = outline.counts;
+  if (pts.empty()) return;
   if (pts.size() == 1) {
-    if (endCap_ == PS_ENDCAP_ROUND) return PenDot(pixelOf(pts[0]), width_);
-    if (endCap_ == PS_ENDCAP_SQUARE) {
-      const POINT c = pixelOf(pts[0]);
-      return Region(c.x - width_ / 2, c.y - width_ / 2, c.x - width_ / 2 + width_, c.y - width_ / 2 + width_);
+    const POINT c = pixelOf(pts[0]);
+    if (endCap_ == PS_ENDCAP_ROUND) {
+      dots.push_back(c);
+    } else if (endCap_ == PS_ENDCAP_SQUARE) {
+      // The square of pixels round the point.
+      const LONG l = (c.x - width_ / 2) * kSubpixel - kSubpixel / 2, t = (c.y - width_ / 2) * kSubpixel - kSubpixel / 2;
+      const LONG r = l + width_ * kSubpixel, b = t + width_ * kSubpixel;
+      AddPolygon(polys, counts, {POINT{l, t}, POINT{r, t}, POINT{r, b}, POINT{l, b}});
     }
-    return Region();
+    return;
   }
-  std::vector<POINT> polys;
-  std::vector<INT> counts;
   const size_t segments = closed ? pts.size() : pts.size() - 1;
   auto direction = [&](size_t i) {
     const POINT &a = pts[i], &b = pts[(i + 1) % pts.size()];
@@ -249,9 +352,13 @@ Region PenStroke::WideOutline(std::span<const POINT> input, bool closed) const {
     dots.push_back(pixelOf(pts.front()));
     dots.push_back(pixelOf(pts.back()));
   }
+}
+
+Region PenStroke::OutlineRegion(const Outline &outline) const {
+  const std::vector<POINT> &dots = outline.dots;
   // The spans of the segment and join polygons and of the dots, gathered
   // row by row, make one region in one pass.
-  PolygonScanner scanner(polys, counts, WINDING, kSubpixelBits);
+  PolygonScanner scanner(outline.polys, outline.counts, WINDING, kSubpixelBits);
   LONG top = scanner.Top(), bottom = scanner.Bottom();
   if (scanner.Top() >= scanner.Bottom()) top = kLongMax, bottom = kLongMin;
   const EllipseShape dot(width_, width_);

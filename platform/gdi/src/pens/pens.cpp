@@ -106,7 +106,19 @@ WINGDIAPI HPEN WINAPI ExtCreatePen(DWORD iPenStyle, DWORD cWidth, const LOGBRUSH
     LOGPEN log{PS_NULL, {0, 0}, 0};
     return CreatePenIndirect(&log);
   }
-  return static_cast<HPEN>(InsertObject(std::make_shared<PenObject>(iPenStyle, cWidth, *plbrush, std::move(entries))));
+  auto pen = std::make_shared<PenObject>(iPenStyle, cWidth, *plbrush, std::move(entries));
+  if (plbrush->lbStyle != BS_SOLID) {
+    // The brush the pen fills with, made as CreateBrushIndirect makes it:
+    // a pattern's pixels are copied now.
+    HBRUSH made = CreateBrushIndirect(plbrush);
+    if (!made) {
+      SetLastError(ERROR_INVALID_PARAMETER);
+      return nullptr;
+    }
+    pen->SetFillBrush(ReferenceObjectAs<BrushObject>(made));
+    DeleteObject(made);
+  }
+  return static_cast<HPEN>(InsertObject(std::move(pen)));
 }
 
 }  // extern "C"

@@ -180,6 +180,16 @@ std::vector<POINT> TransformedCurves(DeviceContext &dc, int left, int top, int r
 
 enum class ArcKind { kArc, kPie, kChord };
 
+// A wide pen with dashes goes round curved shapes along their curves.
+bool IsDashedWidePen(DeviceContext &dc) {
+  const Selected &selected = dc.State().pen;
+  if (!selected) return false;
+  const PenObject &pen = *selected.As<PenObject>();
+  const UINT style = pen.LineStyle();
+  return pen.IsGeometric() && style != PS_SOLID && style != PS_INSIDEFRAME && style != PS_NULL &&
+         PenWidthToDevice(dc, pen.Width()) > 1;
+}
+
 // Curved shapes keep a row per pixel of their box; boxes larger than this
 // go through their curves instead, cut to the clip.
 bool TooLargeForRows(DeviceContext &dc, int left, int top, int right, int bottom) {
@@ -429,7 +439,8 @@ WINGDIAPI BOOL WINAPI Rectangle(HDC hdc, int left, int top, int right, int botto
 WINGDIAPI BOOL WINAPI RoundRect(HDC hdc, int left, int top, int right, int bottom, int width, int height) {
   auto dc = FindDC(hdc);
   if (!dc) return FALSE;
-  if (RecordingPath(*dc) || !KeepsRectanglesUpright(*dc) || TooLargeForRows(*dc, left, top, right, bottom)) {
+  if (RecordingPath(*dc) || !KeepsRectanglesUpright(*dc) || TooLargeForRows(*dc, left, top, right, bottom) ||
+      IsDashedWidePen(*dc)) {
     // Four quarter curves joined by the straight sides.
     const int l = std::min(left, right), r = std::max(left, right) - 1, t = std::min(top, bottom), b = std::max(top, bottom) - 1;
     const int ew = std::min(std::abs(width), r - l), eh = std::min(std::abs(height), b - t);
@@ -461,7 +472,8 @@ WINGDIAPI BOOL WINAPI RoundRect(HDC hdc, int left, int top, int right, int botto
 WINGDIAPI BOOL WINAPI Ellipse(HDC hdc, int left, int top, int right, int bottom) {
   auto dc = FindDC(hdc);
   if (!dc) return FALSE;
-  if (RecordingPath(*dc) || !KeepsRectanglesUpright(*dc) || TooLargeForRows(*dc, left, top, right, bottom)) {
+  if (RecordingPath(*dc) || !KeepsRectanglesUpright(*dc) || TooLargeForRows(*dc, left, top, right, bottom) ||
+      IsDashedWidePen(*dc)) {
     // Like the drawn ellipse, the figure leaves out the right column and the
     // bottom row of its box.
     const int l = std::min(left, right), r = std::max(left, right) - 1, t = std::min(top, bottom), b = std::max(top, bottom) - 1;

@@ -156,6 +156,55 @@ static void SceneWidePens(HDC dc) {
   ScenePen(dc, (HPEN)GetStockObject(BLACK_PEN));
 }
 
+/* Geometric pens with dashes (lengths in multiples of the width, a user
+   style in logical units) and with hatch and pattern brushes. */
+static void SceneGeometricPens(HDC dc) {
+  const DWORD styles[] = {PS_DASH, PS_DOT, PS_DASHDOT, PS_DASHDOTDOT};
+  const DWORD user[] = {5, 2, 1, 3};
+  static const WORD rows[8] = {0x55, 0xAA, 0x55, 0xAA, 0x0F, 0x0F, 0xF0, 0xF0};
+  POINT corner[3] = {{2, 56}, {20, 56}, {20, 70}};
+  LOGBRUSH brush = {BS_SOLID, SCENE_BLUE, 0};
+  HBITMAP mono = CreateBitmap(8, 8, 1, 1, rows);
+  int i, w;
+  for (i = 0; i < 4; ++i)
+    for (w = 1; w <= 3; ++w) {
+      ScenePen(dc, ExtCreatePen(PS_GEOMETRIC | PS_ENDCAP_FLAT | styles[i], w, &brush, 0, NULL));
+      MoveToEx(dc, 2, 2 + i * 12 + (w - 1) * 4, NULL);
+      LineTo(dc, 70, 2 + i * 12 + (w - 1) * 4);
+    }
+  ScenePen(dc, ExtCreatePen(PS_GEOMETRIC | PS_ENDCAP_FLAT | PS_USERSTYLE, 2, &brush, 4, user));
+  MoveToEx(dc, 2, 51, NULL);
+  LineTo(dc, 70, 51);
+  ScenePen(dc, ExtCreatePen(PS_GEOMETRIC | PS_ENDCAP_FLAT | PS_DASH, 2, &brush, 0, NULL));
+  Polyline(dc, corner, 3);
+  /* a monochrome pattern shows the text and background colours */
+  brush.lbStyle = BS_PATTERN;
+  brush.lbHatch = (ULONG_PTR)mono;
+  SetTextColor(dc, SCENE_RED);
+  SetBkColor(dc, SCENE_BLUE);
+  ScenePen(dc, ExtCreatePen(PS_GEOMETRIC | PS_ENDCAP_FLAT, 6, &brush, 0, NULL));
+  DeleteObject(mono);
+  MoveToEx(dc, 26, 58, NULL);
+  LineTo(dc, 70, 58);
+  brush.lbStyle = BS_HATCHED;
+  brush.lbColor = SCENE_GREEN;
+  brush.lbHatch = HS_CROSS;
+  SetBkMode(dc, TRANSPARENT);
+  ScenePen(dc, ExtCreatePen(PS_GEOMETRIC | PS_ENDCAP_FLAT, 6, &brush, 0, NULL));
+  MoveToEx(dc, 26, 66, NULL);
+  LineTo(dc, 70, 66);
+  SetBkMode(dc, OPAQUE);
+  /* one pixel wide: the hatch along the line, its gaps in the background colour */
+  ScenePen(dc, ExtCreatePen(PS_GEOMETRIC | PS_ENDCAP_FLAT, 1, &brush, 0, NULL));
+  MoveToEx(dc, 26, 71, NULL);
+  LineTo(dc, 70, 71);
+  MoveToEx(dc, 26, 72, NULL);
+  LineTo(dc, 70, 72);
+  SetTextColor(dc, RGB(0, 0, 0));
+  SetBkColor(dc, RGB(255, 255, 255));
+  ScenePen(dc, (HPEN)GetStockObject(BLACK_PEN));
+}
+
 /* ---- shapes --------------------------------------------------------- */
 
 static void SceneRectangles(HDC dc) {
@@ -345,6 +394,7 @@ static const Scene kScenes[] = {
     {"line fan", 32, 24, SceneLineFan},
     {"line rop2", 64, 35, SceneRop2},
     {"wide pens", 72, 40, SceneWidePens},
+    {"geometric pens", 72, 74, SceneGeometricPens},
     {"rectangles", 60, 22, SceneRectangles},
     {"round rects", 61, 28, SceneRoundRects},
     {"ellipses", 61, 32, SceneEllipses},

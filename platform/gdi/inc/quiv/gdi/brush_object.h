@@ -60,6 +60,10 @@ class QUIV_INTERNAL PenObject : public GdiObject {
   COLORREF Colour() const { return brush_.lbColor; }
   const LOGBRUSH &Brush() const { return brush_; }
   const std::vector<DWORD> &StyleEntries() const { return styleEntries_; }
+  // A geometric pen's brush when it is not solid (hatch, pattern): what
+  // its wide lines are filled with, its tile copied when the pen was made.
+  const std::shared_ptr<BrushObject> &FillBrush() const { return fillBrush_; }
+  void SetFillBrush(std::shared_ptr<BrushObject> brush) { fillBrush_ = std::move(brush); }
   bool IsDcPen() const { return dcPen_; }
   void MarkDcPen() { dcPen_ = true; }
 
@@ -71,6 +75,7 @@ class QUIV_INTERNAL PenObject : public GdiObject {
   DWORD width_;
   LOGBRUSH brush_;
   std::vector<DWORD> styleEntries_;
+  std::shared_ptr<BrushObject> fillBrush_;
   bool dcPen_ = false;
 };
 

@@ -67,7 +67,9 @@ class QUIV_INTERNAL PenStroke {
   // Rows of pixels of one colour with no style (solid outlines of shapes).
   void Span(LONG y, LONG x0, LONG x1) {
     if (null_ || x0 >= x1) return;
-    if (direct_ && singleClip_) {
+    if (wideBrush_) {
+      wideBrush_->Span(y, x0, x1);
+    } else if (direct_ && singleClip_) {
       // One clip rectangle (the usual page): cut and write here.
       y += origin_.y, x0 += origin_.x, x1 += origin_.x;
       if (y < clipRect_.top || y >= clipRect_.bottom) return;
@@ -80,17 +82,23 @@ class QUIV_INTERNAL PenStroke {
       painter_.FillSpan(y, x0, x1, *ink_, rop_);
     }
   }
-  // Wide pens: the pixels a polyline covers, points in sixteenths.
+  // Wide pens: the pixels a polyline covers, points in sixteenths. A
+  // dashed pen covers its dashes, each with the pen's caps.
   Region WideOutline(std::span<const POINT> points, bool closed) const;
   void Fill(const Region &region);
 
-  bool IsSolid() const { return dashes_.IsSolid(); }
+  // Whether the pen draws one colour all along (no style, no brush tile).
+  bool IsSolid() const { return dashes_.IsSolid() && wideDashes_.empty() && !wideBrush_; }
   // Outlines for WidenPath: whole, not cut to what the DC can show.
   void CoverEverything() { limited_ = false; }
   // The device rectangle drawing can reach (the clip's bounds).
   const RECT &Window() const { return window_; }
 
  private:
+  struct Outline;
+  void AddOutline(std::span<const POINT> points, bool closed, Outline &outline) const;
+  void AddDashes(std::span<const POINT> points, bool closed, Outline &outline) const;
+  Region OutlineRegion(const Outline &outline) const;
   void Run(LONG y, LONG x0, LONG x1, bool on);
   // Copies the pen's pixel straight into 24- and 32-bit surfaces: the short
   // runs of thin lines, without the general raster operation.
@@ -112,6 +120,7 @@ class QUIV_INTERNAL PenStroke {
   DWORD join_ = PS_JOIN_ROUND;
   double miterLimit_ = 10;
   LineDashes dashes_;
+  std::vector<double> wideDashes_;  // wide pens: on, off ... in sixteenths
   std::optional<Ink> ink_;
   std::optional<Ink> gapInk_;  // OPAQUE background mode: the gaps of a styled line
   std::optional<BrushFill> wideBrush_;
