@@ -5,9 +5,11 @@
 #include <algorithm>
 #include <cmath>
 #include <cstring>
+#include <numbers>
 
 #include "quiv/gdi/drawing.h"
 #include "quiv/gdi/ellipse.h"
+#include "quiv/gdi/path.h"
 #include "quiv/gdi/polygon_scan.h"
 
 namespace quiv::gdi {
@@ -82,31 +84,50 @@ Region PenDot(POINT centre, LONG width) {
 PenStroke::PenStroke(DeviceContext &dc, Painter &painter) : painter_(painter), rop_(Rop2ToRop3(dc.State().rop2)) {
   const DcState &state = dc.State();
   const Selected &selected = state.pen;
-  if (!selected || !painter.CanDraw()) return;
+  if (!selected) return;
   const PenObject &pen = *selected.As<PenObject>();
-  // Work outside the clip's bounds shows nowhere.
-  const RECT bounds = BoundingBox(painter.Clip());
-  const POINT origin = painter.Origin();
-  window_ = RECT{bounds.left - origin.x, bounds.top - origin.y, bounds.right - origin.x, bounds.bottom - origin.y};
   const UINT style = pen.LineStyle();
   if (style == PS_NULL) return;
-  null_ = false;
+  // The pen's shape on this device.
   insideFrame_ = style == PS_INSIDEFRAME;
   miterLimit_ = state.miterLimit;
-  Surface &surface = painter.Target();
-  const COLORREF colour = pen.IsDcPen() ? state.dcPenColor : pen.Colour();
-  ink_ = Ink::Solid(surface, ColourToPixel(dc, surface, colour));
   std::vector<double> geometricDashes;
   if (pen.IsGeometric() || (!pen.IsExtended() && pen.Width() > 1)) {
     width_ = PenWidthToDevice(dc, pen.Width());
     if (pen.IsExtended()) {
       endCap_ = pen.Style() & PS_ENDCAP_MASK;
       join_ = pen.Style() & PS_JOIN_MASK;
-      if (pen.FillBrush()) wideBrush_.emplace(dc, painter, *pen.FillBrush(), rop_);
       // Pens of CreatePen wider than a pixel draw solid whatever their style.
       geometricDashes = GeometricDashes(dc, pen, width_);
     }
   }
+  const bool cosmetic = width_ <= 1 && !pen.IsGeometric();
+  if (width_ > 1) {
+    for (double run : geometricDashes) wideDashes_.push_back(run * kSubpixel);
+  } else if (!cosmetic) {
+    // One pixel wide: a cosmetic walk with the geometric lengths.
+    std::vector<DWORD> runs;
+    for (double run : geometricDashes) runs.push_back(static_cast<DWORD>(std::max(1L, std::lround(run))));
+    dashes_ = LineDashes(std::move(runs));
+  } else {
+    width_ = 1;
+    dashes_ = LineDashes::ForPenStyle(pen.Style(), pen.StyleEntries());
+  }
+  if (!painter.CanDraw()) return;
+  // What it paints with.
+  null_ = false;
+  // Work outside the clip's bounds shows nowhere.
+  const RECT bounds = BoundingBox(painter.Clip());
+  const POINT origin = painter.Origin();
+  window_ = RECT{bounds.left - origin.x, bounds.top - origin.y, bounds.right - origin.x, bounds.bottom - origin.y};
+  Surface &surface = painter.Target();
+  const COLORREF colour = pen.IsDcPen() ? state.dcPenColor : pen.Colour();
+  ink_ = Ink::Solid(surface, ColourToPixel(dc, surface, colour));
+  if (pen.FillBrush() && pen.IsGeometric()) wideBrush_.emplace(dc, painter, *pen.FillBrush(), rop_);
+  // The gaps of a styled cosmetic line show the background colour;
+  // PS_ALTERNATE leaves them alone, as geometric pens do.
+  if (cosmetic && !dashes_.IsSolid() && state.bkMode == OPAQUE && style != PS_ALTERNATE)
+    gapInk_ = Ink::Solid(surface, ColourToPixel(dc, surface, state.bkColor));
   if (!wideBrush_ && rop_ == 0xF0 && (surface.BitsPerPixel() == 24 || surface.BitsPerPixel() == 32)) {
     direct_ = true;
     pixelBytes_ = surface.BitsPerPixel() / 8;
@@ -119,22 +140,6 @@ PenStroke::PenStroke(DeviceContext &dc, Painter &painter) : painter_(painter), r
       singleClip_ = true;
       clipRect_ = painter.Clip().front();
     }
-  }
-  if (width_ > 1) {
-    for (double run : geometricDashes) wideDashes_.push_back(run * kSubpixel);
-  } else if (pen.IsGeometric()) {
-    // One pixel wide: a cosmetic walk with the geometric lengths; the gaps
-    // stay as they are whatever the background mode.
-    std::vector<DWORD> runs;
-    for (double run : geometricDashes) runs.push_back(static_cast<DWORD>(std::max(1L, std::lround(run))));
-    dashes_ = LineDashes(std::move(runs));
-  } else {
-    width_ = 1;
-    dashes_ = LineDashes::ForPenStyle(pen.Style(), pen.StyleEntries());
-    // The gaps of a styled line show the background colour; PS_ALTERNATE
-    // leaves them alone.
-    if (!dashes_.IsSolid() && state.bkMode == OPAQUE && (pen.Style() & PS_STYLE_MASK) != PS_ALTERNATE)
-      gapInk_ = Ink::Solid(surface, ColourToPixel(dc, surface, state.bkColor));
   }
 }
 
@@ -230,16 +235,18 @@ struct PenStroke::Outline {
 
 Region PenStroke::WideOutline(std::span<const POINT> points, bool closed) const {
   Outline outline;
-  if (wideDashes_.empty())
+  if (wideDashes_.empty()) {
     AddOutline(points, closed, outline);
-  else
-    AddDashes(points, closed, outline);
+  } else {
+    for (const std::vector<POINT> &dash : Dashes(points, closed)) AddOutline(dash, false, outline);
+  }
   return OutlineRegion(outline);
 }
 
-void PenStroke::AddDashes(std::span<const POINT> points, bool closed, Outline &outline) const {
+std::vector<std::vector<POINT>> PenStroke::Dashes(std::span<const POINT> points, bool closed) const {
   // The pattern runs on across the corners; each dash is an open polyline
-  // of its own, with the pen's caps and its joins.
+  // of its own, to get the pen's caps and its joins.
+  std::vector<std::vector<POINT>> dashes;
   std::vector<POINT> pts(points.begin(), points.end());
   if (closed && pts.size() > 1) pts.push_back(pts.front());
   size_t run = 0;
@@ -258,14 +265,15 @@ void PenStroke::AddDashes(std::span<const POINT> points, bool closed, Outline &o
       left -= step;
       if (on) dash.push_back(left > 0 ? b : RoundPoint(a.x + dx * at / length, a.y + dy * at / length));
       if (left <= 0) {
-        if (on) AddOutline(dash, false, outline);
+        if (on) dashes.push_back(std::move(dash));
         dash.clear();
         run = (run + 1) % wideDashes_.size();
         left = wideDashes_[run];
       }
     }
   }
-  if (dash.size() > 1) AddOutline(dash, false, outline);
+  if (dash.size() > 1) dashes.push_back(std::move(dash));
+  return dashes;
 }
 
 void PenStroke::AddOutline(std::span<const POINT> input, bool closed, Outline &outline) const {
@@ -366,11 +374,9 @@ Region PenStroke::OutlineRegion(const Outline &outline) const {
     top = std::min(top, c.y - width_ / 2);
     bottom = std::max(bottom, c.y - width_ / 2 + width_);
   }
-  if (limited_) {
-    top = std::max(top, window_.top);
-    bottom = std::min(bottom, window_.bottom);
-    scanner.LimitRows(top, bottom);
-  }
+  top = std::max(top, window_.top);
+  bottom = std::min(bottom, window_.bottom);
+  scanner.LimitRows(top, bottom);
   if (top >= bottom) return Region();
   std::vector<std::vector<PolygonScanner::Span>> rows(static_cast<size_t>(bottom - top));
   LONG y;
@@ -387,6 +393,148 @@ Region PenStroke::OutlineRegion(const Outline &outline) const {
   for (size_t r = 0; r < rows.size(); ++r)
     for (const auto &span : rows[r]) builder.AddSpan(top + static_cast<LONG>(r), span.first, span.second);
   return builder.Finish();
+}
+
+namespace {
+
+// The points of an arc round a centre from one offset to another (both
+// `radius` long), turning `sweep` radians (positive: from x towards y),
+// the first point left out and the last kept.
+void AddArc(std::vector<POINT> &out, double cx, double cy, Vec from, double sweep, double radius) {
+  // Pieces short enough to keep within a quarter of a pixel of the circle.
+  const double most = 2 * std::acos(std::max(-1.0, 1 - kSubpixel / 4.0 / std::max(radius, 1.0)));
+  const int pieces = std::max(1, static_cast<int>(std::ceil(std::fabs(sweep) / most)));
+  const double start = std::atan2(from.y, from.x);
+  for (int i = 1; i <= pieces; ++i) {
+    const double a = start + sweep * i / pieces;
+    out.push_back(RoundPoint(cx + radius * std::cos(a), cy + radius * std::sin(a)));
+  }
+}
+
+}  // namespace
+
+void PenStroke::WidenFigure(std::span<const POINT> points, bool closed, Path &out) const {
+  if (!wideDashes_.empty()) {
+    for (const std::vector<POINT> &dash : Dashes(points, closed)) WidenPolyline(dash, false, out);
+    return;
+  }
+  WidenPolyline(points, closed, out);
+}
+
+void PenStroke::WidenPolyline(std::span<const POINT> input, bool closed, Path &out) const {
+  std::vector<POINT> pts;
+  for (const POINT &p : input)
+    if (pts.empty() || pts.back().x != p.x || pts.back().y != p.y) pts.push_back(p);
+  if (closed && pts.size() > 1 && pts.front().x == pts.back().x && pts.front().y == pts.back().y) pts.pop_back();
+  if (closed && pts.size() < 3) closed = false;
+  const double half = width_ * kSubpixel / 2.0;
+  if (pts.empty()) return;
+  if (pts.size() == 1) {
+    // A lone point: the pen's dot or square.
+    const double x = pts[0].x, y = pts[0].y;
+    std::vector<POINT> figure;
+    if (endCap_ == PS_ENDCAP_ROUND) {
+      figure.push_back(RoundPoint(x + half, y));
+      AddArc(figure, x, y, Vec{half, 0}, -2 * std::numbers::pi, half);
+      figure.pop_back();
+    } else if (endCap_ == PS_ENDCAP_SQUARE) {
+      figure = {RoundPoint(x + half, y - half), RoundPoint(x - half, y - half), RoundPoint(x - half, y + half),
+                RoundPoint(x + half, y + half)};
+    }
+    if (!figure.empty()) out.AddClosedFigure(figure);
+    return;
+  }
+  const size_t n = pts.size(), segments = closed ? n : n - 1;
+  std::vector<Vec> dir(segments);
+  for (size_t i = 0; i < segments; ++i) {
+    const POINT &a = pts[i], &b = pts[(i + 1) % n];
+    const double dx = double(b.x) - a.x, dy = double(b.y) - a.y, len = std::hypot(dx, dy);
+    dir[i] = Vec{dx / len, dy / len};
+  }
+  std::vector<double> length(segments);
+  for (size_t i = 0; i < segments; ++i)
+    length[i] = std::hypot(double(pts[(i + 1) % n].x) - pts[i].x, double(pts[(i + 1) % n].y) - pts[i].y);
+  // One side of the line at a vertex, going along d0 (a segment len0 long)
+  // into d1 (len1), on the side of the normal (-d.y, d.x): the join on the
+  // outer side of a turn, the crossing of the two edges on the inner side.
+  auto side = [&](std::vector<POINT> &out, POINT v, Vec d0, Vec d1, double len0, double len1) {
+    const Vec n0{-d0.y * half, d0.x * half}, n1{-d1.y * half, d1.x * half};
+    const double cross = d0.x * d1.y - d0.y * d1.x, dot = d0.x * d1.x + d0.y * d1.y;
+    if (std::fabs(cross) < 1e-12 && dot > 0) {
+      out.push_back(RoundPoint(v.x + n0.x, v.y + n0.y));
+      return;
+    }
+    if (cross > 1e-12) {
+      // The inner side. Past either segment's end the crossing is not on
+      // the outline: both offset points stay (their loop fills under WINDING).
+      const double back = half * (1 - dot) / cross;
+      if (back <= len0 && back <= len1) {
+        out.push_back(RoundPoint(v.x + n0.x - d0.x * back, v.y + n0.y - d0.y * back));
+      } else {
+        out.push_back(RoundPoint(v.x + n0.x, v.y + n0.y));
+        out.push_back(RoundPoint(v.x + n1.x, v.y + n1.y));
+      }
+      return;
+    }
+    out.push_back(RoundPoint(v.x + n0.x, v.y + n0.y));
+    if (join_ == PS_JOIN_ROUND) {
+      AddArc(out, v.x, v.y, n0, std::atan2(cross, dot), half);
+      return;
+    }
+    if (join_ == PS_JOIN_MITER) {
+      // The tip alone, where the two outer edges meet.
+      const double ratio = 1.0 / std::sqrt(std::max(1e-12, (1 + dot) / 2));
+      const Vec bisector{n0.x + n1.x, n0.y + n1.y};
+      const double reach = std::hypot(bisector.x, bisector.y);
+      if (ratio <= miterLimit_ && reach > 1e-9) {
+        out.back() = RoundPoint(v.x + bisector.x / reach * half * ratio, v.y + bisector.y / reach * half * ratio);
+        return;
+      }
+    }
+    out.push_back(RoundPoint(v.x + n1.x, v.y + n1.y));
+  };
+  auto reversed = [](Vec d) { return Vec{-d.x, -d.y}; };
+  if (closed) {
+    // Two loops: the one side the figure's way round, the other side the
+    // other way, so that either fill mode leaves the figure's inside out.
+    std::vector<POINT> outer, inner;
+    for (size_t j = 0; j < n; ++j) {
+      const size_t in = (j + n - 1) % n;
+      side(outer, pts[j], dir[in], dir[j], length[in], length[j]);
+    }
+    for (size_t k = 0; k < n; ++k) {
+      const size_t j = n - 1 - k, next = (j + n - 1) % n;
+      side(inner, pts[j], reversed(dir[j]), reversed(dir[next]), length[j], length[next]);
+    }
+    std::reverse(inner.begin(), inner.end());
+    std::reverse(outer.begin(), outer.end());
+    out.AddClosedFigure(inner);
+    out.AddClosedFigure(outer);
+    return;
+  }
+  // One loop round both sides and both caps. Built along the normal's side
+  // first, then turned the way GDI goes: from the start on the normal's
+  // side round the start cap, along the other side and back.
+  const Vec first = dir[0], last = dir[segments - 1];
+  const double reach = endCap_ == PS_ENDCAP_SQUARE ? half : 0;
+  auto offset = [&](POINT p, Vec d, double along, double sign) {
+    return RoundPoint(p.x - d.y * half * sign + d.x * along, p.y + d.x * half * sign + d.y * along);
+  };
+  std::vector<POINT> figure{offset(pts[0], first, -reach, 1)};
+  for (size_t j = 1; j + 1 < n; ++j) side(figure, pts[j], dir[j - 1], dir[j], length[j - 1], length[j]);
+  figure.push_back(offset(pts[n - 1], last, reach, 1));
+  if (endCap_ == PS_ENDCAP_ROUND)
+    AddArc(figure, pts[n - 1].x, pts[n - 1].y, Vec{-last.y * half, last.x * half}, -std::numbers::pi, half);
+  else
+    figure.push_back(offset(pts[n - 1], last, reach, -1));
+  for (size_t j = n - 2; j >= 1; --j) side(figure, pts[j], reversed(dir[j]), reversed(dir[j - 1]), length[j], length[j - 1]);
+  figure.push_back(offset(pts[0], first, -reach, -1));
+  if (endCap_ == PS_ENDCAP_ROUND) {
+    AddArc(figure, pts[0].x, pts[0].y, Vec{first.y * half, -first.x * half}, -std::numbers::pi, half);
+    figure.pop_back();
+  }
+  std::reverse(figure.begin() + 1, figure.end());
+  out.AddClosedFigure(figure);
 }
 
 }  // namespace quiv::gdi

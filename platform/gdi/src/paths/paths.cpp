@@ -154,30 +154,31 @@ WINGDIAPI BOOL WINAPI FlattenPath(HDC hdc) {
   return TRUE;
 }
 
+// The path becomes the outline of what the pen would paint along it; that
+// needs a pen wider than a pixel or a geometric one.
 WINGDIAPI BOOL WINAPI WidenPath(HDC hdc) {
   auto dc = FindDC(hdc);
   if (!dc) return FALSE;
   Path *path = ClosedPath(*dc);
   if (!path) return FALSE;
+  const Selected &selected = dc->State().pen;
+  const PenObject *pen = selected ? selected.As<PenObject>() : nullptr;
+  if (!pen || pen->LineStyle() == PS_NULL || (!pen->IsGeometric() && PenWidthToDevice(*dc, pen->Width()) <= 1)) {
+    SetLastError(ERROR_CAN_NOT_COMPLETE);
+    return FALSE;
+  }
   Painter painter(*dc);
-  PenStroke pen(*dc, painter);
-  pen.CoverEverything();
+  PenStroke stroke(*dc, painter);
   std::vector<POINT> points;
   std::vector<INT> counts;
   std::vector<bool> closed;
   path->Flatten(points, counts, closed);
-  // The area a stroke paints, as closed figures of its rectangles.
-  Region area;
+  Path widened;
   size_t at = 0;
   for (size_t f = 0; f < counts.size(); ++f) {
-    std::span<const POINT> figure(points.data() + at, static_cast<size_t>(counts[f]));
-    area = Region::Combine(area, pen.WideOutline(figure, closed[f]), RGN_OR);
+    stroke.WidenFigure(std::span<const POINT>(points.data() + at, static_cast<size_t>(counts[f])), closed[f], widened);
     at += static_cast<size_t>(counts[f]);
   }
-  Path widened;
-  for (const RECT &r : area.Rects())
-    widened.AddClosedFigure({POINT{r.left * kSubpixel, r.top * kSubpixel}, POINT{r.right * kSubpixel, r.top * kSubpixel},
-                             POINT{r.right * kSubpixel, r.bottom * kSubpixel}, POINT{r.left * kSubpixel, r.bottom * kSubpixel}});
   *path = std::move(widened);
   return TRUE;
 }

@@ -16,6 +16,8 @@
 
 namespace quiv::gdi {
 
+class Path;
+
 // Fills with the DC's brush through its ROP2; nothing for a null brush.
 class QUIV_INTERNAL BrushFill {
  public:
@@ -89,15 +91,18 @@ class QUIV_INTERNAL PenStroke {
 
   // Whether the pen draws one colour all along (no style, no brush tile).
   bool IsSolid() const { return dashes_.IsSolid() && wideDashes_.empty() && !wideBrush_; }
-  // Outlines for WidenPath: whole, not cut to what the DC can show.
-  void CoverEverything() { limited_ = false; }
+  // WidenPath: the outline of what the pen covers along a figure, as
+  // closed figures added to `out` (points in sixteenths): the sides with
+  // their joins and the caps, each dash on its own.
+  void WidenFigure(std::span<const POINT> points, bool closed, Path &out) const;
   // The device rectangle drawing can reach (the clip's bounds).
   const RECT &Window() const { return window_; }
 
  private:
   struct Outline;
   void AddOutline(std::span<const POINT> points, bool closed, Outline &outline) const;
-  void AddDashes(std::span<const POINT> points, bool closed, Outline &outline) const;
+  std::vector<std::vector<POINT>> Dashes(std::span<const POINT> points, bool closed) const;
+  void WidenPolyline(std::span<const POINT> points, bool closed, Path &out) const;
   Region OutlineRegion(const Outline &outline) const;
   void Run(LONG y, LONG x0, LONG x1, bool on);
   // Copies the pen's pixel straight into 24- and 32-bit surfaces: the short
@@ -131,7 +136,6 @@ class QUIV_INTERNAL PenStroke {
   POINT origin_{0, 0};
   BYTE *row0_ = nullptr;  // the surface's top row
   ptrdiff_t stride_ = 0;
-  bool limited_ = true;
   RECT window_{0, 0, 0, 0};
   BYTE pixel_[4] = {0, 0, 0, 0};
   int pixelBytes_ = 0;
