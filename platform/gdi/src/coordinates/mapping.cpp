@@ -69,6 +69,26 @@ void AdjustIsotropic(DeviceContext &dc) {
 
 bool IsScalable(const DcState &s) { return s.mapMode == MM_ISOTROPIC || s.mapMode == MM_ANISOTROPIC; }
 
+// The window's and the viewport's origins and extents, read and moved
+// the same way: the previous value goes back through `previous`.
+template <class Value>
+BOOL ReadField(HDC hdc, Value *out, Value DcState::*field) {
+  DeviceContextRef dc = FindDC(hdc);
+  if (!dc || !out) return FALSE;
+  *out = dc->State().*field;
+  return TRUE;
+}
+
+BOOL MoveOrigin(HDC hdc, int x, int y, bool offset, LPPOINT previous, POINT DcState::*field) {
+  DeviceContextRef dc = FindDC(hdc);
+  if (!dc) return FALSE;
+  POINT &org = dc->State().*field;
+  if (previous) *previous = org;
+  org = offset ? POINT{org.x + x, org.y + y} : POINT{x, y};
+  dc->InvalidateMapping();
+  return TRUE;
+}
+
 }  // namespace
 }  // namespace quiv::gdi
 
@@ -103,55 +123,23 @@ WINGDIAPI int WINAPI GetMapMode(HDC hdc) {
 }
 
 WINGDIAPI BOOL WINAPI SetWindowOrgEx(HDC hdc, int x, int y, LPPOINT lppt) {
-  DeviceContextRef dc = FindDC(hdc);
-  if (!dc) return FALSE;
-  if (lppt) *lppt = dc->State().windowOrg;
-  dc->State().windowOrg = {x, y};
-  dc->InvalidateMapping();
-  return TRUE;
+  return MoveOrigin(hdc, x, y, false, lppt, &DcState::windowOrg);
 }
 
-WINGDIAPI BOOL WINAPI GetWindowOrgEx(HDC hdc, LPPOINT lppoint) {
-  DeviceContextRef dc = FindDC(hdc);
-  if (!dc || !lppoint) return FALSE;
-  *lppoint = dc->State().windowOrg;
-  return TRUE;
-}
+WINGDIAPI BOOL WINAPI GetWindowOrgEx(HDC hdc, LPPOINT lppoint) { return ReadField(hdc, lppoint, &DcState::windowOrg); }
 
 WINGDIAPI BOOL WINAPI SetViewportOrgEx(HDC hdc, int x, int y, LPPOINT lppt) {
-  DeviceContextRef dc = FindDC(hdc);
-  if (!dc) return FALSE;
-  if (lppt) *lppt = dc->State().viewportOrg;
-  dc->State().viewportOrg = {x, y};
-  dc->InvalidateMapping();
-  return TRUE;
+  return MoveOrigin(hdc, x, y, false, lppt, &DcState::viewportOrg);
 }
 
-WINGDIAPI BOOL WINAPI GetViewportOrgEx(HDC hdc, LPPOINT lppoint) {
-  DeviceContextRef dc = FindDC(hdc);
-  if (!dc || !lppoint) return FALSE;
-  *lppoint = dc->State().viewportOrg;
-  return TRUE;
-}
+WINGDIAPI BOOL WINAPI GetViewportOrgEx(HDC hdc, LPPOINT lppoint) { return ReadField(hdc, lppoint, &DcState::viewportOrg); }
 
 WINGDIAPI BOOL WINAPI OffsetWindowOrgEx(HDC hdc, int x, int y, LPPOINT lppt) {
-  DeviceContextRef dc = FindDC(hdc);
-  if (!dc) return FALSE;
-  POINT &org = dc->State().windowOrg;
-  if (lppt) *lppt = org;
-  org = {org.x + x, org.y + y};
-  dc->InvalidateMapping();
-  return TRUE;
+  return MoveOrigin(hdc, x, y, true, lppt, &DcState::windowOrg);
 }
 
 WINGDIAPI BOOL WINAPI OffsetViewportOrgEx(HDC hdc, int x, int y, LPPOINT lppt) {
-  DeviceContextRef dc = FindDC(hdc);
-  if (!dc) return FALSE;
-  POINT &org = dc->State().viewportOrg;
-  if (lppt) *lppt = org;
-  org = {org.x + x, org.y + y};
-  dc->InvalidateMapping();
-  return TRUE;
+  return MoveOrigin(hdc, x, y, true, lppt, &DcState::viewportOrg);
 }
 
 // Extents change only in the scalable modes (elsewhere the call succeeds
@@ -180,19 +168,9 @@ WINGDIAPI BOOL WINAPI SetViewportExtEx(HDC hdc, int x, int y, LPSIZE lpsz) {
   return SetExtent(hdc, x, y, lpsz, &DcState::viewportExt);
 }
 
-WINGDIAPI BOOL WINAPI GetWindowExtEx(HDC hdc, LPSIZE lpsize) {
-  DeviceContextRef dc = FindDC(hdc);
-  if (!dc || !lpsize) return FALSE;
-  *lpsize = dc->State().windowExt;
-  return TRUE;
-}
+WINGDIAPI BOOL WINAPI GetWindowExtEx(HDC hdc, LPSIZE lpsize) { return ReadField(hdc, lpsize, &DcState::windowExt); }
 
-WINGDIAPI BOOL WINAPI GetViewportExtEx(HDC hdc, LPSIZE lpsize) {
-  DeviceContextRef dc = FindDC(hdc);
-  if (!dc || !lpsize) return FALSE;
-  *lpsize = dc->State().viewportExt;
-  return TRUE;
-}
+WINGDIAPI BOOL WINAPI GetViewportExtEx(HDC hdc, LPSIZE lpsize) { return ReadField(hdc, lpsize, &DcState::viewportExt); }
 
 static BOOL ScaleExtent(HDC hdc, int xn, int xd, int yn, int yd, LPSIZE lpsz, SIZE DcState::*field) {
   DeviceContextRef dc = FindDC(hdc);

@@ -67,6 +67,24 @@ void StrokeFigures(DeviceContext &dc, Painter &painter, const Path &path) {
 
 }  // namespace quiv::gdi
 
+namespace {
+
+// FillPath, StrokePath, StrokeAndFillPath: the inside first, then the
+// outline; the path is used up.
+BOOL PaintPath(HDC hdc, bool fill, bool stroke) {
+  auto dc = FindDC(hdc);
+  if (!dc) return FALSE;
+  Path *path = ClosedPath(*dc);
+  if (!path) return FALSE;
+  Painter painter(*dc);
+  if (fill) FillFigures(*dc, painter, *path);
+  if (stroke) StrokeFigures(*dc, painter, *path);
+  DiscardPath(*dc);
+  return TRUE;
+}
+
+}  // namespace
+
 extern "C" {
 
 WINGDIAPI BOOL WINAPI BeginPath(HDC hdc) {
@@ -111,39 +129,11 @@ WINGDIAPI BOOL WINAPI CloseFigure(HDC hdc) {
   return TRUE;
 }
 
-WINGDIAPI BOOL WINAPI FillPath(HDC hdc) {
-  auto dc = FindDC(hdc);
-  if (!dc) return FALSE;
-  Path *path = ClosedPath(*dc);
-  if (!path) return FALSE;
-  Painter painter(*dc);
-  FillFigures(*dc, painter, *path);
-  DiscardPath(*dc);
-  return TRUE;
-}
+WINGDIAPI BOOL WINAPI FillPath(HDC hdc) { return PaintPath(hdc, true, false); }
 
-WINGDIAPI BOOL WINAPI StrokePath(HDC hdc) {
-  auto dc = FindDC(hdc);
-  if (!dc) return FALSE;
-  Path *path = ClosedPath(*dc);
-  if (!path) return FALSE;
-  Painter painter(*dc);
-  StrokeFigures(*dc, painter, *path);
-  DiscardPath(*dc);
-  return TRUE;
-}
+WINGDIAPI BOOL WINAPI StrokePath(HDC hdc) { return PaintPath(hdc, false, true); }
 
-WINGDIAPI BOOL WINAPI StrokeAndFillPath(HDC hdc) {
-  auto dc = FindDC(hdc);
-  if (!dc) return FALSE;
-  Path *path = ClosedPath(*dc);
-  if (!path) return FALSE;
-  Painter painter(*dc);
-  FillFigures(*dc, painter, *path);
-  StrokeFigures(*dc, painter, *path);
-  DiscardPath(*dc);
-  return TRUE;
-}
+WINGDIAPI BOOL WINAPI StrokeAndFillPath(HDC hdc) { return PaintPath(hdc, true, true); }
 
 WINGDIAPI BOOL WINAPI FlattenPath(HDC hdc) {
   auto dc = FindDC(hdc);

@@ -114,37 +114,12 @@ std::vector<std::pair<double, double>> ArcCurves(double left, double top, double
   return out;
 }
 
-// Fills a path's figures with the brush and strokes them with the pen: the
-// shapes under a mapping that turns rectangles.
+// The shapes under a mapping that turns rectangles: their figures filled
+// and stroked.
 void PaintFigures(DeviceContext &dc, const Path &path, bool fill) {
   Painter painter(dc);
-  if (!painter.CanDraw()) return;
-  if (fill) {
-    BrushFill brush(dc, painter);
-    const RECT bounds = BoundingBox(painter.Clip());
-    const POINT origin = painter.Origin();
-    if (brush) brush.Fill(path.ToRegion(dc.State().polyFillMode, bounds.top - origin.y, bounds.bottom - origin.y));
-  }
-  PenStroke pen(dc, painter);
-  if (pen.IsNull()) return;
-  std::vector<POINT> points;
-  std::vector<INT> counts;
-  std::vector<bool> closed;
-  path.Flatten(points, counts, closed);
-  size_t at = 0;
-  Region wide;
-  for (size_t f = 0; f < counts.size(); ++f) {
-    std::span<const POINT> figure(points.data() + at, static_cast<size_t>(counts[f]));
-    if (pen.IsWide()) {
-      wide = Region::Combine(wide, pen.WideOutline(figure, closed[f]), RGN_OR);
-    } else {
-      std::vector<POINT> pixels;
-      for (const POINT &p : figure) pixels.push_back(FineToPixel(p));
-      pen.Polyline(pixels, closed[f]);
-    }
-    at += static_cast<size_t>(counts[f]);
-  }
-  if (pen.IsWide()) pen.Fill(wide);
+  if (fill) FillFigures(dc, painter, path);
+  StrokeFigures(dc, painter, path);
 }
 
 // Where a shape's figure goes: into the path being recorded, or drawn at
