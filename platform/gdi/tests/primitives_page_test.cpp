@@ -62,6 +62,19 @@ void Lines(HDC dc, int top) {
   Select(dc, ExtCreatePen(PS_COSMETIC | PS_ALTERNATE, 1, &brush, 0, nullptr));
   MoveToEx(dc, kMargin, top + 200, nullptr);
   LineTo(dc, kMargin + 2000, top + 200);
+  // Geometric dashes, each with the pen's caps, and a pen filled by a hatch.
+  const DWORD geometric[] = {PS_DASHDOTDOT | PS_ENDCAP_FLAT, PS_DOT | PS_ENDCAP_ROUND, PS_USERSTYLE | PS_ENDCAP_SQUARE};
+  const DWORD spaced[] = {20, 30};
+  for (int i = 0; i < 3; ++i) {
+    const bool user = (geometric[i] & PS_STYLE_MASK) == PS_USERSTYLE;
+    Select(dc, ExtCreatePen(PS_GEOMETRIC | geometric[i], 8, &brush, user ? 2 : 0, user ? spaced : nullptr));
+    MoveToEx(dc, kMargin + i * 700, top + 235, nullptr);
+    LineTo(dc, kMargin + i * 700 + 620, top + 235 + i * 10);
+  }
+  const LOGBRUSH hatch{BS_HATCHED, kInks[4], HS_DIAGCROSS};
+  Select(dc, ExtCreatePen(PS_GEOMETRIC | PS_ENDCAP_ROUND, 20, &hatch, 0, nullptr));
+  MoveToEx(dc, kMargin, top + 280, nullptr);
+  LineTo(dc, kMargin + 2000, top + 280);
   // A fan of thin lines.
   Select(dc, CreatePen(PS_SOLID, 1, kInks[0]));
   for (int a = 0; a < 36; ++a) {
