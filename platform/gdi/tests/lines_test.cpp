@@ -97,8 +97,18 @@ TEST(Lines, HugeCoordinatesDrawOnlyWhatShows) {
   MoveToEx(dc, 10, -1000000000, nullptr);
   LineTo(dc, 10, 1000000000);
   EXPECT_EQ(canvas.Pixel(10, 0), 0xFF0000u);
+  // A dashed geometric pen steps over the dashes it cannot show.
+  LOGBRUSH green{BS_SOLID, RGB(0, 255, 0), 0};
+  HPEN dashed = ExtCreatePen(PS_GEOMETRIC | PS_DASH | PS_ENDCAP_FLAT, 2, &green, 0, nullptr);
+  SelectObject(dc, dashed);
+  MoveToEx(dc, -1000000000, 15, nullptr);
+  LineTo(dc, 1000000000, 15);
+  std::string row;
+  for (int x = 0; x < 20; ++x) row += canvas.Pixel(x, 15) == 0x00FF00u ? '#' : '.';
+  EXPECT_EQ(row, "######..######..####") << "6 on, 2 off, in step with the line's start";
   SelectObject(dc, old);
   DeleteObject(wide);
+  DeleteObject(dashed);
   SelectObject(dc, GetStockObject(BLACK_BRUSH));
   Ellipse(dc, -100000000, -100000000, 100000000, 100000000);
   EXPECT_EQ(canvas.Pixel(19, 19), 0u);

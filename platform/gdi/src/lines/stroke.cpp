@@ -238,42 +238,97 @@ Region PenStroke::WideOutline(std::span<const POINT> points, bool closed) const 
   if (wideDashes_.empty()) {
     AddOutline(points, closed, outline);
   } else {
-    for (const std::vector<POINT> &dash : Dashes(points, closed)) AddOutline(dash, false, outline);
+    // The window in sixteenths, with room for the pen's width round it.
+    const LONG room = (width_ + 2) * kSubpixel;
+    const RECT window{window_.left * kSubpixel - room, window_.top * kSubpixel - room, window_.right * kSubpixel + room,
+                      window_.bottom * kSubpixel + room};
+    std::vector<std::vector<POINT>> dashes;
+    Dashes(points, closed, &window, dashes);
+    for (const std::vector<POINT> &dash : dashes) AddOutline(dash, false, outline);
   }
   return OutlineRegion(outline);
 }
 
-std::vector<std::vector<POINT>> PenStroke::Dashes(std::span<const POINT> points, bool closed) const {
+namespace {
+
+// The part [enter, exit] of the segment from a along (dx, dy) (length
+// long) that lies in a box; enter > exit when none does.
+void SegmentInBox(POINT a, double dx, double dy, double length, const RECT &box, double &enter, double &exit) {
+  enter = 0, exit = length;
+  auto clip = [&](double start, double delta, double lo, double hi) {
+    if (delta == 0) {
+      if (start < lo || start > hi) enter = length + 1, exit = 0;
+      return;
+    }
+    double t0 = (lo - start) / delta * length, t1 = (hi - start) / delta * length;
+    if (t0 > t1) std::swap(t0, t1);
+    enter = std::max(enter, t0);
+    exit = std::min(exit, t1);
+  };
+  clip(a.x, dx, box.left, box.right);
+  clip(a.y, dy, box.top, box.bottom);
+}
+
+}  // namespace
+
+bool PenStroke::Dashes(std::span<const POINT> points, bool closed, const RECT *window,
+                       std::vector<std::vector<POINT>> &dashes) const {
   // The pattern runs on across the corners; each dash is an open polyline
-  // of its own, to get the pen's caps and its joins.
-  std::vector<std::vector<POINT>> dashes;
+  // of its own, to get the pen's caps and its joins. Dashes outside the
+  // window are stepped over without being made.
+  constexpr size_t kMostDashes = size_t(1) << 20;
   std::vector<POINT> pts(points.begin(), points.end());
   if (closed && pts.size() > 1) pts.push_back(pts.front());
+  double period = 0;
+  for (double run : wideDashes_) period += run;
   size_t run = 0;
   double left = wideDashes_[0];
   std::vector<POINT> dash;
+  auto skip = [&](double distance) {
+    if (dash.size() > 1) dashes.push_back(dash);
+    dash.clear();
+    distance = std::fmod(distance, period);
+    while (distance > 0) {
+      const double step = std::min(left, distance);
+      left -= step;
+      distance -= step;
+      if (left <= 0) run = (run + 1) % wideDashes_.size(), left = wideDashes_[run];
+    }
+  };
   for (size_t i = 0; i + 1 < pts.size(); ++i) {
     const POINT a = pts[i], b = pts[i + 1];
     const double dx = double(b.x) - a.x, dy = double(b.y) - a.y, length = std::hypot(dx, dy);
     if (length == 0) continue;
-    double at = 0;
-    while (at < length) {
+    double at = 0, end = length;
+    if (window) {
+      double enter, exit;
+      SegmentInBox(a, dx, dy, length, *window, enter, exit);
+      if (enter > exit) {
+        skip(length);
+        continue;
+      }
+      if (enter > 0) skip(enter), at = enter;
+      end = std::min(length, exit);
+    }
+    while (at < end) {
       const bool on = run % 2 == 0;
-      const double step = std::min(left, length - at);
+      const double step = std::min(left, end - at);
       if (on && dash.empty()) dash.push_back(RoundPoint(a.x + dx * at / length, a.y + dy * at / length));
       at += step;
       left -= step;
-      if (on) dash.push_back(left > 0 ? b : RoundPoint(a.x + dx * at / length, a.y + dy * at / length));
+      if (on) dash.push_back(left > 0 && at >= length ? b : RoundPoint(a.x + dx * at / length, a.y + dy * at / length));
       if (left <= 0) {
         if (on) dashes.push_back(std::move(dash));
         dash.clear();
+        if (dashes.size() > kMostDashes) return false;
         run = (run + 1) % wideDashes_.size();
         left = wideDashes_[run];
       }
     }
+    if (end < length) skip(length - end);
   }
   if (dash.size() > 1) dashes.push_back(std::move(dash));
-  return dashes;
+  return true;
 }
 
 void PenStroke::AddOutline(std::span<const POINT> input, bool closed, Outline &outline) const {
@@ -413,12 +468,15 @@ void AddArc(std::vector<POINT> &out, double cx, double cy, Vec from, double swee
 
 }  // namespace
 
-void PenStroke::WidenFigure(std::span<const POINT> points, bool closed, Path &out) const {
-  if (!wideDashes_.empty()) {
-    for (const std::vector<POINT> &dash : Dashes(points, closed)) WidenPolyline(dash, false, out);
-    return;
+bool PenStroke::WidenFigure(std::span<const POINT> points, bool closed, Path &out) const {
+  if (wideDashes_.empty()) {
+    WidenPolyline(points, closed, out);
+    return true;
   }
-  WidenPolyline(points, closed, out);
+  std::vector<std::vector<POINT>> dashes;
+  if (!Dashes(points, closed, nullptr, dashes)) return false;
+  for (const std::vector<POINT> &dash : dashes) WidenPolyline(dash, false, out);
+  return true;
 }
 
 void PenStroke::WidenPolyline(std::span<const POINT> input, bool closed, Path &out) const {

@@ -166,7 +166,10 @@ WINGDIAPI BOOL WINAPI WidenPath(HDC hdc) {
   Path widened;
   size_t at = 0;
   for (size_t f = 0; f < counts.size(); ++f) {
-    stroke.WidenFigure(std::span<const POINT>(points.data() + at, static_cast<size_t>(counts[f])), closed[f], widened);
+    if (!stroke.WidenFigure(std::span<const POINT>(points.data() + at, static_cast<size_t>(counts[f])), closed[f], widened)) {
+      SetLastError(ERROR_NOT_ENOUGH_MEMORY);
+      return FALSE;
+    }
     at += static_cast<size_t>(counts[f]);
   }
   *path = std::move(widened);

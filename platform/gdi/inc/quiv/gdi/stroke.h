@@ -93,15 +93,18 @@ class QUIV_INTERNAL PenStroke {
   bool IsSolid() const { return dashes_.IsSolid() && wideDashes_.empty() && !wideBrush_; }
   // WidenPath: the outline of what the pen covers along a figure, as
   // closed figures added to `out` (points in sixteenths): the sides with
-  // their joins and the caps, each dash on its own.
-  void WidenFigure(std::span<const POINT> points, bool closed, Path &out) const;
+  // their joins and the caps, each dash on its own. False when a dashed
+  // figure has more dashes than a path can hold.
+  bool WidenFigure(std::span<const POINT> points, bool closed, Path &out) const;
   // The device rectangle drawing can reach (the clip's bounds).
   const RECT &Window() const { return window_; }
 
  private:
   struct Outline;
   void AddOutline(std::span<const POINT> points, bool closed, Outline &outline) const;
-  std::vector<std::vector<POINT>> Dashes(std::span<const POINT> points, bool closed) const;
+  // The dashes of a polyline as open polylines, those outside `window`
+  // (when given) left out; false when there are too many to hold.
+  bool Dashes(std::span<const POINT> points, bool closed, const RECT *window, std::vector<std::vector<POINT>> &dashes) const;
   void WidenPolyline(std::span<const POINT> points, bool closed, Path &out) const;
   Region OutlineRegion(const Outline &outline) const;
   void Run(LONG y, LONG x0, LONG x1, bool on);
