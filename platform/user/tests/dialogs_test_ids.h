@@ -9,3 +9,7 @@
 #define IDC_NORMAL 1007
 #define IDC_PAPER 1008
 #define IDC_TRAYS 1009
+#define IDC_PICTURE 1010
+#define IDC_ZOOM 1011
+#define IDC_LINE 1012
+#define IDI_SAMPLE 200

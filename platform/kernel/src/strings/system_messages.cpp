@@ -172,6 +172,8 @@ const Message kMessages[] = {
     {1410, "Class already exists."},
     {1411, "Class does not exist."},
     {1413, "Invalid index."},
+    {1447, "The window does not have scroll bars."},
+    {1448, "Scroll bar range cannot be greater than MAXLONG."},
     {1460, "This operation returned because the timeout period expired."},
     {1796, "The specified port is unknown."},
     {1797, "The printer driver is unknown."},

@@ -58,18 +58,26 @@ void Click(HWND hwnd) {
   NotifyParent(hwnd, BN_CLICKED);
 }
 
-void OwnerDraw(HWND hwnd, UINT action) {
+// The parent draws an owner-drawn button, on the DC given or one of the
+// button's own.
+void OwnerDraw(HWND hwnd, UINT action, HDC paintDc = nullptr) {
   ButtonState *s = g_buttons.Get(hwnd);
   if (!s) return;
+  HDC dc = paintDc ? paintDc : GetDC(hwnd);
   DRAWITEMSTRUCT dis{};
   dis.CtlType = ODT_BUTTON;
   dis.CtlID = UINT(GetDlgCtrlID(hwnd));
   dis.itemAction = action;
   dis.itemState = (s->pushed ? ODS_SELECTED : 0) | (s->focused ? ODS_FOCUS : 0) | (IsWindowEnabled(hwnd) ? 0 : ODS_DISABLED);
   dis.hwndItem = hwnd;
+  dis.hDC = dc;
   GetClientRect(hwnd, &dis.rcItem);
   SendMessageW(GetParent(hwnd), WM_DRAWITEM, dis.CtlID, reinterpret_cast<LPARAM>(&dis));
+  if (!paintDc && dc) ReleaseDC(hwnd, dc);
 }
+
+// The button shows its new state at the next paint.
+void Redraw(HWND hwnd) { InvalidateRect(hwnd, nullptr, FALSE); }
 
 }  // namespace
 
@@ -102,18 +110,23 @@ LRESULT CALLBACK ButtonProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam) {
         LONG style = GetWindowLongW(hwnd, GWL_STYLE);
         SetWindowLongW(hwnd, GWL_STYLE, s->check ? (style | WS_TABSTOP) : (style & ~WS_TABSTOP));
       }
+      Redraw(hwnd);
       return 0;
     case BM_GETSTATE:
       return s ? (s->check | (s->pushed ? BST_PUSHED : 0) | (s->focused ? BST_FOCUS : 0)) : 0;
     case BM_SETSTATE:
       if (s && s->pushed != (wParam != 0)) {
         s->pushed = wParam != 0;
-        if (kind == BS_OWNERDRAW) OwnerDraw(hwnd, ODA_SELECT);
+        if (kind == BS_OWNERDRAW)
+          OwnerDraw(hwnd, ODA_SELECT);
+        else
+          Redraw(hwnd);
       }
       return 0;
     case BM_SETSTYLE: {
       LONG style = GetWindowLongW(hwnd, GWL_STYLE);
       SetWindowLongW(hwnd, GWL_STYLE, (style & ~LONG(BS_TYPEMASK)) | LONG(wParam & BS_TYPEMASK));
+      if (lParam) Redraw(hwnd);
       return 0;
     }
     case BM_CLICK: {
@@ -133,6 +146,7 @@ LRESULT CALLBACK ButtonProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam) {
       HANDLE old = s->image;
       s->image = reinterpret_cast<HANDLE>(lParam);
       s->imageType = wParam;
+      Redraw(hwnd);
       return reinterpret_cast<LRESULT>(old);
     }
     case WM_LBUTTONDOWN:
@@ -167,18 +181,39 @@ LRESULT CALLBACK ButtonProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam) {
       return 0;
     case WM_SETFOCUS:
       if (s) s->focused = true;
-      if (kind == BS_OWNERDRAW) OwnerDraw(hwnd, ODA_FOCUS);
+      if (kind == BS_OWNERDRAW)
+        OwnerDraw(hwnd, ODA_FOCUS);
+      else
+        Redraw(hwnd);
       if (GetWindowLongW(hwnd, GWL_STYLE) & BS_NOTIFY) NotifyParent(hwnd, BN_SETFOCUS);
       return 0;
     case WM_KILLFOCUS:
       if (s) s->focused = false;
       if (s && s->pushed) SendMessageW(hwnd, BM_SETSTATE, FALSE, 0);
-      if (kind == BS_OWNERDRAW) OwnerDraw(hwnd, ODA_FOCUS);
+      if (kind == BS_OWNERDRAW)
+        OwnerDraw(hwnd, ODA_FOCUS);
+      else
+        Redraw(hwnd);
       if (GetWindowLongW(hwnd, GWL_STYLE) & BS_NOTIFY) NotifyParent(hwnd, BN_KILLFOCUS);
       return 0;
-    case WM_PAINT:
-      if (kind == BS_OWNERDRAW) OwnerDraw(hwnd, ODA_DRAWENTIRE);
-      return DefWindowProcW(hwnd, msg, wParam, lParam);
+    case WM_PAINT: {
+      PAINTSTRUCT ps;
+      HDC dc = BeginPaint(hwnd, &ps);
+      if (dc && s) {
+        if (kind == BS_OWNERDRAW)
+          OwnerDraw(hwnd, ODA_DRAWENTIRE, dc);
+        else if (kind != BS_USERBUTTON)
+          PaintButton(hwnd, dc, ButtonLook{s->check, s->pushed, s->focused, s->image, s->imageType});
+      }
+      EndPaint(hwnd, &ps);
+      return 0;
+    }
+    case WM_ENABLE:
+    case WM_SETTEXT: {
+      LRESULT r = msg == WM_SETTEXT ? DefWindowProcW(hwnd, msg, wParam, lParam) : 0;
+      Redraw(hwnd);
+      return msg == WM_SETTEXT ? r : 0;
+    }
     case WM_SETFONT:
     case WM_GETFONT: {
       WindowRef w = FindWindowRef(hwnd);

@@ -18,6 +18,12 @@ struct EditState {
 
 ControlStates<EditState> g_edits;
 
+}  // namespace
+
+std::u16string ShownEditText(HWND hwnd, const std::u16string &text);
+
+namespace {
+
 std::u16string TextOf(HWND hwnd) {
   WindowRef w = FindWindowRef(hwnd);
   if (!w) return {};
@@ -56,6 +62,7 @@ bool Replace(HWND hwnd, EditState &s, std::u16string_view with, bool byUser) {
   s.selStart = s.selEnd = start + DWORD(insert.size());
   StoreText(hwnd, std::move(text));
   s.modified = true;
+  InvalidateRect(hwnd, nullptr, TRUE);
   NotifyParent(hwnd, EN_UPDATE);
   NotifyParent(hwnd, EN_CHANGE);
   return true;
@@ -79,6 +86,7 @@ LRESULT CALLBACK EditProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam) {
       if (s) {
         s->selStart = s->selEnd = 0;
         s->modified = false;
+        InvalidateRect(hwnd, nullptr, TRUE);
         NotifyParent(hwnd, EN_UPDATE);
         NotifyParent(hwnd, EN_CHANGE);
       }
@@ -112,8 +120,19 @@ LRESULT CALLBACK EditProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam) {
       Replace(hwnd, *s, one, true);
       return 0;
     }
+    case WM_PAINT: {
+      PAINTSTRUCT ps;
+      HDC dc = BeginPaint(hwnd, &ps);
+      if (dc && s) PaintEdit(hwnd, dc, EditLook{ShownEditText(hwnd, TextOf(hwnd)), s->selStart, s->selEnd, GetFocus() == hwnd});
+      EndPaint(hwnd, &ps);
+      return 0;
+    }
+    case WM_ENABLE:
+      InvalidateRect(hwnd, nullptr, TRUE);
+      return 0;
     case WM_KEYDOWN:
       if (!s) return 0;
+      InvalidateRect(hwnd, nullptr, TRUE);
       if (wParam == VK_DELETE && !(style & ES_READONLY)) {
         if (s->selStart == s->selEnd) ++s->selEnd;
         Replace(hwnd, *s, u"", true);
@@ -143,6 +162,7 @@ LRESULT CALLBACK EditProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam) {
       }
       s->selStart = std::min<DWORD>(DWORD(start), size);
       s->selEnd = end < 0 ? size : std::min<DWORD>(DWORD(end), size);
+      InvalidateRect(hwnd, nullptr, TRUE);
       return 0;
     }
     case EM_REPLACESEL:
@@ -174,9 +194,11 @@ LRESULT CALLBACK EditProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam) {
     case EM_CANUNDO:
       return FALSE;
     case WM_SETFOCUS:
+      InvalidateRect(hwnd, nullptr, TRUE);
       NotifyParent(hwnd, EN_SETFOCUS);
       return 0;
     case WM_KILLFOCUS:
+      InvalidateRect(hwnd, nullptr, TRUE);
       NotifyParent(hwnd, EN_KILLFOCUS);
       return 0;
     case WM_LBUTTONDOWN:

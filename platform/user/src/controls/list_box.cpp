@@ -16,7 +16,9 @@ struct ListState {
   ItemList list;
   int top = 0;
   int itemHeight = 13;
-  bool dropped = false;  // combo boxes
+  bool dropped = false;    // combo boxes
+  int dropHeight = 0;      // the open list's height, for combo boxes
+  bool scrollBar = false;  // made with WS_VSCROLL: the bar comes and goes with the items
   DWORD editSel = 0;
 };
 
@@ -150,12 +152,64 @@ bool ListMessage(HWND hwnd, ListState &s, const Codes &c, bool combo, UINT msg, 
   return true;
 }
 
-LRESULT FontMessage(HWND hwnd, UINT msg, WPARAM wParam) {
+LRESULT FontMessage(HWND hwnd, ListState *s, UINT msg, WPARAM wParam, LPARAM lParam) {
   WindowRef w = FindWindowRef(hwnd);
   if (!w) return 0;
   if (msg == WM_GETFONT) return reinterpret_cast<LRESULT>(w->font);
   w->font = reinterpret_cast<HFONT>(wParam);
+  // Items are as tall as the font's lines, and no less than the classic 13.
+  if (s && w->font) {
+    HDC dc = GetDC(hwnd);
+    HGDIOBJ old = SelectObject(dc, w->font);
+    TEXTMETRICW tm{};
+    GetTextMetricsW(dc, &tm);
+    SelectObject(dc, old);
+    ReleaseDC(hwnd, dc);
+    s->itemHeight = std::max<int>(13, tm.tmHeight);
+  }
+  if (LOWORD(lParam)) InvalidateRect(hwnd, nullptr, TRUE);
   return 0;
+}
+
+// An owner-drawn list asks its parent once how tall its items are.
+void MeasureItems(HWND hwnd, ListState &s, bool combo) {
+  DWORD style = DWORD(GetWindowLongW(hwnd, GWL_STYLE));
+  DWORD ownerDraw = combo ? (CBS_OWNERDRAWFIXED | CBS_OWNERDRAWVARIABLE) : (LBS_OWNERDRAWFIXED | LBS_OWNERDRAWVARIABLE);
+  if (!(style & ownerDraw)) return;
+  MEASUREITEMSTRUCT mis{};
+  mis.CtlType = combo ? ODT_COMBOBOX : ODT_LISTBOX;
+  mis.CtlID = UINT(GetDlgCtrlID(hwnd));
+  RECT client;
+  GetClientRect(hwnd, &client);
+  mis.itemWidth = UINT(client.right - client.left);
+  mis.itemHeight = UINT(s.itemHeight);
+  SendMessageW(GetParent(hwnd), WM_MEASUREITEM, mis.CtlID, reinterpret_cast<LPARAM>(&mis));
+  if (mis.itemHeight > 0 && mis.itemHeight < 256) s.itemHeight = int(mis.itemHeight);
+}
+
+int VisibleItems(HWND hwnd, const ListState &s) {
+  RECT client;
+  GetClientRect(hwnd, &client);
+  return std::max(1, int(client.bottom - client.top) / std::max(1, s.itemHeight));
+}
+
+// The list's scroll bar follows its items, and the top item stays in range.
+void FitScrollBar(HWND hwnd, ListState &s) {
+  DWORD style = DWORD(GetWindowLongW(hwnd, GWL_STYLE));
+  int count = int(s.list.items.size()), page = VisibleItems(hwnd, s);
+  s.top = std::clamp(s.top, 0, std::max(0, count - page));
+  if (!s.scrollBar) return;
+  SCROLLINFO info{sizeof info, SIF_RANGE | SIF_PAGE | SIF_POS, 0, std::max(0, count - 1), UINT(page), s.top, 0};
+  if (style & LBS_DISABLENOSCROLL) info.fMask |= SIF_DISABLENOSCROLL;
+  SetScrollInfo(hwnd, SB_VERT, &info, TRUE);
+}
+
+void EnsureVisible(HWND hwnd, ListState &s, int index) {
+  int page = VisibleItems(hwnd, s);
+  if (index < s.top)
+    s.top = index;
+  else if (index >= s.top + page)
+    s.top = index - page + 1;
 }
 
 }  // namespace
@@ -170,14 +224,65 @@ LRESULT CALLBACK ListBoxProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam) 
       s = g_lists.Make(hwnd);
       s->list.sorted = (style & LBS_SORT) != 0;
       s->list.hasStrings = !OwnerDrawWithoutStrings(style, false);
+      s->scrollBar = (style & WS_VSCROLL) != 0;
       return DefWindowProcW(hwnd, msg, wParam, lParam);
+    case WM_CREATE:
+      if (s) MeasureItems(hwnd, *s, false);
+      return 0;
     case WM_NCDESTROY:
       g_lists.Drop(hwnd);
       return DefWindowProcW(hwnd, msg, wParam, lParam);
     case WM_GETDLGCODE:
       return DLGC_WANTARROWS | DLGC_WANTCHARS;
+    case WM_PAINT: {
+      PAINTSTRUCT ps;
+      HDC dc = BeginPaint(hwnd, &ps);
+      if (dc && s) PaintListBox(hwnd, dc, s->list, s->top, s->itemHeight, GetFocus() == hwnd);
+      EndPaint(hwnd, &ps);
+      return 0;
+    }
+    case WM_ENABLE:
+    case WM_SIZE:
+      if (s) FitScrollBar(hwnd, *s);
+      InvalidateRect(hwnd, nullptr, TRUE);
+      return 0;
+    case WM_VSCROLL: {
+      if (!s) return 0;
+      int page = VisibleItems(hwnd, *s), top = s->top;
+      switch (LOWORD(wParam)) {
+        case SB_LINEUP:
+          --top;
+          break;
+        case SB_LINEDOWN:
+          ++top;
+          break;
+        case SB_PAGEUP:
+          top -= page;
+          break;
+        case SB_PAGEDOWN:
+          top += page;
+          break;
+        case SB_THUMBPOSITION:
+        case SB_THUMBTRACK:
+          top = short(HIWORD(wParam));
+          break;
+        case SB_TOP:
+          top = 0;
+          break;
+        case SB_BOTTOM:
+          top = int(s->list.items.size());
+          break;
+        default:
+          return 0;
+      }
+      s->top = top;
+      FitScrollBar(hwnd, *s);
+      InvalidateRect(hwnd, nullptr, TRUE);
+      return 0;
+    }
     case LB_SETSEL: {
       if (!s || !multiple) return LB_ERR;
+      InvalidateRect(hwnd, nullptr, TRUE);
       int index = int(lParam);
       if (index == -1) {
         for (ListItem &item : s->list.items) item.selected = wParam != 0;
@@ -208,6 +313,8 @@ LRESULT CALLBACK ListBoxProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam) 
     case LB_SETTOPINDEX:
       if (!s || !s->list.Valid(int(wParam))) return LB_ERR;
       s->top = int(wParam);
+      FitScrollBar(hwnd, *s);
+      InvalidateRect(hwnd, nullptr, TRUE);
       return 0;
     case WM_LBUTTONDOWN:
     case WM_LBUTTONDBLCLK: {
@@ -215,6 +322,7 @@ LRESULT CALLBACK ListBoxProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam) 
       if (GetFocus() != hwnd) SetFocus(hwnd);
       int index = s->top + short(HIWORD(lParam)) / std::max(1, s->itemHeight);
       if (!s->list.Valid(index)) return 0;
+      InvalidateRect(hwnd, nullptr, TRUE);
       if (multiple) {
         s->list.items[size_t(index)].selected = !s->list.items[size_t(index)].selected;
         s->list.current = index;
@@ -229,20 +337,32 @@ LRESULT CALLBACK ListBoxProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam) 
       int index = s->list.current + (wParam == VK_DOWN ? 1 : -1);
       index = std::clamp(index, 0, int(s->list.items.size()) - 1);
       SendMessageW(hwnd, LB_SETCURSEL, WPARAM(index), 0);
+      EnsureVisible(hwnd, *s, index);
+      FitScrollBar(hwnd, *s);
       if (style & LBS_NOTIFY) NotifyParent(hwnd, LBN_SELCHANGE);
       return 0;
     }
     case WM_SETFOCUS:
+      InvalidateRect(hwnd, nullptr, TRUE);
       if (style & LBS_NOTIFY) NotifyParent(hwnd, LBN_SETFOCUS);
       return 0;
     case WM_KILLFOCUS:
+      InvalidateRect(hwnd, nullptr, TRUE);
       if (style & LBS_NOTIFY) NotifyParent(hwnd, LBN_KILLFOCUS);
       return 0;
     case WM_SETFONT:
     case WM_GETFONT:
-      return FontMessage(hwnd, msg, wParam);
+      return FontMessage(hwnd, s, msg, wParam, lParam);
     default:
-      if (s && ListMessage(hwnd, *s, kListCodes, false, msg, wParam, lParam, &out)) return out;
+      if (s && ListMessage(hwnd, *s, kListCodes, false, msg, wParam, lParam, &out)) {
+        if (msg != LB_GETCURSEL && msg != LB_GETTEXT && msg != LB_GETTEXTLEN && msg != LB_GETCOUNT && msg != LB_GETITEMDATA &&
+            msg != LB_GETITEMHEIGHT && msg != LB_FINDSTRING && msg != LB_FINDSTRINGEXACT) {
+          if (msg == LB_SETCURSEL && s->list.Valid(int(wParam))) EnsureVisible(hwnd, *s, int(wParam));
+          FitScrollBar(hwnd, *s);
+          InvalidateRect(hwnd, nullptr, TRUE);
+        }
+        return out;
+      }
       return DefWindowProcW(hwnd, msg, wParam, lParam);
   }
 }
@@ -258,18 +378,51 @@ LRESULT CALLBACK ComboBoxProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam)
       s->list.sorted = (style & CBS_SORT) != 0;
       s->list.hasStrings = !OwnerDrawWithoutStrings(style, true);
       return DefWindowProcW(hwnd, msg, wParam, lParam);
+    case WM_CREATE: {
+      if (!s) return 0;
+      MeasureItems(hwnd, *s, true);
+      // A combo box with a list that drops down is as tall as its field;
+      // the height it was made with is the open list's.
+      RECT r;
+      GetWindowRect(hwnd, &r);
+      s->dropHeight = r.bottom - r.top;
+      if (kind != CBS_SIMPLE)
+        SetWindowPos(hwnd, nullptr, 0, 0, r.right - r.left, ComboFieldHeight(hwnd, s->itemHeight),
+                     SWP_NOMOVE | SWP_NOZORDER | SWP_NOACTIVATE);
+      return 0;
+    }
     case WM_NCDESTROY:
       g_lists.Drop(hwnd);
       return DefWindowProcW(hwnd, msg, wParam, lParam);
-    case WM_SETTEXT:
+    case WM_ERASEBKGND:
+      return 1;  // the field is painted whole
+    case WM_NCCALCSIZE:
+    case WM_NCPAINT:
+      // A combo box draws its own edge; its scroll bar styles are its list's.
+      return 0;
+    case WM_PAINT: {
+      PAINTSTRUCT ps;
+      HDC dc = BeginPaint(hwnd, &ps);
+      if (dc && s) PaintComboBox(hwnd, dc, s->list, s->itemHeight, GetFocus() == hwnd, s->dropped);
+      EndPaint(hwnd, &ps);
+      return 0;
+    }
+    case WM_ENABLE:
+      InvalidateRect(hwnd, nullptr, TRUE);
+      return 0;
+    case WM_SETTEXT: {
       // A drop-down list shows only its items' texts.
       if (kind == CBS_DROPDOWNLIST) return CB_ERR;
-      return DefWindowProcW(hwnd, msg, wParam, lParam);
+      LRESULT r = DefWindowProcW(hwnd, msg, wParam, lParam);
+      InvalidateRect(hwnd, nullptr, TRUE);
+      return r;
+    }
     case WM_GETDLGCODE:
       return DLGC_WANTARROWS | DLGC_WANTCHARS;
     case CB_SHOWDROPDOWN:
       if (!s || kind == CBS_SIMPLE || s->dropped == (wParam != 0)) return TRUE;
       s->dropped = wParam != 0;
+      InvalidateRect(hwnd, nullptr, TRUE);
       NotifyParent(hwnd, s->dropped ? CBN_DROPDOWN : CBN_CLOSEUP);
       return TRUE;
     case CB_GETDROPPEDSTATE:
@@ -278,7 +431,7 @@ LRESULT CALLBACK ComboBoxProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam)
       if (!lParam) return CB_ERR;
       RECT r;
       GetWindowRect(hwnd, &r);
-      if (s && !(style & CBS_NOINTEGRALHEIGHT)) r.bottom = r.top + (r.bottom - r.top);
+      if (s && kind != CBS_SIMPLE && s->dropHeight > 0) r.bottom = r.top + s->dropHeight;
       *reinterpret_cast<RECT *>(lParam) = r;
       return TRUE;
     }
@@ -305,17 +458,22 @@ LRESULT CALLBACK ComboBoxProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam)
       return 0;
     }
     case WM_SETFOCUS:
+      InvalidateRect(hwnd, nullptr, TRUE);
       NotifyParent(hwnd, CBN_SETFOCUS);
       return 0;
     case WM_KILLFOCUS:
       if (s && s->dropped) SendMessageW(hwnd, CB_SHOWDROPDOWN, FALSE, 0);
+      InvalidateRect(hwnd, nullptr, TRUE);
       NotifyParent(hwnd, CBN_KILLFOCUS);
       return 0;
     case WM_SETFONT:
     case WM_GETFONT:
-      return FontMessage(hwnd, msg, wParam);
+      return FontMessage(hwnd, s, msg, wParam, lParam);
     default:
-      if (s && ListMessage(hwnd, *s, kComboCodes, true, msg, wParam, lParam, &out)) return out;
+      if (s && ListMessage(hwnd, *s, kComboCodes, true, msg, wParam, lParam, &out)) {
+        InvalidateRect(hwnd, nullptr, TRUE);
+        return out;
+      }
       return DefWindowProcW(hwnd, msg, wParam, lParam);
   }
 }

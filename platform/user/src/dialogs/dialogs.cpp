@@ -28,6 +28,7 @@ struct DialogState {
   HWND focusSaved = nullptr;
   int templateId = -1;
   int baseX = 6, baseY = 13;  // dialog base units of its font
+  HFONT font = nullptr;       // the DS_SETFONT font, the dialog's own
 };
 
 std::map<HWND, DialogState> &States() {
@@ -134,19 +135,36 @@ HWND Create(HINSTANCE instance, const BYTE *data, size_t size, HWND parent, DLGP
     if (WindowRef w = FindWindowRef(dialog)) w->templateId = templateId;
   }
   SetWindowLongPtrW(dialog, DWLP_DLGPROC, reinterpret_cast<LONG_PTR>(proc));
+  // The template's font, which the dialog and each control get; the
+  // dialog deletes it when it goes.
+  HFONT font = nullptr;
+  if ((t.style & DS_SETFONT) && t.pointSize) {
+    font = CreateFontW(-((t.pointSize * 96 + 36) / 72), 0, 0, 0, t.weight ? t.weight : FW_NORMAL, t.italic, 0, 0, DEFAULT_CHARSET,
+                       0, 0, DEFAULT_QUALITY, 0, reinterpret_cast<LPCWSTR>(t.faceName.c_str()));
+    std::lock_guard<std::recursive_mutex> hold(WmLock());
+    if (DialogState *state = StateOf(dialog)) state->font = font;
+    if (WindowRef w = FindWindowRef(dialog)) w->font = font;
+  }
 
   for (const DialogItem &item : t.items) {
     std::u16string itemClass = ItemClassName(item.className);
-    std::u16string title = item.title.ordinal ? std::u16string() : item.title.name;
-    LPCWSTR titleArg = item.title.ordinal ? reinterpret_cast<LPCWSTR>(uintptr_t(item.title.ordinal)) : title.c_str();
-    HWND control = CreateWindowExW(item.exStyle | WS_EX_NOPARENTNOTIFY, itemClass.c_str(), item.title.ordinal ? u"" : titleArg,
-                                   item.style | WS_CHILD, Scale(item.x, bx, 4), Scale(item.y, by, 8), Scale(item.cx, bx, 4),
-                                   Scale(item.cy, by, 8), dialog, reinterpret_cast<HMENU>(uintptr_t(LOWORD(item.id))), instance,
+    // A numbered title (an icon's or bitmap's resource) goes as 0xFFFF and the number.
+    std::u16string title = item.title.ordinal ? std::u16string{char16_t(0xFFFF), char16_t(item.title.ordinal)} : item.title.name;
+    // Controls get the sunken client edge in place of a flat border.
+    DWORD itemStyle = item.style, itemExStyle = item.exStyle;
+    if (itemStyle & WS_BORDER) {
+      itemStyle &= ~WS_BORDER;
+      itemExStyle |= WS_EX_CLIENTEDGE;
+    }
+    HWND control = CreateWindowExW(itemExStyle | WS_EX_NOPARENTNOTIFY, itemClass.c_str(), title.c_str(), itemStyle | WS_CHILD,
+                                   Scale(item.x, bx, 4), Scale(item.y, by, 8), Scale(item.cx, bx, 4), Scale(item.cy, by, 8),
+                                   dialog, reinterpret_cast<HMENU>(uintptr_t(LOWORD(item.id))), instance,
                                    item.creationData.empty() ? nullptr : const_cast<BYTE *>(item.creationData.data()));
     if (!control && !(t.style & DS_NOFAILCREATE)) {
       DestroyWindow(dialog);
       return nullptr;
     }
+    if (control && font) SendMessageW(control, WM_SETFONT, reinterpret_cast<WPARAM>(font), FALSE);
   }
 
   HWND first = FirstTabItem(dialog);
@@ -282,12 +300,34 @@ LRESULT DefDialog(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam, bool unicod
       if (to) SetFocus(to);
       return 0;
     }
-    case WM_ERASEBKGND:
+    case WM_ERASEBKGND: {
+      // The background in the brush the dialog procedure gives for
+      // WM_CTLCOLORDLG, the button face by default.
+      HDC dc = reinterpret_cast<HDC>(wParam);
+      if (!dc) return 1;
+      HBRUSH brush = reinterpret_cast<HBRUSH>(SendMessageW(hwnd, WM_CTLCOLORDLG, wParam, reinterpret_cast<LPARAM>(hwnd)));
+      RECT client;
+      GetClientRect(hwnd, &client);
+      FillRect(dc, &client, brush ? brush : GetSysColorBrush(COLOR_BTNFACE));
       return 1;
+    }
+    case WM_SETFONT:
+    case WM_GETFONT: {
+      WindowRef w = FindWindowRef(hwnd);
+      if (!w) return 0;
+      if (msg == WM_GETFONT) return reinterpret_cast<LRESULT>(w->font);
+      w->font = reinterpret_cast<HFONT>(wParam);
+      return 0;
+    }
     case WM_NCDESTROY: {
       LRESULT r = unicode ? DefWindowProcW(hwnd, msg, wParam, lParam) : DefWindowProcA(hwnd, msg, wParam, lParam);
-      std::lock_guard<std::recursive_mutex> hold(WmLock());
-      States().erase(hwnd);
+      HFONT font = nullptr;
+      {
+        std::lock_guard<std::recursive_mutex> hold(WmLock());
+        if (DialogState *state = StateOf(hwnd)) font = state->font;
+        States().erase(hwnd);
+      }
+      if (font) DeleteObject(font);
       return r;
     }
     default:

@@ -3,6 +3,7 @@
 
 #include <cstring>
 
+#include "quiv/user/drawing.h"
 #include "quiv/user/queue.h"
 #include "quiv/user/windows.h"
 
@@ -64,6 +65,8 @@ void ForgetWindow(HWND hwnd) {
   KillWindowTimers(hwnd);
   ForgetPaint(hwnd);
   ForgetWindowMenus(hwnd);
+  ForgetScrollBars(hwnd);
+  ForgetNonClient(hwnd);
   ThreadQueue &queue = CurrentQueue();
   if (queue.capture == hwnd) queue.capture = nullptr;
   if (queue.focus == hwnd) queue.focus = nullptr;

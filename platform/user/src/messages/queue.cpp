@@ -13,6 +13,7 @@
 #include "quiv/kernel/clock.h"
 #include "quiv/user/machine_windows.h"
 #include "quiv/user/queue.h"
+#include "quiv/user/render.h"
 #include "quiv/user/windows.h"
 #include "quiv/kernel/waitable.h"
 
@@ -204,7 +205,7 @@ bool ServeOneSent(ThreadQueue &queue) {
   }
   queue.serving.push_back(sent);
   LRESULT result = 0;
-  if (RunWindowCommand(*sent))
+  if (RunWindowCommand(*sent) || ServeRenderRequest(*sent, &result))
     ;
   else if (!sent->abandoned)
     result = CallWindow(sent->hwnd, sent->msg, sent->wParam, sent->lParam, sent->unicode);

@@ -4,6 +4,7 @@
 #include <algorithm>
 
 #include "quiv/kernel/unicode.h"
+#include "quiv/user/drawing.h"
 #include "quiv/user/journal.h"
 #include "quiv/user/machine_windows.h"
 #include "quiv/user/windows.h"
@@ -22,9 +23,6 @@ namespace {
 
 constexpr UINT kNoClientSize = 0x0800;
 constexpr UINT kNoClientMove = 0x1000;
-
-// Hit-test codes.
-constexpr LRESULT kHtNowhere = 0, kHtClient = 1, kHtCaption = 2, kHtBorder = 18;
 
 void SetText(HWND hwnd, std::u16string text) {
   WindowRef w = FindWindowRef(hwnd);
@@ -64,7 +62,9 @@ LRESULT Default(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam, bool unicode)
   switch (msg) {
     case WM_NCCREATE: {
       auto *cs = reinterpret_cast<const CREATESTRUCTW *>(lParam);
-      if (cs && cs->lpszName) {
+      // 0xFFFF and a number names a resource (a dialog's icon control), not a text.
+      bool numbered = cs && cs->lpszName && unicode && cs->lpszName[0] == 0xFFFF;
+      if (cs && cs->lpszName && !numbered) {
         if (unicode)
           SetText(hwnd, std::u16string(WideArg(cs->lpszName)));
         else
@@ -147,31 +147,41 @@ LRESULT Default(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam, bool unicode)
       if (LOWORD(wParam) != WA_INACTIVE && !HIWORD(wParam)) SetFocus(hwnd);
       return 0;
     case WM_NCACTIVATE:
-      return TRUE;
+      return NcActivate(hwnd, wParam != 0);
+    case WM_NCPAINT:
+      PaintNonClient(hwnd);
+      return 0;
+    case WM_NCLBUTTONDOWN: {
+      // The caption buttons act at once; a press on a bar scrolls one step.
+      POINT pt{short(LOWORD(lParam)), short(HIWORD(lParam))};
+      RECT r;
+      GetWindowRect(hwnd, &r);
+      POINT inWindow{pt.x - r.left, pt.y - r.top};
+      switch (wParam) {
+        case HTCLOSE:
+          return SendMessageW(hwnd, WM_SYSCOMMAND, SC_CLOSE, lParam);
+        case HTMINBUTTON:
+          return SendMessageW(hwnd, WM_SYSCOMMAND, SC_MINIMIZE, lParam);
+        case HTMAXBUTTON:
+          return SendMessageW(hwnd, WM_SYSCOMMAND, w->maximized ? SC_RESTORE : SC_MAXIMIZE, lParam);
+        case HTVSCROLL:
+          ClickWindowScrollBar(hwnd, SB_VERT, inWindow);
+          return 0;
+        case HTHSCROLL:
+          ClickWindowScrollBar(hwnd, SB_HORZ, inWindow);
+          return 0;
+        default:
+          return 0;
+      }
+    }
     case WM_MOUSEACTIVATE:
       if (w->parent) {
         LRESULT r = CallWindow(w->parent, WM_MOUSEACTIVATE, wParam, lParam, true);
         if (r) return r;
       }
       return 1;  // MA_ACTIVATE
-    case WM_NCHITTEST: {
-      POINT pt{short(LOWORD(lParam)), short(HIWORD(lParam))};
-      RECT r;
-      {
-        std::lock_guard<std::recursive_mutex> hold(WmLock());
-        r = ScreenRect(*w);
-      }
-      if (!PtInRect(&r, pt)) return kHtNowhere;
-      POINT origin;
-      {
-        std::lock_guard<std::recursive_mutex> hold(WmLock());
-        origin = ClientOrigin(*w);
-      }
-      RECT client{origin.x, origin.y, origin.x + w->client.right - w->client.left, origin.y + w->client.bottom - w->client.top};
-      if (PtInRect(&client, pt)) return kHtClient;
-      if ((w->style & WS_CAPTION) == WS_CAPTION && pt.y < client.top) return kHtCaption;
-      return kHtBorder;
-    }
+    case WM_NCHITTEST:
+      return NcHitTest(hwnd, POINT{short(LOWORD(lParam)), short(HIWORD(lParam))});
     case WM_SETCURSOR:
       if (w->parent && CallWindow(w->parent, WM_SETCURSOR, wParam, lParam, true)) return TRUE;
       return FALSE;

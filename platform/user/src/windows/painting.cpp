@@ -303,7 +303,16 @@ void ForgetPaint(HWND hwnd) {
   States().erase(hwnd);
 }
 
+QUIV_INTERNAL HBRUSH ScrollShaftBrush();
+
 LRESULT DefaultCtlColor(HWND, UINT msg, HDC dc) {
+  if (msg == WM_CTLCOLORSCROLLBAR) {
+    if (dc) {
+      SetTextColor(dc, GetSysColor(COLOR_BTNFACE));
+      SetBkColor(dc, GetSysColor(COLOR_BTNHIGHLIGHT));
+    }
+    return reinterpret_cast<LRESULT>(ScrollShaftBrush());
+  }
   bool white = msg == WM_CTLCOLOREDIT || msg == WM_CTLCOLORLISTBOX;
   if (dc) {
     SetTextColor(dc, GetSysColor(white ? COLOR_WINDOWTEXT : COLOR_BTNTEXT));

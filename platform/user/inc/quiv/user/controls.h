@@ -64,11 +64,40 @@ class QUIV_INTERNAL ItemList {
   bool Valid(int index) const { return index >= 0 && index < int(items.size()); }
 };
 
+// How the controls look (control_paint.cpp). Each asks its parent for
+// its colours first; ControlColor falls back on the system's.
+QUIV_INTERNAL HBRUSH ControlColor(HWND control, HDC dc, UINT msg);
+// Selects the control's WM_GETFONT font (or the system font); gives the old one.
+QUIV_INTERNAL HGDIOBJ SelectControlFont(HWND control, HDC dc);
+
+struct ButtonLook {
+  UINT check = BST_UNCHECKED;
+  bool pushed = false;
+  bool focused = false;
+  HANDLE image = nullptr;  // BM_SETIMAGE
+  WPARAM imageType = IMAGE_BITMAP;
+};
+QUIV_INTERNAL void PaintButton(HWND hwnd, HDC dc, const ButtonLook &look);
+QUIV_INTERNAL void PaintStatic(HWND hwnd, HDC dc, HANDLE image, WPARAM imageType);
+
+struct EditLook {
+  std::u16string shown;  // the text, or its mask for a password
+  DWORD selStart = 0, selEnd = 0;
+  bool focused = false;
+};
+QUIV_INTERNAL void PaintEdit(HWND hwnd, HDC dc, const EditLook &look);
+
+QUIV_INTERNAL void PaintListBox(HWND hwnd, HDC dc, const ItemList &list, int top, int itemHeight, bool focused);
+QUIV_INTERNAL void PaintComboBox(HWND hwnd, HDC dc, const ItemList &list, int itemHeight, bool focused, bool dropped);
+// The height of a combo box's field for items of `itemHeight`.
+QUIV_INTERNAL int ComboFieldHeight(HWND hwnd, int itemHeight);
+
 // The classes' procedures (registered as system classes).
 QUIV_INTERNAL LRESULT CALLBACK ButtonProc(HWND, UINT, WPARAM, LPARAM);
 QUIV_INTERNAL LRESULT CALLBACK StaticProc(HWND, UINT, WPARAM, LPARAM);
 QUIV_INTERNAL LRESULT CALLBACK EditProc(HWND, UINT, WPARAM, LPARAM);
 QUIV_INTERNAL LRESULT CALLBACK ListBoxProc(HWND, UINT, WPARAM, LPARAM);
 QUIV_INTERNAL LRESULT CALLBACK ComboBoxProc(HWND, UINT, WPARAM, LPARAM);
+QUIV_INTERNAL LRESULT CALLBACK ScrollBarProc(HWND, UINT, WPARAM, LPARAM);
 
 }  // namespace quiv::user

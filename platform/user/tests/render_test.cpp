@@ -1,0 +1,101 @@
+// Window pictures: the test dialog (dialogs_test.rc) shown by a program
+// of its own, drawn at another process's request and compared with its
+// reference picture byte for byte, both through the platform call and
+// through quivctl ui render; and the render requests that may not choose
+// where the picture goes.
+//
+// QUIV_UPDATE_FIXTURES=1 writes the reference anew (look at it first).
+
+#include <windows.h>
+
+#include <gtest/gtest.h>
+#include <stdio.h>
+#include <stdlib.h>
+
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <string>
+
+#include "quiv/user/render.h"
+#include "test_machine.h"
+
+namespace {
+
+std::string ReadAll(const std::string &path) {
+  std::ifstream in(path, std::ios::binary);
+  return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+}
+
+class RenderTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    const char *bin = getenv("QUIV_BIN_DIR");
+    ASSERT_NE(bin, nullptr);
+    bin_ = bin;
+    std::filesystem::path target = machine_.HostPath("C:\\peer\\uidialog.exe");
+    std::filesystem::create_directories(target.parent_path());
+    std::filesystem::create_symlink(std::filesystem::path(bin) / "uidialog.exe", target);
+  }
+  void TearDown() override {
+    if (peer_.hProcess) {
+      if (WaitForSingleObject(peer_.hProcess, 5000) != WAIT_OBJECT_0) TerminateProcess(peer_.hProcess, 1);
+      CloseHandle(peer_.hProcess);
+      CloseHandle(peer_.hThread);
+    }
+  }
+  HWND StartDialog() {
+    HANDLE ready = CreateEventA(nullptr, TRUE, FALSE, "quiv-uidialog-ready");
+    std::string line = "C:\\peer\\uidialog.exe quiv-uidialog-ready";
+    STARTUPINFOA si{};
+    si.cb = sizeof si;
+    EXPECT_TRUE(CreateProcessA(nullptr, line.data(), nullptr, nullptr, FALSE, 0, nullptr, nullptr, &si, &peer_));
+    EXPECT_EQ(WaitForSingleObject(ready, 10000), WAIT_OBJECT_0);
+    CloseHandle(ready);
+    return FindWindowW(u"#32770", u"Настройки");
+  }
+  quiv::testing::TestMachine machine_;
+  std::string bin_;
+  PROCESS_INFORMATION peer_{};
+};
+
+TEST_F(RenderTest, TheTestDialogLooksAsItsReference) {
+  HWND dialog = StartDialog();
+  ASSERT_NE(dialog, nullptr);
+  std::string picture = quiv::user::RequestRender(dialog, "test-dialog", 10000);
+  ASSERT_FALSE(picture.empty());
+  std::string reference = std::string(USER_FIXTURES) + "/test_dialog.png";
+  if (getenv("QUIV_UPDATE_FIXTURES"))
+    std::filesystem::copy_file(picture, reference, std::filesystem::copy_options::overwrite_existing);
+  std::string drawn = ReadAll(picture);
+  EXPECT_FALSE(drawn.empty());
+  EXPECT_TRUE(drawn == ReadAll(reference)) << "the picture differs from " << reference << ": see " << picture;
+
+  // quivctl draws the same picture.
+  std::string out = machine_.Root() + "/by-quivctl.png";
+  std::string command = "QUIV_ROOT='" + machine_.Root() + "' '" + bin_ + "/quivctl' ui render 'Настройки' '" + out + "' 2>&1";
+  EXPECT_EQ(system(command.c_str()), 0) << command;
+  EXPECT_TRUE(ReadAll(out) == drawn);
+  std::string missing = "QUIV_ROOT='" + machine_.Root() + "' '" + bin_ + "/quivctl' ui render 'Nobody' '" + out + "' 2>/dev/null";
+  EXPECT_NE(system(missing.c_str()), 0);
+
+  PostMessageW(dialog, WM_COMMAND, IDCANCEL, 0);
+  EXPECT_EQ(WaitForSingleObject(peer_.hProcess, 10000), WAIT_OBJECT_0);
+}
+
+// A request names a file in the machine's run/ui-render/ folder and
+// nothing else: a name with a path in it is refused on both sides.
+TEST_F(RenderTest, ARequestCannotChooseWhereThePictureGoes) {
+  HWND dialog = StartDialog();
+  ASSERT_NE(dialog, nullptr);
+  EXPECT_TRUE(quiv::user::RequestRender(dialog, "../escaped", 5000).empty());
+  EXPECT_EQ(GetLastError(), DWORD(ERROR_INVALID_PARAMETER));
+  // The same name sent by hand is refused by the window's program.
+  std::string name = "../escaped";
+  COPYDATASTRUCT request{0x51524E44, DWORD(name.size()), name.data()};
+  EXPECT_EQ(SendMessageW(dialog, WM_COPYDATA, 0, reinterpret_cast<LPARAM>(&request)), 0);
+  EXPECT_FALSE(std::filesystem::exists(machine_.Root() + "/run/escaped.png"));
+  PostMessageW(dialog, WM_COMMAND, IDCANCEL, 0);
+}
+
+}  // namespace
