@@ -83,6 +83,57 @@ TEST_F(RenderTest, TheTestDialogLooksAsItsReference) {
   EXPECT_EQ(WaitForSingleObject(peer_.hProcess, 10000), WAIT_OBJECT_0);
 }
 
+LRESULT CALLBACK Framed(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam) {
+  if (msg == WM_PAINT) {
+    PAINTSTRUCT ps;
+    HDC dc = BeginPaint(hwnd, &ps);
+    RECT client;
+    GetClientRect(hwnd, &client);
+    SelectObject(dc, GetStockObject(DEFAULT_GUI_FONT));
+    SetBkMode(dc, TRANSPARENT);
+    RECT text = client;
+    InflateRect(&text, -8, -8);
+    DrawTextW(dc, u"Печать документа: страница 1 из 3. Бумага A4, книжная ориентация.", -1, &text, DT_WORDBREAK | DT_CENTER);
+    RECT sunken{8, 50, 108, 80}, raised{116, 50, 216, 80};
+    DrawEdge(dc, &sunken, EDGE_SUNKEN, BF_RECT);
+    DrawEdge(dc, &raised, EDGE_RAISED, BF_RECT | BF_MIDDLE);
+    EndPaint(hwnd, &ps);
+    return 0;
+  }
+  return DefWindowProcW(hwnd, msg, wParam, lParam);
+}
+
+// A main window: sizing frame, caption with its icon and buttons, a menu
+// bar with a greyed item, both scroll bars and the box between them.
+TEST_F(RenderTest, AFramedWindowLooksAsItsReference) {
+  WNDCLASSW wc{};
+  wc.lpfnWndProc = Framed;
+  wc.lpszClassName = u"QuivFramed";
+  wc.hbrBackground = reinterpret_cast<HBRUSH>(COLOR_WINDOW + 1);
+  wc.hIcon = LoadIconA(nullptr, IDI_APPLICATION);
+  ASSERT_TRUE(RegisterClassW(&wc));
+  HMENU bar = CreateMenu();
+  AppendMenuW(bar, MF_STRING, 1, u"&Файл");
+  AppendMenuW(bar, MF_STRING, 2, u"&Вид");
+  AppendMenuW(bar, MF_STRING | MF_GRAYED, 3, u"&Справка");
+  HWND hwnd = CreateWindowExW(0, u"QuivFramed", u"Просмотр печати", WS_OVERLAPPEDWINDOW | WS_VSCROLL | WS_HSCROLL, 20, 20, 320,
+                              200, nullptr, bar, nullptr, nullptr);
+  ASSERT_NE(hwnd, nullptr);
+  SCROLLINFO vertical{sizeof vertical, SIF_RANGE | SIF_PAGE | SIF_POS, 0, 99, 25, 30, 0};
+  SCROLLINFO horizontal{sizeof horizontal, SIF_RANGE | SIF_PAGE, 0, 99, 60, 0, 0};
+  SetScrollInfo(hwnd, SB_VERT, &vertical, FALSE);
+  SetScrollInfo(hwnd, SB_HORZ, &horizontal, FALSE);
+  ShowWindow(hwnd, SW_SHOW);
+  std::string picture = machine_.Root() + "/framed.png";
+  ASSERT_TRUE(quiv::user::RenderWindow(hwnd, picture));
+  std::string reference = std::string(USER_FIXTURES) + "/framed_window.png";
+  if (getenv("QUIV_UPDATE_FIXTURES"))
+    std::filesystem::copy_file(picture, reference, std::filesystem::copy_options::overwrite_existing);
+  EXPECT_TRUE(ReadAll(picture) == ReadAll(reference)) << "the picture differs from " << reference << ": see " << picture;
+  DestroyWindow(hwnd);
+  UnregisterClassW(u"QuivFramed", nullptr);
+}
+
 // A request names a file in the machine's run/ui-render/ folder and
 // nothing else: a name with a path in it is refused on both sides.
 TEST_F(RenderTest, ARequestCannotChooseWhereThePictureGoes) {

@@ -12,6 +12,7 @@
 
 #include "quiv/user/drawing.h"
 #include "quiv/user/icons.h"
+#include "quiv/user/menus.h"
 #include "quiv/user/windows.h"
 
 namespace quiv::user {
@@ -29,7 +30,7 @@ std::map<HWND, bool> &ActiveStates() {
 
 struct Frame {
   bool staticEdge = false, windowEdge = false, sizing = false, border = false, clientEdge = false;
-  bool caption = false, tool = false, menu = false;
+  bool caption = false, tool = false;
 };
 
 Frame FrameOf(const Window &w) {
@@ -44,7 +45,6 @@ Frame FrameOf(const Window &w) {
   f.clientEdge = (ex & WS_EX_CLIENTEDGE) != 0;
   f.caption = (style & WS_CAPTION) == WS_CAPTION;
   f.tool = (ex & WS_EX_TOOLWINDOW) != 0;
-  f.menu = !(style & WS_CHILD) && w.id != 0;
   return f;
 }
 
@@ -88,7 +88,6 @@ CaptionLayout LayOutCaption(const Window &w, const RECT &bar) {
 struct NonClientLayout {
   RECT inner{};    // inside the frame's edges and borders
   RECT caption{};  // empty: none
-  RECT menu{};     // empty: none
 };
 
 NonClientLayout LayOut(const Window &w) {
@@ -101,9 +100,7 @@ NonClientLayout LayOut(const Window &w) {
   if (f.caption) {
     int h = f.tool ? kToolCaptionHeight : kCaptionHeight;
     l.caption = RECT{r.left, r.top, r.right, r.top + h};
-    r.top += h + 1;
   }
-  if (f.menu) l.menu = RECT{r.left, r.top, r.right, r.top + GetSystemMetrics(SM_CYMENU)};
   return l;
 }
 
@@ -181,7 +178,40 @@ bool IsActive(HWND hwnd) {
 
 }  // namespace
 
-void PaintMenuBar(HWND, HDC dc, const RECT &bar) { FillSysColor(dc, bar, COLOR_MENU); }
+// The menu bar: its items' texts in the menu font, grey when disabled or
+// greyed, a right-justified item at the right edge.
+void PaintMenuBar(HWND hwnd, HDC dc, const RECT &bar) {
+  FillSysColor(dc, bar, COLOR_MENU);
+  NONCLIENTMETRICSW metrics{};
+  metrics.cbSize = sizeof metrics;
+  SystemParametersInfoW(SPI_GETNONCLIENTMETRICS, sizeof metrics, &metrics, 0);
+  HFONT font = CreateFontIndirectW(&metrics.lfMenuFont);
+  HGDIOBJ old = SelectObject(dc, font);
+  int mode = SetBkMode(dc, TRANSPARENT);
+  COLORREF color = SetTextColor(dc, GetSysColor(COLOR_MENUTEXT));
+  for (const MenuBarItem &item : MenuBarLayout(hwnd)) {
+    if (item.type & MFT_SEPARATOR) continue;
+    RECT r = item.rect;
+    UINT format = DT_SINGLELINE | DT_CENTER | DT_VCENTER;
+    std::u16string text = item.text.substr(0, item.text.find(u'\t'));
+    if (item.state & (MFS_GRAYED | MFS_DISABLED)) {
+      // Greyed items are embossed, as on a disabled control.
+      RECT shadow = r;
+      OffsetRect(&shadow, 1, 1);
+      SetTextColor(dc, GetSysColor(COLOR_BTNHIGHLIGHT));
+      DrawTextWide(dc, text, &shadow, format, nullptr, nullptr);
+      SetTextColor(dc, GetSysColor(COLOR_GRAYTEXT));
+      DrawTextWide(dc, text, &r, format, nullptr, nullptr);
+      SetTextColor(dc, GetSysColor(COLOR_MENUTEXT));
+    } else {
+      DrawTextWide(dc, text, &r, format, nullptr, nullptr);
+    }
+  }
+  SetTextColor(dc, color);
+  SetBkMode(dc, mode);
+  SelectObject(dc, old);
+  DeleteObject(font);
+}
 
 void PaintNonClient(HWND hwnd) {
   WindowRef ref = FindWindowRef(hwnd);
@@ -216,7 +246,8 @@ void PaintNonClient(HWND hwnd) {
     PaintCaption(hwnd, dc, w, l.caption, active);
     FillSysColor(dc, RECT{l.caption.left, l.caption.bottom, l.caption.right, l.caption.bottom + 1}, COLOR_BTNFACE);
   }
-  if (!IsRectEmpty(&l.menu)) PaintMenuBar(hwnd, dc, l.menu);
+  RECT bar = MenuBarRect(hwnd);
+  if (!IsRectEmpty(&bar)) PaintMenuBar(hwnd, dc, bar);
   if (f.clientEdge) {
     // Around the client area and its scroll bars.
     RECT edge = w.client;
@@ -283,7 +314,8 @@ LRESULT NcHitTest(HWND hwnd, POINT screen) {
     if (PtInRect(&c.help, p)) return HTHELP;
     return HTCAPTION;
   }
-  if (PtInRect(&l.menu, p)) return HTMENU;
+  RECT menuBar = MenuBarRect(hwnd);
+  if (PtInRect(&menuBar, p)) return HTMENU;
   return HTBORDER;
 }
 
