@@ -88,6 +88,7 @@ std::u16string EnvironmentToChange(const WCHAR *environmentArg) {
 }
 
 BOOL AddPrinterDriverCore(const WCHAR *server, DWORD level, const DriverFields *f, const WCHAR *environmentArg) {
+  if (!SpoolerAnswers()) return FALSE;
   if (!IsLocalServer(server)) {
     SetLastError(ERROR_INVALID_NAME);
     return FALSE;
@@ -218,6 +219,7 @@ BOOL GetPrinterDriverCore(HANDLE hPrinter, const WCHAR *environmentArg, DWORD le
 
 BOOL DriverDirectoryCore(const WCHAR *server, const WCHAR *environmentArg, DWORD level, bool wide, LPBYTE buffer, DWORD cbBuf,
                          LPDWORD pcbNeeded) {
+  if (!SpoolerAnswers()) return FALSE;
   if (!IsLocalServer(server)) {
     SetLastError(ERROR_INVALID_NAME);
     return FALSE;
@@ -246,6 +248,7 @@ BOOL DriverDirectoryCore(const WCHAR *server, const WCHAR *environmentArg, DWORD
 
 BOOL DeletePrinterDriverCore(const WCHAR *server, const WCHAR *environmentArg, const std::u16string &name, DWORD deleteFlags,
                              DWORD versionFlag) {
+  if (!SpoolerAnswers()) return FALSE;
   if (!IsLocalServer(server)) {
     SetLastError(ERROR_INVALID_NAME);
     return FALSE;

@@ -2,18 +2,14 @@
 // monitor DLLs registered under Print\Monitors.
 #include "quiv/spool/port_session.h"
 
-#include <fcntl.h>
-#include <unistd.h>
 #include <winsplp.h>
 
-#include <cerrno>
-#include <filesystem>
 #include <map>
 #include <mutex>
 #include <type_traits>
 
-#include "quiv/kernel/files.h"
 #include "quiv/kernel/machine.h"
+#include "quiv/kernel/port_link.h"
 #include "quiv/kernel/unicode.h"
 #include "quiv/spool/spool_store.h"
 
@@ -53,32 +49,18 @@ class NulPort : public PortSession {
   void End() override {}
 };
 
-// A device port's capture file, appended to job after job as the device
+// A device port (LPTn:, COMn:): its link to the device attached to it or,
+// with none, to its capture file, appended to job after job as the device
 // would receive them.
-class CapturePort : public PortSession {
+class DevicePort : public PortSession {
  public:
-  explicit CapturePort(int fd) : fd_(fd) {}
-  ~CapturePort() override { End(); }
-  BOOL Write(const BYTE *data, DWORD size, DWORD *written) override {
-    *written = 0;
-    while (*written < size) {
-      ssize_t n = write(fd_, data + *written, size - *written);
-      if (n < 0 && errno == EINTR) continue;
-      if (n <= 0) {
-        SetLastError(Win32ErrorFromErrno(n < 0 ? errno : ENOSPC));
-        return *written > 0;
-      }
-      *written += static_cast<DWORD>(n);
-    }
-    return TRUE;
-  }
-  void End() override {
-    if (fd_ >= 0) close(fd_);
-    fd_ = -1;
-  }
+  explicit DevicePort(std::shared_ptr<PortLink> link) : link_(std::move(link)) {}
+  BOOL Write(const BYTE *data, DWORD size, DWORD *written) override { return link_->Write(data, size, written); }
+  BOOL Read(BYTE *data, DWORD size, DWORD *read) override { return link_->Read(data, size, read); }
+  void End() override { link_.reset(); }
 
  private:
-  int fd_;
+  std::shared_ptr<PortLink> link_;
 };
 
 // A file: FILE:'s output file, a DOC_INFO output file, or a port named by
@@ -373,15 +355,8 @@ std::unique_ptr<PortSession> OpenPortSession(const PortDocument &doc) {
   }
   if (IsNulPort(doc.port)) return std::make_unique<NulPort>();
   if (IsDevicePort(doc.port)) {
-    std::string path = PortCapturePath(doc.port);
-    std::error_code ignored;
-    std::filesystem::create_directories(std::filesystem::path(path).parent_path(), ignored);
-    int fd = open(path.c_str(), O_WRONLY | O_CREAT | O_APPEND | O_CLOEXEC, 0644);
-    if (fd < 0) {
-      SetLastError(Win32ErrorFromErrno(errno));
-      return nullptr;
-    }
-    return std::make_unique<CapturePort>(fd);
+    std::shared_ptr<PortLink> link = OpenPortLinkObject(doc.port);
+    return link ? std::make_unique<DevicePort>(std::move(link)) : nullptr;
   }
   bool unavailable = false;
   if (std::shared_ptr<MonitorDll> dll = MonitorOfPort(doc.port, &unavailable)) return OpenMonitorPort(dll, doc);

@@ -47,6 +47,7 @@ struct MonitorTable {
 // table's records at level 1 or 2.
 template <class Table>
 BOOL EnumTable(const WCHAR *server, DWORD level, LPBYTE buffer, DWORD cbBuf, LPDWORD pcbNeeded, LPDWORD pcReturned) {
+  if (!SpoolerAnswers()) return FALSE;
   if (!pcbNeeded || !pcReturned) {
     SetLastError(ERROR_INVALID_PARAMETER);
     return FALSE;
@@ -86,6 +87,7 @@ const MonitorRecord *FindMonitor(const std::vector<MonitorRecord> &monitors, con
 
 BOOL AddMonitorCore(const WCHAR *server, DWORD level, bool hasInfo, const std::u16string &name, const std::u16string &environment,
                     bool hasEnvironment, const std::u16string &dll) {
+  if (!SpoolerAnswers()) return FALSE;
   if (!IsLocalServer(server)) {
     SetLastError(ERROR_INVALID_NAME);
     return FALSE;
@@ -118,6 +120,7 @@ BOOL AddMonitorCore(const WCHAR *server, DWORD level, bool hasInfo, const std::u
 }
 
 BOOL DeleteMonitorCore(const WCHAR *server, const WCHAR *environment, const std::u16string &name) {
+  if (!SpoolerAnswers()) return FALSE;
   if (!IsLocalServer(server)) {
     SetLastError(ERROR_INVALID_NAME);
     return FALSE;

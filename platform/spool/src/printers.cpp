@@ -209,6 +209,7 @@ namespace {
 
 BOOL OpenPrinterCore(const std::u16string &name, bool hasName, LPHANDLE phPrinter, ACCESS_MASK desired,
                      const std::u16string &datatype, std::vector<BYTE> devMode) {
+  if (!SpoolerAnswers()) return FALSE;
   if (!phPrinter) {
     SetLastError(ERROR_INVALID_PARAMETER);
     return FALSE;
@@ -254,6 +255,7 @@ BOOL WINAPI OpenPrinterA(LPCSTR pPrinterName, LPHANDLE phPrinter, LPPRINTER_DEFA
 }
 
 BOOL WINAPI ClosePrinter(HANDLE hPrinter) {
+  if (!SpoolerAnswers()) return FALSE;
   auto handle = ReferenceHandleAs<PrinterHandle>(hPrinter);
   if (!handle) return FALSE;
   // A document still open is ended, so that nothing written is lost.
@@ -266,6 +268,7 @@ BOOL WINAPI ClosePrinter(HANDLE hPrinter) {
 namespace {
 
 HANDLE AddPrinterCore(const WCHAR *server, DWORD level, const Info2Fields *f) {
+  if (!SpoolerAnswers()) return nullptr;
   if (!IsLocalServer(server)) {
     SetLastError(ERROR_INVALID_NAME);
     return nullptr;
@@ -557,6 +560,7 @@ std::u16string DefaultPrinterName() {
 template <bool W>
 BOOL EnumPrintersCore(DWORD flags, const std::u16string &name, bool hasName, DWORD level, LPBYTE buffer, DWORD cbBuf,
                       LPDWORD pcbNeeded, LPDWORD pcReturned) {
+  if (!SpoolerAnswers()) return FALSE;
   if (!pcbNeeded || !pcReturned) {
     SetLastError(ERROR_INVALID_PARAMETER);
     return FALSE;

@@ -7,6 +7,7 @@
 
 #include "quiv/kernel/machine.h"
 #include "quiv/kernel/registry_tree.h"
+#include "quiv/kernel/services.h"
 #include "quiv/kernel/unicode.h"
 #include "quiv/spool/port_session.h"
 
@@ -481,7 +482,14 @@ std::vector<PortRecord> Ports() {
 
 // --- handles ---------------------------------------------------------------
 
+bool SpoolerAnswers() {
+  if (SpoolerServiceRunning()) return true;
+  SetLastError(RPC_S_SERVER_UNAVAILABLE);
+  return false;
+}
+
 std::shared_ptr<PrinterHandle> PrinterFromHandle(HANDLE handle, bool allowServer) {
+  if (!SpoolerAnswers()) return nullptr;
   auto printer = ReferenceHandleAs<PrinterHandle>(handle);
   if (!printer) return nullptr;
   if (printer->server && !allowServer) {

@@ -12,7 +12,16 @@
 #include "quiv/spool/spool_store.h"
 #include "spool_fixture.h"
 
+#include <fcntl.h>
 #include <sqlite3.h>
+#include <sys/socket.h>
+#include <sys/un.h>
+#include <unistd.h>
+
+#include <filesystem>
+#include <thread>
+
+#include "quiv/kernel/port_link.h"
 
 namespace {
 
@@ -136,11 +145,10 @@ TEST_F(JobTest, RawJobReachesThePortInOrder) {
   EXPECT_TRUE(WritePrinter(printer_, nullptr, 0, &written));  // nothing, and no failure
   EXPECT_EQ(0u, written);
   Write(printer_, std::string("page\0data", 9));
-  // The local device port only takes data.
+  // Nothing is attached to the port: nothing answers.
   char answer[8];
   DWORD read = 5;
-  EXPECT_FALSE(ReadPrinter(printer_, answer, sizeof answer, &read));
-  EXPECT_EQ(DWORD{ERROR_NOT_SUPPORTED}, GetLastError());
+  EXPECT_TRUE(ReadPrinter(printer_, answer, sizeof answer, &read));
   EXPECT_EQ(0u, read);
   ASSERT_TRUE(EndPagePrinter(printer_));
   ASSERT_TRUE(EndDocPrinter(printer_));
@@ -154,6 +162,74 @@ TEST_F(JobTest, RawJobReachesThePortInOrder) {
   Write(printer_, "second");
   ASSERT_TRUE(EndDocPrinter(printer_));
   EXPECT_EQ(std::string("\x1b%-12345X@PJL\r\npage\0data", 24) + "second", Capture());
+}
+
+// A device listening on LPT1:'s link: it keeps what it is sent and
+// answers each read with "ok".
+class AttachedDevice {
+ public:
+  AttachedDevice() {
+    std::string path = quiv::PortLinkSocketPath(u"LPT1:");
+    std::filesystem::path folder = std::filesystem::path(path).parent_path();
+    std::filesystem::create_directories(folder);
+    // Through the folder's descriptor: a test's root may be too deep for a
+    // socket's path.
+    dir_ = open(folder.c_str(), O_RDONLY | O_DIRECTORY);
+    sockaddr_un address = {};
+    address.sun_family = AF_UNIX;
+    snprintf(address.sun_path, sizeof address.sun_path, "/proc/self/fd/%d/%s", dir_,
+             std::filesystem::path(path).filename().c_str());
+    server_ = socket(AF_UNIX, SOCK_STREAM, 0);
+    bound_ = bind(server_, reinterpret_cast<sockaddr *>(&address), sizeof address) == 0 && listen(server_, 1) == 0;
+    if (bound_) thread_ = std::thread([this] { Serve(); });
+  }
+  ~AttachedDevice() {
+    if (thread_.joinable()) thread_.join();
+    close(server_);
+    close(dir_);
+  }
+  bool Bound() const { return bound_; }
+  // What it received; waits for the port to close.
+  std::string Received() {
+    if (thread_.joinable()) thread_.join();
+    return received_;
+  }
+
+ private:
+  void Serve() {
+    int peer = accept(server_, nullptr, nullptr);
+    unsigned char head[5];
+    while (recv(peer, head, 5, MSG_WAITALL) == 5) {
+      unsigned length = head[1] | head[2] << 8 | head[3] << 16 | unsigned(head[4]) << 24;
+      if (head[0] == 'W') {
+        std::string data(length, '\0');
+        if (length) recv(peer, data.data(), length, MSG_WAITALL);
+        received_ += data;
+      } else if (head[0] == 'R') {
+        const unsigned char answer[7] = {'R', 2, 0, 0, 0, 'o', 'k'};
+        send(peer, answer, sizeof answer, 0);
+      }
+    }
+    close(peer);
+  }
+  int dir_ = -1, server_ = -1;
+  bool bound_ = false;
+  std::thread thread_;
+  std::string received_;
+};
+
+TEST_F(JobTest, ADeviceOnTheLocalPortGetsTheJobAndAnswersReadPrinter) {
+  AttachedDevice device;
+  ASSERT_TRUE(device.Bound());
+  ASSERT_NE(0u, Start(printer_));
+  Write(printer_, "@PJL INFO STATUS\r\n");
+  char answer[8];
+  DWORD read = 0;
+  ASSERT_TRUE(ReadPrinter(printer_, answer, sizeof answer, &read)) << GetLastError();
+  EXPECT_EQ("ok", std::string(answer, read));
+  ASSERT_TRUE(EndDocPrinter(printer_));
+  EXPECT_EQ("@PJL INFO STATUS\r\n", device.Received());
+  EXPECT_EQ("", Capture());
 }
 
 TEST_F(JobTest, LocalPortsOfEveryKind) {

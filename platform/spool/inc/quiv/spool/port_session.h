@@ -54,9 +54,9 @@ QUIV_INTERNAL std::u16string FirstPort(const std::u16string &ports);
 // (FILE:).
 QUIV_INTERNAL bool PortNeedsOutputFile(const std::u16string &port);
 
-// Host path of the file that stands in for a local device port (LPTn:,
-// COMn:) in the machine root: <root>/ports/LPT1.prn. Empty for ports that
-// are no such device.
+// Host path of a local device port's capture file (LPTn:, COMn:): what
+// the port received while no device was attached to its link,
+// <root>/ports/LPT1.prn. Empty for ports that are no such device.
 QUIV_INTERNAL std::string PortCapturePath(const std::u16string &port);
 
 // The ports a port monitor DLL offers (its EnumPorts, level 1). Empty when

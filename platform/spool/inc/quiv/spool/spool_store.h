@@ -160,9 +160,15 @@ class PrinterHandle : public KernelObject {
   bool jobOutput = false;
 };
 
-// The printer behind a handle; sets ERROR_INVALID_HANDLE (not a printer
-// handle, or the server's where a printer is needed) or
-// ERROR_PRINTER_DELETED.
+// False, with RPC_S_SERVER_UNAVAILABLE, while the machine's "Spooler"
+// service is stopped: no call then reaches a spooler. Every call of the
+// spooler asks it first (those on a printer handle through
+// PrinterFromHandle).
+bool SpoolerAnswers();
+
+// The printer behind a handle; sets RPC_S_SERVER_UNAVAILABLE (see
+// SpoolerAnswers), ERROR_INVALID_HANDLE (not a printer handle, or the
+// server's where a printer is needed) or ERROR_PRINTER_DELETED.
 std::shared_ptr<PrinterHandle> PrinterFromHandle(HANDLE handle, bool allowServer = false);
 
 // --- text and DEVMODE conversion -------------------------------------------
