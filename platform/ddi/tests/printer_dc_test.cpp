@@ -485,6 +485,62 @@ TEST_F(PrinterDcTest, HookedLinesReachDrvLineTo) {
   }
 }
 
+// Region fills reach a driver that hooks DrvPaint with the region as the
+// clip; refused or unhooked ones are the raster's.
+TEST_F(PrinterDcTest, HookedRegionFillsReachDrvPaint) {
+  auto draw = [](HDC hdc) {
+    HRGN region = CreateEllipticRgn(4, 4, 60, 36);
+    HBRUSH hatch = CreateHatchBrush(HS_BDIAGONAL, RGB(0, 0, 0));
+    FillRgn(hdc, region, hatch);
+    SelectObject(hdc, GetStockObject(BLACK_BRUSH));
+    SetROP2(hdc, R2_NOT);
+    HRGN box = CreateRectRgn(10, 10, 30, 30);
+    PaintRgn(hdc, box);
+    SetROP2(hdc, R2_COPYPEN);
+    DeleteObject(box);
+    DeleteObject(hatch);
+    DeleteObject(region);
+  };
+  for (const char *settings : {"width=64,height=40,hooks=0x10", "width=64,height=40,hooks=0x10,refuse=Paint",
+                               "width=64,height=40,hooks=0x10,band=16", "width=64,height=40,hooks=0x10,band=16,refuse=Paint"}) {
+    fake_.Configure(settings);
+    HDC hdc = CreateDCW(u"WINSPOOL", kPrinter, nullptr, nullptr);
+    ASSERT_NE(hdc, nullptr);
+    DOCINFOW doc{sizeof doc, u"Regions", nullptr, nullptr, 0};
+    ASSERT_GT(StartDocW(hdc, &doc), 0);
+    ASSERT_GT(StartPage(hdc), 0);
+    draw(hdc);
+    ASSERT_GT(EndPage(hdc), 0);
+    ASSERT_GT(EndDoc(hdc), 0);
+    DeleteDC(hdc);
+    std::vector<std::string> paints = fake_.Lines("Paint");
+    bool banding = std::string(settings).find("band") != std::string::npos;
+    EXPECT_EQ(paints.size(), banding ? 5u : 2u) << settings;  // the ellipse in 3 bands, the box in 2
+    if (!banding && paints.size() == 2) {
+      EXPECT_EQ(paints[0].substr(0, 27), "Paint mix=d0d clip=complex:") << settings;
+      EXPECT_EQ(paints[1], "Paint mix=606 clip=rect:10,10,30,30 brush=0") << settings;
+    }
+    struct {
+      BITMAPINFOHEADER header;
+      RGBQUAD colours[2];
+    } info{};
+    info.header = {sizeof info.header, 64, -40, 1, 1, BI_RGB, 0, 0, 0, 0, 0};
+    info.colours[1] = {255, 255, 255, 0};
+    void *bits = nullptr;
+    HDC dc = CreateCompatibleDC(nullptr);
+    HBITMAP dib = CreateDIBSection(dc, reinterpret_cast<BITMAPINFO *>(&info), DIB_RGB_COLORS, &bits, nullptr, 0);
+    HGDIOBJ old = SelectObject(dc, dib);
+    PatBlt(dc, 0, 0, 64, 40, WHITENESS);
+    draw(dc);
+    GdiFlush();
+    std::vector<BYTE> want(static_cast<BYTE *>(bits), static_cast<BYTE *>(bits) + 8 * 40);
+    EXPECT_TRUE(fake_.Page(0) == want) << settings;
+    SelectObject(dc, old);
+    DeleteObject(dib);
+    DeleteDC(dc);
+  }
+}
+
 // The band memory comes from the test, with an inaccessible page right
 // before and right after it: drawing that strays outside the band would
 // fault.

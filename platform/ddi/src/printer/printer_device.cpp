@@ -72,10 +72,10 @@ void FillBand(const gdi::Surface &page, POINTL origin, gdi::Surface &band) {
 }
 
 // The DC's brush as the engine's brush source, with the DC's colours.
-BrushSource BrushOf(gdi::DeviceContext &dc) {
+BrushSource BrushOf(gdi::DeviceContext &dc, const gdi::BrushObject *given = nullptr) {
   BrushSource source;
   const gdi::DcState &state = dc.State();
-  auto *brush = state.brush.As<gdi::BrushObject>();
+  const gdi::BrushObject *brush = given ? given : state.brush.As<gdi::BrushObject>();
   source.kind = BrushSource::kNull;
   if (!brush) return source;
   source.background = state.bkColor;
@@ -272,7 +272,50 @@ class EnginePrinter : public gdi::PrinterDevice {
     return PlayLine(call, {0, 0}, false);
   }
 
+  bool Paint(gdi::DeviceContext &dc, const gdi::Region &region, const gdi::BrushObject *brushObject) override {
+    EngineSurface *surface = pdev_->Surface();
+    if (!surface || !surface->raster || !pdev_->Hooks(HOOK_PAINT)) return false;
+    POINT origin = dc.TargetOrigin();
+    gdi::RectList area(region.Rects().begin(), region.Rects().end());
+    PaintCall call;
+    for (const RECT &r : gdi::IntersectRectLists(area, dc.ClipRects()))
+      call.clip.push_back({r.left + origin.x, r.top + origin.y, r.right + origin.x, r.bottom + origin.y});
+    if (call.clip.empty()) return true;
+    call.brush = BrushOf(dc, brushObject);
+    if (call.brush.kind == BrushSource::kNull) return true;
+    call.brushOrigin = {dc.State().brushOrg.x + origin.x, dc.State().brushOrg.y + origin.y};
+    call.mix = MIX(dc.State().rop2) | MIX(dc.State().rop2) << 8;
+    if (surface->banding) {
+      recorded_.push_back([this, call](POINTL band) { PlayPaint(call, band, true); });
+      return true;
+    }
+    return PlayPaint(call, {0, 0}, false);
+  }
+
  private:
+  // A region to fill for the driver, in page coordinates.
+  struct PaintCall {
+    gdi::RectList clip;
+    BrushSource brush;
+    POINTL brushOrigin{};
+    MIX mix = R2_COPYPEN | R2_COPYPEN << 8;
+  };
+
+  bool PlayPaint(const PaintCall &c, POINTL band, bool fallBack) {
+    EngineSurface *surface = pdev_->Surface();
+    gdi::RectList clipRects = BandClip(c.clip, band, surface->raster->Bounds());
+    if (clipRects.empty()) return true;
+    EngineClip clip;
+    clip.Set(clipRects, surface->raster->Bounds());
+    EngineBrush brush;
+    brush.Set(c.brush, pdev_->Palette());
+    brush.pdev = pdev_.get();
+    brush.target = surface;
+    POINTL brushOrigin{c.brushOrigin.x - band.x, c.brushOrigin.y - band.y};
+    if (pdev_->Entry<PFN_DrvPaint>(INDEX_DrvPaint)(&surface->so, &clip.co, &brush.bo, &brushOrigin, c.mix)) return true;
+    return fallBack && EngPaint(&surface->so, &clip.co, &brush.bo, &brushOrigin, c.mix);
+  }
+
   // A solid one-pixel line for the driver, in page coordinates.
   struct LineCall {
     POINTL from{}, to{};

@@ -203,6 +203,11 @@ bool PrinterLineTo(DeviceContext &dc, POINT from, POINT to) {
   return pdc && pdc->inPage && pdc->device && pdc->device->LineTo(dc, from, to);
 }
 
+bool PrinterPaint(DeviceContext &dc, const Region &region, const BrushObject *brush) {
+  auto pdc = FindPrinterDc(dc.Handle());
+  return pdc && pdc->inPage && pdc->device && pdc->device->Paint(dc, region, brush);
+}
+
 // DeleteDC of a printer DC: an open document is aborted, the UI hears
 // DELETEDC, the driver is disabled and the printer closed.
 void ReleasePrinterDC(HDC hdc) {

@@ -1,6 +1,7 @@
 // Painting regions: FillRgn, FrameRgn, PaintRgn, InvertRgn. The region is
 // given in logical coordinates.
 #include "quiv/gdi/drawing.h"
+#include "quiv/gdi/printer_engine.h"
 #include "quiv/gdi/region_object.h"
 #include "quiv/gdi/stroke.h"
 
@@ -35,6 +36,7 @@ BOOL PaintWithBrush(HDC hdc, HRGN hrgn, HBRUSH hbrush, LONG frameWidth, LONG fra
     const RECT size = ToDeviceRect(*dc, 0, 0, frameWidth, frameHeight);
     device = Frame(device, size.right - size.left, size.bottom - size.top);
   }
+  if (dc->Kind() == DcKind::kPrinter && PrinterPaint(*dc, device, brush.get())) return TRUE;
   if (brush) {
     BrushFill fill(*dc, painter, *brush, Rop2ToRop3(dc->State().rop2));
     fill.Fill(device);

@@ -10,7 +10,9 @@
 #include <string>
 
 #include "quiv/gdi/blit.h"
+#include "quiv/gdi/brush_object.h"
 #include "quiv/gdi/device_context.h"
+#include "quiv/gdi/region.h"
 #include "quiv/gdi/surface.h"
 
 namespace quiv::gdi {
@@ -47,6 +49,10 @@ class QUIV_INTERNAL PrinterDevice {
   // another for the driver's DrvLineTo when the surface hooks it; false
   // leaves it to the raster.
   virtual bool LineTo(DeviceContext &dc, POINT from, POINT to) = 0;
+  // A region (device coordinates) filled with a brush (the DC's when null)
+  // for the driver's DrvPaint when the surface hooks it; false leaves it
+  // to the raster.
+  virtual bool Paint(DeviceContext &dc, const Region &region, const BrushObject *brush) = 0;
 };
 
 class QUIV_INTERNAL PrinterEngine {
@@ -77,5 +83,7 @@ QUIV_INTERNAL bool PrinterBlit(DeviceContext &dc, const BlitRequest &request);
 // The line drawing's question for a printer DC: whether its driver drew
 // the line (a solid one-pixel pen).
 QUIV_INTERNAL bool PrinterLineTo(DeviceContext &dc, POINT from, POINT to);
+// The region painting's question (FillRgn, PaintRgn, FrameRgn).
+QUIV_INTERNAL bool PrinterPaint(DeviceContext &dc, const Region &region, const BrushObject *brush);
 
 }  // namespace quiv::gdi
