@@ -225,6 +225,29 @@ TEST(TextMetrics, AbcWidthsAndGlyphMetrics) {
   EXPECT_EQ(turned.gmCellIncY, -9);  // downwards on the device, as the oracle counts it
 }
 
+// ABC widths measure along the baseline: a turned font has its upright
+// widths (the oracle's are the same at 0, 45 and 90 degrees).
+TEST(TextMetrics, AbcWidthsDoNotTurnWithTheFont) {
+  HDC dc = CreateCompatibleDC(nullptr);
+  ABC upright[3] = {};
+  for (int escapement : {0, 450, 900, 2700}) {
+    SCOPED_TRACE(escapement);
+    HFONT font = CreateFontA(-16, 0, escapement, escapement, FW_NORMAL, 0, 0, 0, ANSI_CHARSET, 0, 0, 0, 0, "Arial");
+    HGDIOBJ old = SelectObject(dc, font);
+    ABC abc[3] = {};
+    ASSERT_TRUE(GetCharABCWidthsA(dc, 'f', 'h', abc));
+    if (escapement == 0) std::copy(abc, abc + 3, upright);
+    for (int i = 0; i < 3; ++i) {
+      EXPECT_EQ(abc[i].abcA, upright[i].abcA) << i;
+      EXPECT_EQ(abc[i].abcB, upright[i].abcB) << i;
+      EXPECT_EQ(abc[i].abcC, upright[i].abcC) << i;
+    }
+    SelectObject(dc, old);
+    DeleteObject(font);
+  }
+  DeleteDC(dc);
+}
+
 TEST(TextMetrics, NativeOutlinesArePolygonsOfLinesAndSplines) {
   FontDc dc("Arial", -100);
   const MAT2 identity{{0, 1}, {0, 0}, {0, 0}, {0, 1}};

@@ -629,6 +629,12 @@ GlyphImage FontInstance::RenderTransformed(UINT glyph, const LONG matrix[4]) {
   return Render(glyph, matrix, true);
 }
 
+GlyphImage FontInstance::RenderUpright(UINT glyph) {
+  if (!Turned()) return Glyph(glyph);
+  std::lock_guard<std::mutex> hold(mutex_);
+  return Render(glyph, nullptr, false);
+}
+
 namespace {
 
 // The transform of an instance's glyphs: the slant of a face made italic by

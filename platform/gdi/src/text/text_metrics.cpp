@@ -116,7 +116,10 @@ BOOL CharWidths(HDC hdc, UINT first, UINT last, LPINT buffer, bool narrow) {
 }
 
 ABC AbcOf(const DcFont &font, UINT glyph) {
-  const GlyphImage &g = font.instance->Glyph(glyph);
+  // Measured along the baseline: on the glyph before the font's turn.
+  GlyphImage upright;
+  if (font.instance->Turned()) upright = font.instance->RenderUpright(glyph);
+  const GlyphImage &g = font.instance->Turned() ? upright : font.instance->Glyph(glyph);
   const TextMapping &map = font.mapping;
   // A glyph without ink is one empty column wide, as GDI counts it.
   int a = g.Empty() ? 0 : g.left, b = g.Empty() ? 1 : g.width;

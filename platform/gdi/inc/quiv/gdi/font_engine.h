@@ -153,6 +153,8 @@ class QUIV_INTERNAL FontInstance {
   double ScaleY() const { return scaleY_; }
   double ScaleX() const { return scaleX_; }
   LONG Escapement() const { return escapement_; }
+  // Whether the glyphs are turned (by the escapement or the glyph matrix).
+  bool Turned() const { return escapement_ != 0 || hasGlyphMatrix_; }
 
   // Glyph of a character (the default glyph 0 when the face has none).
   UINT GlyphIndex(char32_t ch);
@@ -165,6 +167,9 @@ class QUIV_INTERNAL FontInstance {
   // through a further 2x2 transform (16.16 values: m11, m12, m21, m22 as
   // MAT2 has them); not cached.
   GlyphImage RenderTransformed(UINT glyph, const LONG matrix[4]);
+  // The glyph as it stands before any turn (what its ABC widths measure);
+  // the cached glyph itself when the instance does not turn; not cached.
+  GlyphImage RenderUpright(UINT glyph);
   // The glyph in grey levels 0 to maxLevel, through the same optional
   // transform; not cached.
   GreyGlyphImage RenderGrey(UINT glyph, const LONG *matrix, int maxLevel);
