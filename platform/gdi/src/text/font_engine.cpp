@@ -859,7 +859,18 @@ bool FontInstance::ReadTable(uint32_t tag, size_t offset, void *buffer, size_t l
   return true;
 }
 
-std::vector<FontInstance::KerningPair> FontInstance::KerningPairs() {
+const std::vector<FontInstance::KerningPair> &FontInstance::KerningPairs() {
+  {
+    std::lock_guard<std::mutex> hold(mutex_);
+    if (kerningRead_) return kerning_;
+  }
+  std::vector<KerningPair> pairs = ReadKerningPairs();
+  std::lock_guard<std::mutex> hold(mutex_);
+  if (!kerningRead_) kerning_ = std::move(pairs), kerningRead_ = true;
+  return kerning_;
+}
+
+std::vector<FontInstance::KerningPair> FontInstance::ReadKerningPairs() {
   std::vector<KerningPair> pairs;
   size_t length = 0;
   if (!TableLength(0x6E72656B, &length) || length < 4) return pairs;  // "kern"

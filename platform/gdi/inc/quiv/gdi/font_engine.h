@@ -185,13 +185,13 @@ class QUIV_INTERNAL FontInstance {
   bool ReadTable(uint32_t tag, size_t offset, void *buffer, size_t length);
 
   // The pairs of characters the face's kerning table moves closer or apart,
-  // in font units, ordered by the first character and then the second.
-  // GDI's TextOut does not apply them.
+  // in font units, ordered by the first character and then the second;
+  // read once. GDI's TextOut does not apply them.
   struct KerningPair {
     char16_t first, second;
     int amount;
   };
-  std::vector<KerningPair> KerningPairs();
+  const std::vector<KerningPair> &KerningPairs();
 
  private:
   friend class FontEngine;
@@ -202,6 +202,7 @@ class QUIV_INTERNAL FontInstance {
   // (emboldened when the face is made bold); the default glyph when the
   // glyph cannot be loaded.
   bool LoadTransformed(UINT glyph, const LONG *matrix, bool turned, int32_t loadFlags);
+  std::vector<KerningPair> ReadKerningPairs();
 
   std::mutex mutex_;
   std::shared_ptr<FontFile> file_;
@@ -215,6 +216,8 @@ class QUIV_INTERNAL FontInstance {
   LONG glyphMatrix_[4] = {65536, 0, 0, 65536};
   bool hasGlyphMatrix_ = false;
   std::vector<std::unique_ptr<GlyphImage>> glyphs_;
+  std::vector<KerningPair> kerning_;
+  bool kerningRead_ = false;
 };
 
 // The engine of the process: the face map, the faces added by
