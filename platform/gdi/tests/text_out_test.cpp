@@ -314,6 +314,36 @@ TEST(TextOut, AdvancedModeDrawsThroughTheWholeTransform) {
   }
 }
 
+// ETO_PDY's steps are logical: with y upwards a step of +10 lifts the next
+// glyph ten pixels in either mode.
+TEST(ExtTextOut, VerticalStepsAreLogicalInEitherMode) {
+  for (int mode : {GM_COMPATIBLE, GM_ADVANCED}) {
+    SCOPED_TRACE(mode);
+    TextCanvas canvas;
+    HDC dc = canvas.Dc();
+    SetGraphicsMode(dc, mode);
+    SetMapMode(dc, MM_ANISOTROPIC);
+    SetWindowExtEx(dc, 1, -1, nullptr);
+    SetViewportExtEx(dc, 1, 1, nullptr);
+    SetViewportOrgEx(dc, 200, 100, nullptr);
+    canvas.Use(-16);
+    SetTextAlign(dc, TA_LEFT | TA_BASELINE);
+    const INT steps[4] = {9, 10, 9, 0};
+    ASSERT_TRUE(ExtTextOutA(dc, 20, 20, ETO_PDY, nullptr, "..", 2, steps));
+    // Each dot sits on its own baseline: the second ten pixels higher.
+    Box ink = canvas.Ink();
+    int first = -1, second = -1;
+    for (int y = 0; y < kHeight; ++y) {
+      for (int x = ink.left; x < ink.left + 4; ++x)
+        if (canvas.At(x, y) != RGB(255, 255, 255) && first < 0) first = y;
+      for (int x = ink.right - 4; x < ink.right; ++x)
+        if (canvas.At(x, y) != RGB(255, 255, 255) && second < 0) second = y;
+    }
+    EXPECT_EQ(first - second, 10);
+    EXPECT_NEAR(ink.left, 221, 1);
+  }
+}
+
 TEST(TextOut, LogicalUnitsGoThroughTheMapping) {
   TextCanvas canvas;
   SetMapMode(canvas.Dc(), MM_ANISOTROPIC);

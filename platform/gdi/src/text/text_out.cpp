@@ -27,7 +27,9 @@ TextRun LayOutText(DeviceContext &dc, const DcFont &font, std::u16string_view te
     // Positions from the caller, in logical units from the start.
     double x = 0, y = 0;
     const Transform &t = dc.LogicalToDevice();
-    double across = t.m22 < 0 ? -font.mapping.scaleY : font.mapping.scaleY;
+    // Logical y downwards or upwards on the device; under the advanced
+    // mode's transform the frame's step down carries that already.
+    double across = t.m22 < 0 && !font.mapping.transformed ? -font.mapping.scaleY : font.mapping.scaleY;
     for (size_t i = 0; i < run.glyphs.size(); ++i) {
       run.offsets[i] = static_cast<LONG>(std::lround(x * font.mapping.scaleX));
       if (pairs) {
