@@ -1,0 +1,316 @@
+// The graphics driver's entry, devices, documents, bands and the record
+// writer, driven through the graphics engine's host. Its writes go through
+// a real print job to a spooler-side DLL (splfake.dll) that logs the size
+// of every write and passes the bytes on to the job's output file.
+#include <windows.h>
+#include <wingdi.h>
+#include <winddi.h>
+#include <winspool.h>
+
+#include <gtest/gtest.h>
+
+#include <cstring>
+#include <filesystem>
+#include <sstream>
+#include <vector>
+
+#include "device_block.h"
+#include "draw_records.h"
+#include "drawrec.h"
+#include "driver_devmode.h"
+#include "graphics_device.h"
+#include "module_fixtures.h"
+#include "printer_setup.h"
+#include "record_writer.h"
+#include "test_machine.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+using namespace drawrec;
+using quiv::testing::GraphicsDevice;
+using quiv::testing::TestMachine;
+
+const char16_t kDriverPath[] = u"C:\\Drivers\\drawrec.dll";
+const char kOutput[] = "C:\\Output\\job.bin";
+
+DriverDevMode PageDevMode(WORD dpi) {
+  DriverDevMode dm = {};
+  dm.dm.dmSize = sizeof(DEVMODEW);
+  dm.dm.dmDriverExtra = DRIVER_EXTRA_SIZE;
+  dm.PrintableWidthMm = 203;
+  dm.PrintableHeightMm = 271;
+  dm.PrintableWidth = WORD(8 * dpi);
+  dm.PrintableHeight = WORD(10.667 * dpi);
+  dm.PrintableLeft = WORD(dpi / 4);
+  dm.PrintableTop = WORD(dpi / 6);
+  dm.PhysicalWidth = WORD(8.5 * dpi);
+  dm.PhysicalHeight = WORD(11 * dpi);
+  dm.HorzRes = dpi;
+  dm.VertRes = dpi;
+  return dm;
+}
+
+uint32_t Word(const std::string &bytes, size_t at) {
+  uint32_t word = 0;
+  memcpy(&word, bytes.data() + at, sizeof word);
+  return word;
+}
+
+class DrawrecTest : public ::testing::Test {
+ protected:
+  TestMachine machine_;
+  HANDLE printer_ = nullptr;
+  std::unique_ptr<GraphicsDevice> device_;
+  DriverDevMode devmode_ = PageDevMode(300);
+
+  void SetUp() override {
+    const char *bin = getenv("QUIV_BIN_DIR");
+    ASSERT_TRUE(bin && *bin);
+    fs::path host = machine_.HostPath("C:\\Drivers\\drawrec.dll");
+    fs::create_directories(host.parent_path());
+    fs::create_symlink(fs::path(bin) / "drawrec.dll", host);
+    quiv::testing::PrinterSetup setup;
+    setup.port = u"FILE:";
+    ASSERT_EQ(DWORD{ERROR_SUCCESS}, quiv::testing::InstallPrinter(setup));
+    WCHAR folder[MAX_PATH];
+    DWORD needed = 0;
+    ASSERT_TRUE(GetPrinterDriverDirectoryW(nullptr, nullptr, 1, reinterpret_cast<LPBYTE>(folder), sizeof folder, &needed));
+    std::string driverFolder;
+    for (const WCHAR *p = folder; *p; ++p) driverFolder += char(*p);
+    quiv::testing::InstallFixture(machine_, "splfake.dll", driverFolder + "\\3\\splfake.dll");
+    PRINTER_DEFAULTSW admin = {nullptr, nullptr, PRINTER_ALL_ACCESS};
+    ASSERT_TRUE(OpenPrinterW(const_cast<LPWSTR>(u"Tintline 460"), &printer_, &admin));
+    const std::u16string dll = u"splfake.dll";
+    ASSERT_EQ(DWORD{ERROR_SUCCESS},
+              SetPrinterDataW(printer_, const_cast<LPWSTR>(u"SPLUserModePrinterDriver"), REG_SZ,
+                              reinterpret_cast<LPBYTE>(const_cast<char16_t *>(dll.c_str())), DWORD((dll.size() + 1) * 2)));
+    machine_.WriteFile("C:\\Output\\placeholder", "");
+    DOC_INFO_1A info = {const_cast<LPSTR>("Drawing"), const_cast<LPSTR>(kOutput), const_cast<LPSTR>("NT EMF 1.008")};
+    ASSERT_NE(0u, StartDocPrinterA(printer_, 1, reinterpret_cast<LPBYTE>(&info))) << GetLastError();
+    device_ = std::make_unique<GraphicsDevice>(kDriverPath);
+    ASSERT_TRUE(device_->Loaded()) << device_->LoadError();
+    ASSERT_TRUE(device_->Enable(&devmode_.dm, printer_));
+    ASSERT_TRUE(device_->EnableSurface());
+  }
+
+  void TearDown() override {
+    device_.reset();
+    if (printer_) ClosePrinter(printer_);
+  }
+
+  DeviceBlock *Block() const { return ValidBlock(device_->Block()); }
+
+  // The sizes of the writes the spooler-side DLL got, in order.
+  std::vector<DWORD> Writes() {
+    char log[2048] = {};
+    DWORD type = 0, needed = 0;
+    GetPrinterDataA(printer_, const_cast<LPSTR>("SplLog"), &type, reinterpret_cast<LPBYTE>(log), sizeof log - 1, &needed);
+    std::vector<DWORD> sizes;
+    std::istringstream in(log);
+    for (std::string entry; std::getline(in, entry, '|');)
+      if (entry.rfind("Write ", 0) == 0) sizes.push_back(DWORD(std::stoul(entry.substr(6))));
+    return sizes;
+  }
+  // The bytes of the job, once the document has ended (without the mark
+  // the spooler-side DLL adds at its end).
+  std::string Output() {
+    device_.reset();
+    EXPECT_TRUE(EndDocPrinter(printer_));
+    std::string bytes = machine_.ReadFile(kOutput);
+    const std::string end = "<end>";
+    if (bytes.size() >= end.size() && bytes.compare(bytes.size() - end.size(), end.size(), end) == 0)
+      bytes.resize(bytes.size() - end.size());
+    return bytes;
+  }
+};
+
+TEST(DrvEnableDriverTest, RefusesOldEnginesAndShortTablesAndListsItsEntries) {
+  TestMachine machine;
+  DRVENABLEDATA data = {};
+  EngSetLastError(0);
+  EXPECT_FALSE(DrvEnableDriver(0x1FFFF, sizeof data, &data));
+  EXPECT_EQ(DWORD{ERROR_INVALID_LEVEL}, GetLastError());
+  EXPECT_FALSE(DrvEnableDriver(0x20000, sizeof data - 1, &data));
+  EXPECT_EQ(DWORD{ERROR_INVALID_PARAMETER}, GetLastError());
+  EXPECT_FALSE(DrvEnableDriver(0x20000, sizeof data, nullptr));
+  ASSERT_TRUE(DrvEnableDriver(DDI_DRIVER_VERSION_NT5, sizeof data, &data));
+  EXPECT_EQ(ULONG{DDI_DRIVER_VERSION_NT4}, data.iDriverVersion);
+  std::vector<ULONG> indices;
+  for (ULONG i = 0; i < data.c; ++i) indices.push_back(data.pdrvfn[i].iFunc);
+  EXPECT_EQ(indices, (std::vector<ULONG>{INDEX_DrvEnablePDEV, INDEX_DrvCompletePDEV, INDEX_DrvResetPDEV, INDEX_DrvDisablePDEV,
+                                         INDEX_DrvEnableSurface, INDEX_DrvDisableSurface, INDEX_DrvStartBanding,
+                                         INDEX_DrvNextBand, INDEX_DrvStartDoc, INDEX_DrvEndDoc, INDEX_DrvStartPage,
+                                         INDEX_DrvSendPage, INDEX_DrvStrokeAndFillPath, INDEX_DrvEscape}));
+}
+
+TEST_F(DrawrecTest, DescribesTheDeviceFromThePageGeometry) {
+  const GDIINFO &info = device_->Info();
+  EXPECT_EQ(0x4005u, info.ulVersion);
+  EXPECT_EQ(ULONG{DT_RASPRINTER}, info.ulTechnology);
+  EXPECT_EQ(203u, info.ulHorzSize);
+  EXPECT_EQ(2400u, info.ulHorzRes);
+  EXPECT_EQ(24u, info.cBitsPixel);
+  EXPECT_EQ(300u, info.ulLogPixelsY);
+  EXPECT_EQ(424u, info.ulAspectXY);
+  EXPECT_EQ(12, info.denStyleStep);
+  EXPECT_EQ(75, info.ptlPhysOffset.x);
+  EXPECT_EQ(3300, info.szlPhysSize.cy);
+  EXPECT_EQ(0x102u, info.flHTFlags);
+  EXPECT_EQ(FLONG{GCAPS_HALFTONE}, device_->DevInfo().flGraphicsCaps);
+  EXPECT_EQ(ULONG{BMF_24BPP}, device_->DevInfo().iDitherFormat);
+
+  // At 600 dpi, and into a buffer shorter than GDIINFO: only what fits.
+  DriverDevMode fine = PageDevMode(600);
+  ULONG caps[sizeof(GDIINFO) / sizeof(ULONG)];
+  memset(caps, 0xAB, sizeof caps);
+  DEVINFO devInfo;
+  HSURF patterns[3] = {reinterpret_cast<HSURF>(1), reinterpret_cast<HSURF>(1), reinterpret_cast<HSURF>(1)};
+  const ULONG shortSize = offsetof(GDIINFO, denStyleStep) + sizeof(LONG);
+  DHPDEV block = DrvEnablePDEV(&fine.dm, const_cast<LPWSTR>(u"FILE:"), 3, patterns, shortSize, caps, sizeof devInfo, &devInfo,
+                               device_->Handle(), const_cast<LPWSTR>(u"Tintline 460"), printer_);
+  ASSERT_NE(block, nullptr);
+  GDIINFO got;
+  memcpy(&got, caps, sizeof got);
+  EXPECT_EQ(848u, got.ulAspectXY);
+  EXPECT_EQ(24, got.denStyleStep);
+  EXPECT_EQ(0xABABABABu, ULONG(got.ptlPhysOffset.x));
+  EXPECT_EQ(nullptr, patterns[2]);
+  DrvDisablePDEV(block);
+}
+
+TEST_F(DrawrecTest, RefusesMissingArgumentsAndANullDevMode) {
+  ULONG caps[sizeof(GDIINFO) / sizeof(ULONG)];
+  DEVINFO devInfo;
+  HSURF patterns[1];
+  EngSetLastError(0);
+  EXPECT_EQ(nullptr, DrvEnablePDEV(nullptr, const_cast<LPWSTR>(u"FILE:"), 1, patterns, sizeof caps, caps, sizeof devInfo,
+                                   &devInfo, device_->Handle(), const_cast<LPWSTR>(u"Tintline 460"), printer_));
+  EXPECT_EQ(0u, GetLastError());  // a null DEVMODE says nothing
+  EXPECT_EQ(nullptr, DrvEnablePDEV(&devmode_.dm, nullptr, 1, patterns, sizeof caps, caps, sizeof devInfo, &devInfo,
+                                   device_->Handle(), const_cast<LPWSTR>(u"Tintline 460"), printer_));
+  EXPECT_EQ(DWORD{ERROR_INVALID_PARAMETER}, GetLastError());
+  SURFOBJ stranger = {};
+  EXPECT_FALSE(DrvStartDoc(&stranger, nullptr, 1));
+  EXPECT_EQ(DWORD{ERROR_INVALID_PARAMETER}, GetLastError());
+  EXPECT_FALSE(DrvResetPDEV(device_->Block(), nullptr));
+}
+
+TEST_F(DrawrecTest, ADocumentStartsWithItsDevModeAndCountsItsPages) {
+  std::u16string longName(300, u'n');
+  ASSERT_TRUE(DrvStartDoc(device_->Surface(), const_cast<LPWSTR>(longName.c_str()), 1));
+  ASSERT_TRUE(DrvStartPage(device_->Surface()));
+  ASSERT_TRUE(DrvStartPage(device_->Surface()));  // a page already open: nothing sent
+  EXPECT_EQ(1u, Block()->pageCount);
+  POINTL origin = {7, 7};
+  ASSERT_TRUE(DrvStartBanding(device_->Surface(), &origin));
+  EXPECT_EQ(0, origin.x);
+  ASSERT_TRUE(DrvNextBand(device_->Surface(), &origin));
+  EXPECT_EQ(-1, origin.y);
+  EXPECT_FALSE(Block()->flags & kPageOpen);
+  ASSERT_TRUE(DrvEndDoc(device_->Surface(), 0));
+
+  EXPECT_EQ(Writes(), (std::vector<DWORD>{1940, 4, 4, 4}));
+  std::string job = Output();
+  ASSERT_EQ(1952u, job.size());
+  EXPECT_EQ(kGroupEnd | REC_STARTDOC, Word(job, 0));
+  std::u16string name(reinterpret_cast<const char16_t *>(job.data() + 4 + kDocumentNameOffset));
+  EXPECT_EQ(std::u16string(255, u'n'), name);
+  EXPECT_EQ(0u, Word(job, 1936));
+  EXPECT_EQ(kGroupEnd | REC_STARTPAGE, Word(job, 1940));
+  EXPECT_EQ(kGroupEnd | REC_STARTBANDING, Word(job, 1944));
+  EXPECT_EQ(kGroupEnd | REC_NEXTBAND, Word(job, 1948));
+}
+
+TEST_F(DrawrecTest, ADeviceMadeByResetDcContinuesTheDocument) {
+  ASSERT_TRUE(DrvStartDoc(device_->Surface(), const_cast<LPWSTR>(u"Two pages"), 1));
+  ASSERT_TRUE(DrvStartPage(device_->Surface()));
+  ASSERT_TRUE(DrvSendPage(device_->Surface()));
+  Block()->nextBrush = 5;
+  ASSERT_TRUE(device_->Reset(&devmode_.dm));
+  EXPECT_EQ(5u, Block()->nextBrush);
+  ASSERT_TRUE(DrvStartDoc(device_->Surface(), const_cast<LPWSTR>(u"ignored"), 1));
+  ASSERT_TRUE(DrvStartPage(device_->Surface()));
+  EXPECT_EQ(2u, Block()->pageCount);
+  std::string job = Output();
+  ASSERT_EQ(2 * 1944u, job.size());
+  EXPECT_EQ(kContinuesDocument, Word(job, 1944 + 1936));
+  std::u16string name(reinterpret_cast<const char16_t *>(job.data() + 1944 + 4 + kDocumentNameOffset));
+  EXPECT_EQ(u"", name);  // the name of ResetDC's DEVMODE; the second DrvStartDoc's is not taken
+}
+
+TEST_F(DrawrecTest, RecordsOfAGroupTravelTogetherAndTheLastWriteEndsIt) {
+  DeviceBlock *block = Block();
+  std::vector<BYTE> main(32, 1), clip(33, 2), huge(40000, 3), surface(50, 4), chunk(100, 5);
+  auto type = [](std::vector<BYTE> &record, uint32_t word) { memcpy(record.data(), &word, 4); };
+  type(main, REC_PAINT);
+  type(clip, REC_CLIP);
+  type(huge, REC_CLIP);
+  type(surface, REC_SURFACE);
+  // A paint with its clip: one write of 65 bytes.
+  EXPECT_EQ(0, WriteDrawRecord(block, main.data(), 32, 1, TRUE));
+  EXPECT_EQ(0, WriteDrawRecord(block, clip.data(), 33, 0, TRUE));
+  // A record larger than the buffer inside a group goes alone, unmarked;
+  // a surface and its bits are never buffered nor marked.
+  EXPECT_EQ(0, WriteDrawRecord(block, main.data(), 32, 3, TRUE));
+  EXPECT_EQ(0, WriteDrawRecord(block, huge.data(), 40000, 2, TRUE));
+  EXPECT_EQ(0, WriteDrawRecord(block, surface.data(), 50, 1, FALSE));
+  EXPECT_EQ(0, WriteDrawRecord(block, chunk.data(), 100, 1, FALSE));
+  EXPECT_EQ(0, WriteDrawRecord(block, clip.data(), 33, 0, TRUE));
+  EXPECT_EQ(Writes(), (std::vector<DWORD>{65, 32, 40000, 50, 100, 33}));
+  std::string job = Output();
+  EXPECT_EQ(kGroupEnd | REC_PAINT, Word(job, 0));
+  EXPECT_EQ(uint32_t{REC_PAINT}, Word(job, 65));
+  EXPECT_EQ(uint32_t{REC_CLIP}, Word(job, 97));
+  EXPECT_EQ(uint32_t{REC_SURFACE}, Word(job, 40097));
+  EXPECT_EQ(kGroupEnd | REC_CLIP, Word(job, 40247));
+}
+
+TEST_F(DrawrecTest, AFailedWriteMakesTheErrorStickAndStopsThePages) {
+  DeviceBlock *block = Block();
+  char refused[] = "FAIL this record";  // the spooler-side DLL refuses it
+  EngSetLastError(0);
+  EXPECT_EQ(-2, WriteDrawRecord(block, refused, sizeof refused, 1, FALSE));
+  EXPECT_EQ(DWORD{ERROR_WRITE_FAULT}, GetLastError());
+  EXPECT_TRUE(block->flags & kStickyError);
+  EXPECT_FALSE(DrvStartPage(device_->Surface()));
+  POINTL origin = {};
+  EXPECT_FALSE(DrvNextBand(device_->Surface(), &origin));
+  EXPECT_EQ(-1, origin.x);
+  EXPECT_FALSE(DrvNextBand(device_->Surface(), nullptr));
+}
+
+TEST(BandGeometryTest, TheBandIsHalvedUntilItFitsAndRowsAreWholeWords) {
+  const struct {
+    ULONG width, height, stride, bandHeight;
+  } cases[] = {
+      {4800, 6600, 600, 412},
+      {1, 100, 4, 100},
+      {2400, 3200, 300, 800},
+      {33, 1, 8, 1},
+  };
+  for (const auto &c : cases) {
+    BandDescription band = {};
+    ComputeBandGeometry(c.width, c.height, &band);
+    EXPECT_EQ(c.stride, band.stride) << c.width;
+    EXPECT_EQ(c.bandHeight, band.bandHeight) << c.width;
+    EXPECT_EQ(c.stride * c.bandHeight, band.bandSize);
+    EXPECT_LE(band.bandSize, 250000u);
+  }
+}
+
+TEST(DrvEscapeTest, AnswersOnlyWhetherItAnswersQueryEscSupport) {
+  TestMachine machine;
+  const struct {
+    ULONG escape;
+    USHORT asked;
+    ULONG answer;
+  } cases[] = {{QUERYESCSUPPORT, QUERYESCSUPPORT, 1}, {QUERYESCSUPPORT, 9, 0}, {9, QUERYESCSUPPORT, 0}};
+  for (const auto &c : cases) {
+    USHORT in = c.asked;
+    EXPECT_EQ(c.answer, DrvEscape(nullptr, c.escape, sizeof in, &in, 0, nullptr));
+  }
+  EXPECT_FALSE(DrvStrokeAndFillPath(nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, 0, 0));
+}
+
+}  // namespace
