@@ -81,11 +81,17 @@ struct KnownDifference {
   const char *why;
 };
 const KnownDifference kKnownDifferences[] = {
-    {"wide pens", 112, "wide segments, caps and miters come out a pixel off along their edges"},
-    {"ellipses", 32, "wide-pen ellipse outlines are one pixel off on parts of the curve; one dot of a dotted outline"},
-    {"arcs", 24, "the end pixels of arcs and the sides of pies differ by a pixel"},
-    {"beziers", 73, "curves are cut into different straight pieces, a pixel off in places"},
-    {"paths", 52, "the curve of the figure is cut into different straight pieces"},
+    {"wide pens", 112,
+     "the oracle's slanted wide segments reach about a pixel further across than the pen's width (a 4-wide line at 45"
+     " degrees covers 6 pixels of a row where its outline holds 5); ours fill the outline of the pen's width"},
+    {"ellipses", 32,
+     "the oracle widens an ellipse's outline unevenly (a pixel more on its right-hand side); ours is even all round; one"
+     " dot of a dotted outline"},
+    {"arcs", 24, "the oracle ends arcs and pie sides a pixel or two short of the radial's angle"},
+    {"beziers", 73,
+     "the oracle cuts curves by an integer subdivision whose points stray up to a pixel from the curve; ours keep within "
+     "a quarter of a pixel"},
+    {"paths", 52, "the curve of the figure is cut into straight pieces as for the beziers"},
 };
 
 class DrawingScene : public testing::TestWithParam<Scene> {};
