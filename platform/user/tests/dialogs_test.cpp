@@ -8,8 +8,10 @@
 #include <stdlib.h>
 
 #include <fstream>
+#include <functional>
 #include <sstream>
 #include <string>
+#include <vector>
 
 #include "dialogs_test_ids.h"
 #include "quiv/user/journal.h"
@@ -133,6 +135,7 @@ TEST_F(DialogsTest, AUserFillsTheDialogAndPressesEnter) {
                                                         {IDC_PAPER, CBN_SETFOCUS},
                                                         {IDC_PAPER, CBN_DROPDOWN},
                                                         {IDC_PAPER, CBN_SELCHANGE},
+                                                        {IDC_PAPER, CBN_SELENDCANCEL},
                                                         {IDC_PAPER, CBN_CLOSEUP},
                                                         {IDC_PAPER, CBN_KILLFOCUS},
                                                         {IDOK, BN_CLICKED}}));
@@ -234,3 +237,166 @@ TEST_F(DialogsTest, MessageBoxInsideADialog) {
 }
 
 }  // namespace
+
+// Creation and the controls' notifications, as the oracle records them
+// for a dialog of an edit, a check box, a list, a drop-down list and a
+// default push button (paint, colour, font and hit-test messages left
+// out). Wine activates the still hidden dialog with WM_NCACTIVATE(FALSE);
+// Windows documents TRUE for a window becoming active.
+namespace {
+
+std::vector<std::string> g_seen;
+
+const char *MessageName(UINT msg) {
+  switch (msg) {
+    case WM_INITDIALOG:
+      return "INITDIALOG";
+    case WM_QUERYNEWPALETTE:
+      return "QUERYNEWPALETTE";
+    case WM_ACTIVATEAPP:
+      return "ACTIVATEAPP";
+    case WM_NCACTIVATE:
+      return "NCACTIVATE";
+    case WM_ACTIVATE:
+      return "ACTIVATE";
+    case WM_SHOWWINDOW:
+      return "SHOWWINDOW";
+    case WM_WINDOWPOSCHANGING:
+      return "WINDOWPOSCHANGING";
+    case WM_WINDOWPOSCHANGED:
+      return "WINDOWPOSCHANGED";
+    case WM_COMMAND:
+      return "COMMAND";
+    default:
+      return nullptr;
+  }
+}
+
+INT_PTR CALLBACK Recording(HWND, UINT msg, WPARAM wParam, LPARAM) {
+  const char *name = MessageName(msg);
+  if (!name) return FALSE;
+  if (msg == WM_COMMAND)
+    g_seen.push_back(std::string(name) + " " + std::to_string(LOWORD(wParam)) + " " + std::to_string(HIWORD(wParam)));
+  else
+    g_seen.push_back(std::string(name) + " " + std::to_string(wParam ? 1 : 0));
+  return msg == WM_INITDIALOG;
+}
+
+// A DLGTEMPLATE in memory: the dialog and its items, each DWORD aligned.
+class TemplateBuilder {
+ public:
+  TemplateBuilder(DWORD style, const char16_t *caption, const char16_t *font, WORD points) {
+    Dword(style);
+    Dword(0);
+    countAt_ = words_.size();
+    Word(0);
+    for (short v : {10, 10, 200, 100}) Word(WORD(v));
+    Word(0);  // no menu
+    Word(0);  // the dialog class
+    Text(caption);
+    Word(points);
+    Text(font);
+  }
+  void Item(DWORD style, short x, short y, short cx, short cy, WORD id, WORD atom, const char16_t *text) {
+    while (words_.size() % 2) Word(0);
+    Dword(style | WS_CHILD | WS_VISIBLE);
+    Dword(0);
+    for (short v : {x, y, cx, cy}) Word(WORD(v));
+    Word(id);
+    Word(0xFFFF);
+    Word(atom);
+    Text(text);
+    Word(0);
+    ++words_[countAt_];
+  }
+  const DLGTEMPLATE *Get() const { return reinterpret_cast<const DLGTEMPLATE *>(words_.data()); }
+
+ private:
+  void Word(WORD w) { words_.push_back(w); }
+  void Dword(DWORD d) {
+    Word(WORD(d & 0xFFFF));
+    Word(WORD(d >> 16));
+  }
+  void Text(const char16_t *t) {
+    for (; *t; ++t) Word(*t);
+    Word(0);
+  }
+  std::vector<WORD> words_;
+  size_t countAt_ = 0;
+};
+
+}  // namespace
+
+TEST_F(DialogsTest, CreationAndNotificationsFollowTheOracle) {
+  TemplateBuilder t(WS_POPUP | WS_CAPTION | WS_SYSMENU | DS_MODALFRAME | DS_SETFONT | WS_VISIBLE, u"Test", u"MS Sans Serif", 8);
+  t.Item(ES_AUTOHSCROLL | WS_TABSTOP | WS_BORDER, 5, 5, 80, 12, 101, 0x81, u"ed");
+  t.Item(BS_AUTOCHECKBOX | WS_TABSTOP, 5, 20, 80, 10, 102, 0x80, u"Check");
+  t.Item(LBS_NOTIFY | WS_TABSTOP | WS_VSCROLL, 5, 35, 80, 40, 103, 0x83, u"");
+  t.Item(CBS_DROPDOWNLIST | WS_TABSTOP | WS_VSCROLL, 100, 5, 80, 60, 104, 0x85, u"");
+  t.Item(BS_DEFPUSHBUTTON | WS_TABSTOP, 100, 80, 50, 14, IDOK, 0x80, u"OK");
+  g_seen.clear();
+  HWND dialog = CreateDialogIndirectParamW(nullptr, t.Get(), nullptr, Recording, 0);
+  ASSERT_NE(dialog, nullptr);
+  auto pump = [] {
+    MSG msg;
+    while (PeekMessageW(&msg, nullptr, 0, 0, PM_REMOVE)) {
+      TranslateMessage(&msg);
+      DispatchMessageW(&msg);
+    }
+  };
+  pump();
+  HWND edit = GetDlgItem(dialog, 101), check = GetDlgItem(dialog, 102), list = GetDlgItem(dialog, 103);
+  HWND combo = GetDlgItem(dialog, 104), ok = GetDlgItem(dialog, IDOK);
+  for (const char *item : {"one", "two"}) SendMessageA(list, LB_ADDSTRING, 0, reinterpret_cast<LPARAM>(item));
+  for (const char *item : {"a", "b"}) SendMessageA(combo, CB_ADDSTRING, 0, reinterpret_cast<LPARAM>(item));
+
+  struct Step {
+    const char *what;
+    std::function<void()> action;
+    std::vector<std::string> expected;
+  };
+  const Step steps[] = {
+      {"creation",
+       [] {},
+       {"INITDIALOG 1", "QUERYNEWPALETTE 0", "ACTIVATEAPP 1", "NCACTIVATE 1", "ACTIVATE 1", "COMMAND 101 256", "SHOWWINDOW 1",
+        "WINDOWPOSCHANGING 0", "WINDOWPOSCHANGED 0"}},
+      {"typing", [&] { SendMessageW(edit, WM_CHAR, 'x', 1); }, {"COMMAND 101 1024", "COMMAND 101 768"}},
+      {"WM_SETTEXT", [&] { SetWindowTextA(edit, "abc"); }, {"COMMAND 101 1024", "COMMAND 101 768"}},
+      {"EM_REPLACESEL",
+       [&] { SendMessageA(edit, EM_REPLACESEL, 0, reinterpret_cast<LPARAM>("z")); },
+       {"COMMAND 101 1024", "COMMAND 101 768"}},
+      {"a click on the check box", [&] { SendMessageW(check, BM_CLICK, 0, 0); }, {"COMMAND 101 512", "COMMAND 102 0"}},
+      {"BM_SETCHECK", [&] { SendMessageW(check, BM_SETCHECK, BST_UNCHECKED, 0); }, {}},
+      {"a click on the list's second item",
+       [&] {
+         int height = int(SendMessageW(list, LB_GETITEMHEIGHT, 0, 0));
+         LPARAM at = MAKELPARAM(10, height + height / 2);
+         SendMessageW(list, WM_LBUTTONDOWN, MK_LBUTTON, at);
+         SendMessageW(list, WM_LBUTTONUP, 0, at);
+       },
+       {"COMMAND 103 4", "COMMAND 103 1"}},
+      {"LB_SETCURSEL", [&] { SendMessageW(list, LB_SETCURSEL, 0, 0); }, {}},
+      {"the down key in the list", [&] { SendMessageW(list, WM_KEYDOWN, VK_DOWN, 0); }, {"COMMAND 103 1"}},
+      {"the focus to the combo box", [&] { SetFocus(combo); }, {"COMMAND 103 5", "COMMAND 104 3"}},
+      {"the down key in the combo box", [&] { SendMessageW(combo, WM_KEYDOWN, VK_DOWN, 0); }, {"COMMAND 104 9", "COMMAND 104 1"}},
+      {"CB_SETCURSEL", [&] { SendMessageW(combo, CB_SETCURSEL, 0, 0); }, {}},
+      {"the focus to the edit", [&] { SetFocus(edit); }, {"COMMAND 104 10", "COMMAND 104 4", "COMMAND 101 256"}},
+      {"the combo box's list open, the down key, the focus away",
+       [&] {
+         SetFocus(combo);
+         SendMessageW(combo, CB_SHOWDROPDOWN, TRUE, 0);
+         SendMessageW(combo, WM_KEYDOWN, VK_DOWN, 0);
+         SetFocus(edit);
+       },
+       {"COMMAND 101 512", "COMMAND 104 3", "COMMAND 104 7", "COMMAND 104 1", "COMMAND 104 10", "COMMAND 104 8", "COMMAND 104 4",
+        "COMMAND 101 256"}},
+      {"a click on OK", [&] { SendMessageW(ok, BM_CLICK, 0, 0); }, {"COMMAND 101 512", "COMMAND 1 0"}},
+  };
+  for (const Step &step : steps) {
+    if (std::string(step.what) != "creation") g_seen.clear();
+    step.action();
+    pump();
+    EXPECT_EQ(g_seen, step.expected) << step.what;
+  }
+  DestroyWindow(dialog);
+}

@@ -81,6 +81,14 @@ void Redraw(HWND hwnd) { InvalidateRect(hwnd, nullptr, FALSE); }
 
 }  // namespace
 
+void ClickAtCentre(HWND control) {
+  RECT r;
+  GetClientRect(control, &r);
+  LPARAM at = MAKELPARAM((r.right - r.left) / 2, (r.bottom - r.top) / 2);
+  SendMessageW(control, WM_LBUTTONDOWN, MK_LBUTTON, at);
+  SendMessageW(control, WM_LBUTTONUP, 0, at);
+}
+
 LRESULT CALLBACK ButtonProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam) {
   ButtonState *s = g_buttons.Get(hwnd);
   DWORD kind = Kind(hwnd);
@@ -129,16 +137,9 @@ LRESULT CALLBACK ButtonProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam) {
       if (lParam) Redraw(hwnd);
       return 0;
     }
-    case BM_CLICK: {
-      // Real mouse messages at the centre, so subclassed and owner-drawn
-      // buttons see what a user's click would give them.
-      RECT r;
-      GetClientRect(hwnd, &r);
-      LPARAM at = MAKELPARAM((r.right - r.left) / 2, (r.bottom - r.top) / 2);
-      SendMessageW(hwnd, WM_LBUTTONDOWN, MK_LBUTTON, at);
-      SendMessageW(hwnd, WM_LBUTTONUP, 0, at);
+    case BM_CLICK:
+      ClickAtCentre(hwnd);
       return 0;
-    }
     case BM_GETIMAGE:
       return s && s->imageType == wParam ? reinterpret_cast<LRESULT>(s->image) : 0;
     case BM_SETIMAGE: {

@@ -454,6 +454,8 @@ LRESULT CALLBACK ComboBoxProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam)
       int index = std::clamp(s->list.current + (wParam == VK_DOWN ? 1 : -1), 0, int(s->list.items.size()) - 1);
       if (index == s->list.current) return 0;
       SendMessageW(hwnd, CB_SETCURSEL, WPARAM(index), 0);
+      // With the list closed the choice is final at once.
+      if (!s->dropped) NotifyParent(hwnd, CBN_SELENDOK);
       NotifyParent(hwnd, CBN_SELCHANGE);
       return 0;
     }
@@ -462,6 +464,7 @@ LRESULT CALLBACK ComboBoxProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam)
       NotifyParent(hwnd, CBN_SETFOCUS);
       return 0;
     case WM_KILLFOCUS:
+      NotifyParent(hwnd, CBN_SELENDCANCEL);
       if (s && s->dropped) SendMessageW(hwnd, CB_SHOWDROPDOWN, FALSE, 0);
       InvalidateRect(hwnd, nullptr, TRUE);
       NotifyParent(hwnd, CBN_KILLFOCUS);

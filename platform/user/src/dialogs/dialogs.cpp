@@ -121,8 +121,14 @@ HWND Create(HINSTANCE instance, const BYTE *data, size_t size, HWND parent, DLGP
     y = work.top + (work.bottom - work.top - height) / 2;
   }
   std::u16string cls = t.className.empty() ? std::u16string(u"#32770") : ItemClassName(t.className);
-  HWND dialog = CreateWindowExW(exStyle, cls.c_str(), t.caption.c_str(), style & ~WS_VISIBLE, x, y, width, height, parent,
-                                nullptr, instance, nullptr);
+  // A dialog's menu comes from its module, as its template names it.
+  HMENU menu = nullptr;
+  if (!t.menu.empty() && !(style & WS_CHILD))
+    menu =
+        LoadMenuW(instance, t.menu.ordinal ? MAKEINTRESOURCEW(t.menu.ordinal) : reinterpret_cast<LPCWSTR>(t.menu.name.c_str()));
+  HWND dialog = CreateWindowExW(exStyle, cls.c_str(), t.caption.c_str(), style & ~WS_VISIBLE, x, y, width, height, parent, menu,
+                                instance, nullptr);
+  if (!dialog && menu) DestroyMenu(menu);
   if (!dialog) return nullptr;
   {
     std::lock_guard<std::recursive_mutex> hold(WmLock());
@@ -181,6 +187,7 @@ bool FindTemplate(HINSTANCE instance, const void *name, bool unicode, const BYTE
 // How long a modal dialog waits for an answer that never comes: machine
 // milliseconds from QUIV_UI_TIMEOUT, 2000 by default.
 DWORD AnswerTimeout() {
+  if (std::optional<DWORD> scripted = ScriptAnswerTimeout()) return *scripted;
   const char *text = getenv("QUIV_UI_TIMEOUT");
   return text && *text ? DWORD(strtoul(text, nullptr, 10)) : 2000;
 }

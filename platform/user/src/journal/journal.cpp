@@ -56,6 +56,8 @@ void Escape(std::string &out, std::string_view utf8) {
   out += '"';
 }
 
+}  // namespace
+
 std::string JournalPath() {
   if (const char *path = getenv("QUIV_UI_JOURNAL"); path && *path) return path;
   const Machine &machine = CurrentMachine();
@@ -63,8 +65,6 @@ std::string JournalPath() {
   mkdir(folder.c_str(), 0777);
   return folder + "/ui-journal.jsonl";
 }
-
-}  // namespace
 
 std::string JsonString(std::u16string_view text) {
   std::string out;
@@ -170,10 +170,15 @@ void JournalWindowEvent(HWND hwnd, const char *event) {
   std::string body = details.Text();
   line.AddRaw("window", body);
   WriteJournal(std::move(line));
+  if (std::string_view(event) == "show")
+    if (const UiHook *hook = CurrentUiHook(); hook && hook->shown) hook->shown(hwnd);
 }
 
 void SetUiHook(const UiHook *hook) { g_hook.store(hook); }
 
-const UiHook *CurrentUiHook() { return g_hook.load(); }
+const UiHook *CurrentUiHook() {
+  if (const UiHook *hook = g_hook.load()) return hook;
+  return ScriptHook();
+}
 
 }  // namespace quiv::user

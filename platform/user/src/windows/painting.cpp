@@ -36,7 +36,8 @@ std::map<HWND, PaintState> &States() {
 
 PaintState &StateOf(HWND hwnd) { return States()[hwnd]; }
 
-bool NeedsPaint(const PaintState &s) { return s.internal || !s.update.IsEmpty(); }
+// A frame that waits for WM_NCPAINT brings a WM_PAINT too: BeginPaint sends it.
+bool NeedsPaint(const PaintState &s) { return s.internal || s.frame || !s.update.IsEmpty(); }
 
 HWND TopOf(HWND hwnd) {
   WindowRef w = FindWindowRef(hwnd);
@@ -450,9 +451,10 @@ HDC WINAPI GetDCEx(HWND hwnd, HRGN clip, DWORD flags) {
   if (!hwnd) return GetDC(nullptr);
   WindowRef w = CheckWindow(hwnd);
   if (!w) return nullptr;
-  // The clip region is in screen coordinates; the caller keeps it.
+  // The clip region is in screen coordinates; the caller keeps it. 1 (as
+  // WM_NCPAINT gives it) stands for the whole window.
   std::optional<Region> limit;
-  if (flags & (DCX_INTERSECTRGN | DCX_EXCLUDERGN)) {
+  if ((flags & (DCX_INTERSECTRGN | DCX_EXCLUDERGN)) && clip != reinterpret_cast<HRGN>(1)) {
     bool ok = true;
     Region given = clip ? RegionOf(clip, &ok) : Region();
     if (flags & DCX_INTERSECTRGN) {

@@ -42,6 +42,9 @@ class ControlStates {
 
 // WM_COMMAND with a notification code, to the control's parent.
 QUIV_INTERNAL void NotifyParent(HWND control, UINT code);
+// A click as a user makes it: real mouse messages at the control's centre,
+// so subclassed and owner-drawn controls see what they would.
+QUIV_INTERNAL void ClickAtCentre(HWND control);
 
 // The items of a list box, and of a combo box's list.
 struct ListItem {

@@ -7,6 +7,7 @@
 #include <windows.h>
 
 #include <functional>
+#include <optional>
 #include <string>
 #include <string_view>
 
@@ -49,10 +50,21 @@ struct UiHook {
   // A popup menu about to open (TrackPopupMenu): the command to choose,
   // found anywhere in it or its submenus, or 0 to close it unchosen.
   std::function<UINT(HMENU menu, HWND owner)> menu;
+  // A top-level window has been shown (modal or not).
+  std::function<void(HWND window)> shown;
   // Every journal line.
   std::function<void(const std::string &line)> journal;
 };
 QUIV_INTERNAL void SetUiHook(const UiHook *hook);
+// The in-process hook if one is set, else the process's UI script (see
+// script.cpp), else null.
 QUIV_INTERNAL const UiHook *CurrentUiHook();
+// The hook that QUIV_UI_SCRIPT's rules give (null without a script), and
+// the time (machine ms) the script gives a modal dialog nobody answers.
+QUIV_INTERNAL const UiHook *ScriptHook();
+QUIV_INTERNAL std::optional<DWORD> ScriptAnswerTimeout();
+
+// The journal file of the machine (QUIV_UI_JOURNAL or run/ui-journal.jsonl).
+QUIV_INTERNAL std::string JournalPath();
 
 }  // namespace quiv::user
