@@ -114,6 +114,11 @@ TEST(JsonValueTest, ReadsWhatTheScriptsHold) {
   EXPECT_EQ(value->Find("b")->Find("c")->String(), "x\"\xC3\xA9\xF0\x9F\x98\x80\n");
   const char *bad[] = {"", "{", "[1,]", "{\"a\" 1}", "\"open", "tru", "1 2", "\"\\x\"", "{\"a\":01e}"};
   for (const char *text : bad) EXPECT_FALSE(JsonValue::Parse(text, &error)) << text;
+  auto big = JsonValue::Parse("[1e300, -1e300, 7.9]", &error);
+  ASSERT_TRUE(big);
+  EXPECT_EQ(big->Items()[0].Integer(0, 100), 100);
+  EXPECT_EQ(big->Items()[1].Integer(0, 100), 0);
+  EXPECT_EQ(big->Items()[2].Integer(0, 100), 7);
   std::string deep(200, '[');
   EXPECT_FALSE(JsonValue::Parse(deep, &error));
   EXPECT_NE(error.find("too deep"), std::string::npos);

@@ -227,6 +227,13 @@ std::optional<JsonValue> JsonValue::Parse(std::string_view text, std::string *er
   return value;
 }
 
+long long JsonValue::Integer(long long minimum, long long maximum) const {
+  if (!(number_ == number_)) return 0;
+  if (number_ <= double(minimum)) return minimum;
+  if (number_ >= double(maximum)) return maximum;
+  return static_cast<long long>(number_);
+}
+
 const JsonValue *JsonValue::Find(const std::string &key) const {
   auto it = members_.find(key);
   return it == members_.end() ? nullptr : &it->second;

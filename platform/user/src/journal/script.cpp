@@ -24,6 +24,7 @@
 // as QUIV_UI_TIMEOUT).
 
 #include <algorithm>
+#include <climits>
 #include <cstdlib>
 #include <fstream>
 #include <sstream>
@@ -119,7 +120,7 @@ bool WindowMatches(HWND hwnd, const JsonValue *match) {
   }
   if (const JsonValue *c = match->Find("class"); c && !(c->IsString() && EqualsNoCase(Wide(c->String()), cls))) return false;
   if (!TextMatches(match->Find("caption"), caption)) return false;
-  if (const JsonValue *t = match->Find("template"); t && !(t->IsNumber() && int(t->Number()) == templateId)) return false;
+  if (const JsonValue *t = match->Find("template"); t && !(t->IsNumber() && t->Integer(-1, 0xFFFF) == templateId)) return false;
   if (const JsonValue *control = match->Find("control")) {
     bool found = false;
     for (HWND child : Children(hwnd)) found = found || TextMatches(control, WindowText(child));
@@ -137,7 +138,7 @@ void JournalScript(const char *what, size_t rule, const std::string &detail) {
 
 // A control of a window by its id (a number) or its text.
 HWND FindControl(HWND window, const JsonValue &which) {
-  if (which.IsNumber()) return GetDlgItem(window, int(which.Number()));
+  if (which.IsNumber()) return GetDlgItem(window, int(which.Integer(INT_MIN, INT_MAX)));
   if (!which.IsString()) return nullptr;
   for (HWND child : Children(window))
     if (TextMatches(&which, WindowText(child))) return child;
@@ -156,7 +157,7 @@ bool Select(HWND control, const JsonValue &step) {
   const JsonValue *index = step.Find("index");
   LRESULT at = -1;
   if (index && index->IsNumber()) {
-    at = LRESULT(index->Number());
+    at = LRESULT(index->Integer(-1, INT_MAX));
   } else if (item && item->IsString()) {
     std::u16string text = Wide(item->String());
     at =
@@ -185,7 +186,7 @@ void Type(HWND control, const std::u16string &text) {
 }
 
 UINT KeyCode(const JsonValue &key) {
-  if (key.IsNumber()) return UINT(key.Number());
+  if (key.IsNumber()) return UINT(key.Integer(0, 0xFF));
   if (!key.IsString()) return 0;
   static const std::pair<const char *, UINT> kNames[] = {
       {"ENTER", VK_RETURN}, {"RETURN", VK_RETURN}, {"ESCAPE", VK_ESCAPE}, {"ESC", VK_ESCAPE},    {"TAB", VK_TAB},
@@ -284,7 +285,7 @@ bool RunStep(HWND window, const JsonValue &step, size_t rule) {
     HWND c = control("check");
     if (!c) return fail("no control to check");
     const JsonValue *state = step.Find("state");
-    LRESULT wanted = state && state->IsNumber() ? LRESULT(state->Number()) : BST_CHECKED;
+    LRESULT wanted = state && state->IsNumber() ? LRESULT(state->Integer(0, 2)) : BST_CHECKED;
     for (int i = 0; i < 3 && SendMessageW(c, BM_GETCHECK, 0, 0) != wanted; ++i) SendMessageW(c, BM_CLICK, 0, 0);
     return SendMessageW(c, BM_GETCHECK, 0, 0) == wanted || fail("the check state cannot be set");
   }
@@ -318,7 +319,7 @@ bool RunStep(HWND window, const JsonValue &step, size_t rule) {
   }
   if (const JsonValue *wait = step.Find("wait")) {
     const JsonValue *timeout = step.Find("timeout");
-    DWORD ms = timeout && timeout->IsNumber() ? DWORD(timeout->Number()) : 5000;
+    DWORD ms = timeout && timeout->IsNumber() ? DWORD(timeout->Integer(0, 0x7FFFFFFF)) : 5000;
     const JsonValue *forWindow = wait->Find("window");
     const JsonValue *forLine = wait->Find("journal");
     bool met = PumpUntil(ms, [&] {
@@ -358,7 +359,8 @@ Script *LoadScript() {
     script->rules.push_back(std::move(rule));
   }
   for (Rule &rule : script->rules) rule.match = rule.value.Find(rule.kind);
-  if (const JsonValue *t = script->document.Find("timeout"); t && t->IsNumber()) script->timeout = DWORD(t->Number());
+  if (const JsonValue *t = script->document.Find("timeout"); t && t->IsNumber())
+    script->timeout = DWORD(t->Integer(0, 0x7FFFFFFF));
   return script;
 }
 
@@ -418,7 +420,7 @@ int AnswerBox(HWND, std::u16string_view text, std::u16string_view caption, UINT)
     JournalScript("fired", i, "");
     const JsonValue *answer = rule.value.Find("answer");
     if (!answer) return 0;
-    if (answer->IsNumber()) return int(answer->Number());
+    if (answer->IsNumber()) return int(answer->Integer(0, 0xFFFF));
     static const std::pair<const char *, int> kAnswers[] = {
         {"ok", IDOK},   {"cancel", IDCANCEL}, {"abort", IDABORT},       {"retry", IDRETRY},       {"ignore", IDIGNORE},
         {"yes", IDYES}, {"no", IDNO},         {"tryagain", IDTRYAGAIN}, {"continue", IDCONTINUE}, {"help", IDHELP},

@@ -29,6 +29,9 @@ class QUIV_INTERNAL JsonValue {
   bool IsBool() const { return kind_ == Kind::Bool; }
 
   double Number() const { return number_; }
+  // The number as an integer within [minimum, maximum] (0 for NaN), so a
+  // script's huge or odd numbers never overflow a conversion.
+  long long Integer(long long minimum, long long maximum) const;
   bool Bool() const { return kind_ == Kind::Bool ? boolean_ : false; }
   const std::string &String() const { return text_; }  // UTF-8
   const std::vector<JsonValue> &Items() const { return items_; }
