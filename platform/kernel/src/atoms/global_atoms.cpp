@@ -10,6 +10,7 @@
 #include <string>
 
 #include "quiv/kernel/clock.h"
+#include "quiv/kernel/errors.h"
 #include "quiv/kernel/machine.h"
 #include "quiv/kernel/run_segment.h"
 #include "quiv/kernel/unicode.h"
@@ -118,20 +119,15 @@ uint32_t FindLocked(AtomTable *t, std::u16string_view name) {
   return 0;
 }
 
-ATOM Fail(DWORD error) {
-  SetLastError(error);
-  return 0;
-}
-
 bool IsPointerAtom(const void *text) { return reinterpret_cast<UINT_PTR>(text) < 0x10000; }
 
 ATOM AddOrFind(std::u16string_view name, bool add) {
   int integer = IntegerAtom(name);
-  if (integer < 0) return Fail(ERROR_INVALID_PARAMETER);
+  if (integer < 0) return Fail<ATOM>(ERROR_INVALID_PARAMETER);
   if (integer > 0) return static_cast<ATOM>(integer);
-  if (name.empty() || name.size() > kMaxName) return Fail(ERROR_INVALID_PARAMETER);
+  if (name.empty() || name.size() > kMaxName) return Fail<ATOM>(ERROR_INVALID_PARAMETER);
   AtomTable *t = TableOfMachine();
-  if (!t) return Fail(ERROR_NOT_ENOUGH_MEMORY);
+  if (!t) return Fail<ATOM>(ERROR_NOT_ENOUGH_MEMORY);
   LockTable(t);
   uint32_t link = FindLocked(t, name);
   if (link && add) t->slots[link - 1].refs++;
@@ -151,7 +147,7 @@ ATOM AddOrFind(std::u16string_view name, bool add) {
     }
   }
   t->lock.Unlock();
-  if (!link) return Fail(add ? ERROR_NOT_ENOUGH_MEMORY : ERROR_FILE_NOT_FOUND);
+  if (!link) return Fail<ATOM>(add ? ERROR_NOT_ENOUGH_MEMORY : ERROR_FILE_NOT_FOUND);
   return static_cast<ATOM>(MAXINTATOM + link - 1);
 }
 
@@ -223,14 +219,14 @@ ATOM WINAPI GlobalFindAtomA(LPCSTR lpString) {
 UINT WINAPI GlobalGetAtomNameW(ATOM nAtom, LPWSTR lpBuffer, int nSize) {
   std::u16string name;
   DWORD error = NameOf(nAtom, &name);
-  if (error != ERROR_SUCCESS) return Fail(error);
+  if (error != ERROR_SUCCESS) return Fail<UINT>(error);
   return CopyName(name, lpBuffer, nSize);
 }
 
 UINT WINAPI GlobalGetAtomNameA(ATOM nAtom, LPSTR lpBuffer, int nSize) {
   std::u16string name;
   DWORD error = NameOf(nAtom, &name);
-  if (error != ERROR_SUCCESS) return Fail(error);
+  if (error != ERROR_SUCCESS) return Fail<UINT>(error);
   return CopyName(AnsiFromUtf16(name), lpBuffer, nSize);
 }
 

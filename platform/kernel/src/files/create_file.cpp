@@ -9,6 +9,7 @@
 #include <cstring>
 
 #include "quiv/kernel/devices.h"
+#include "quiv/kernel/errors.h"
 #include "quiv/kernel/files.h"
 #include "quiv/kernel/unicode.h"
 
@@ -24,11 +25,6 @@ constexpr DWORD kMostPerCall = 0x7ffff000;  // Linux's limit for one read
 constexpr DWORD kCreateAttributes = FILE_ATTRIBUTE_READONLY | FILE_ATTRIBUTE_HIDDEN | FILE_ATTRIBUTE_SYSTEM |
                                     FILE_ATTRIBUTE_ARCHIVE | FILE_ATTRIBUTE_TEMPORARY | FILE_ATTRIBUTE_OFFLINE |
                                     FILE_ATTRIBUTE_NOT_CONTENT_INDEXED;
-
-BOOL Fail(DWORD error) {
-  SetLastError(error);
-  return FALSE;
-}
 
 int OpenDescriptor(const std::string &host, int flags, mode_t mode = 0) {
   int fd;

@@ -7,16 +7,12 @@
 #include <typeinfo>
 
 #include "quiv/kernel/clock.h"
+#include "quiv/kernel/errors.h"
 #include "quiv/kernel/files.h"
 
 using namespace quiv;
 
 namespace {
-
-BOOL Fail(DWORD error) {
-  SetLastError(error);
-  return FALSE;
-}
 
 // The file object behind a kernel object, without a walk of the type
 // hierarchy: CFileObject is final, so its exact type says it.

@@ -8,6 +8,7 @@
 #include <unistd.h>
 
 #include "quiv/kernel/clock.h"
+#include "quiv/kernel/errors.h"
 #include "quiv/kernel/files.h"
 #include "quiv/kernel/machine.h"
 #include "quiv/kernel/unicode.h"
@@ -25,11 +26,6 @@ DWORD MapFilePath(std::u16string_view path, HostMapping *mapping) {
 using namespace quiv;
 
 namespace {
-
-BOOL Fail(DWORD error) {
-  SetLastError(error);
-  return FALSE;
-}
 
 // Maps an existing file or folder.
 DWORD MapExisting(LPCWSTR name, HostMapping *m, HostFileInfo *info) {
@@ -172,8 +168,6 @@ DWORD MoveFileByName(LPCWSTR lpExistingFileName, LPCWSTR lpNewFileName, DWORD dw
   return Win32ErrorFromErrno(errno);
 }
 
-BOOL Result(DWORD error) { return error == ERROR_SUCCESS ? TRUE : Fail(error); }
-
 }  // namespace
 
 DWORD WINAPI GetFileAttributesW(LPCWSTR lpFileName) {
@@ -221,7 +215,7 @@ BOOL WINAPI SetFileAttributesW(LPCWSTR lpFileName, DWORD dwFileAttributes) {
   HostFileInfo info;
   DWORD error = MapExisting(lpFileName, &m, &info);
   if (error == ERROR_SUCCESS) error = StoreFileAttributes(m.host, info, dwFileAttributes);
-  return Result(error);
+  return BoolFromError(error);
 }
 
 BOOL WINAPI SetFileAttributesA(LPCSTR lpFileName, DWORD dwFileAttributes) {
@@ -273,7 +267,7 @@ BOOL WINAPI CopyFileA(LPCSTR lpExistingFileName, LPCSTR lpNewFileName, BOOL bFai
 // the next start in WININIT.INI instead.
 BOOL WINAPI MoveFileExW(LPCWSTR lpExistingFileName, LPCWSTR lpNewFileName, DWORD dwFlags) {
   if (!CurrentMachine().IsNt()) return Fail(ERROR_CALL_NOT_IMPLEMENTED);
-  return Result(MoveFileByName(lpExistingFileName, lpNewFileName, dwFlags));
+  return BoolFromError(MoveFileByName(lpExistingFileName, lpNewFileName, dwFlags));
 }
 
 BOOL WINAPI MoveFileExA(LPCSTR lpExistingFileName, LPCSTR lpNewFileName, DWORD dwFlags) {
@@ -282,7 +276,7 @@ BOOL WINAPI MoveFileExA(LPCSTR lpExistingFileName, LPCSTR lpNewFileName, DWORD d
 }
 
 BOOL WINAPI MoveFileW(LPCWSTR lpExistingFileName, LPCWSTR lpNewFileName) {
-  return Result(MoveFileByName(lpExistingFileName, lpNewFileName, MOVEFILE_COPY_ALLOWED));
+  return BoolFromError(MoveFileByName(lpExistingFileName, lpNewFileName, MOVEFILE_COPY_ALLOWED));
 }
 
 BOOL WINAPI MoveFileA(LPCSTR lpExistingFileName, LPCSTR lpNewFileName) {

@@ -5,6 +5,7 @@
 #include <time.h>
 
 #include "quiv/kernel/clock.h"
+#include "quiv/kernel/errors.h"
 
 using namespace quiv;
 
@@ -14,11 +15,6 @@ constexpr uint64_t kTicksPerSecond = 10000000;
 constexpr uint64_t kTicksPerDay = kTicksPerSecond * 86400;
 constexpr int64_t kDays1601To1970 = 134774;
 constexpr uint64_t kLargest = 0x7FFFFFFFFFFFFFFFull;
-
-BOOL Fail(DWORD error) {
-  SetLastError(error);
-  return FALSE;
-}
 
 // Days since 1970-01-01 of a proleptic Gregorian date, and back.
 int64_t DaysFromCivil(int64_t y, unsigned m, unsigned d) {

@@ -1,4 +1,4 @@
-// Host file facts and host errors in Windows terms.
+// Host file facts in Windows terms.
 
 #include <errno.h>
 #include <fcntl.h>
@@ -14,56 +14,6 @@
 #include "quiv/kernel/files.h"
 
 namespace quiv {
-
-DWORD Win32ErrorFromErrno(int error) {
-  switch (error) {
-    case 0:
-      return ERROR_SUCCESS;
-    case ENOENT:
-      return ERROR_FILE_NOT_FOUND;
-    case ENOTDIR:
-      return ERROR_PATH_NOT_FOUND;
-    case EACCES:
-    case EPERM:
-    case EROFS:
-    case EISDIR:
-      return ERROR_ACCESS_DENIED;
-    case EEXIST:
-      return ERROR_FILE_EXISTS;
-    case ENOTEMPTY:
-      return ERROR_DIR_NOT_EMPTY;
-    case ENOSPC:
-    case EDQUOT:
-    case EFBIG:
-      return ERROR_DISK_FULL;
-    case EMFILE:
-    case ENFILE:
-      return ERROR_TOO_MANY_OPEN_FILES;
-    case ENAMETOOLONG:
-      return ERROR_FILENAME_EXCED_RANGE;
-    case ELOOP:
-      return ERROR_INVALID_NAME;
-    case EBADF:
-      return ERROR_INVALID_HANDLE;
-    case EINVAL:
-      return ERROR_INVALID_PARAMETER;
-    case EXDEV:
-      return ERROR_NOT_SAME_DEVICE;
-    case EBUSY:
-    case ETXTBSY:
-      return ERROR_SHARING_VIOLATION;
-    case ENOMEM:
-      return ERROR_NOT_ENOUGH_MEMORY;
-    case EPIPE:
-      return ERROR_BROKEN_PIPE;
-    case EAGAIN:
-      return ERROR_LOCK_VIOLATION;
-    case ENOTSUP:
-      return ERROR_NOT_SUPPORTED;
-    default:
-      return ERROR_GEN_FAILURE;
-  }
-}
 
 bool HostFileInfo::IsDirectory() const { return S_ISDIR(mode); }
 

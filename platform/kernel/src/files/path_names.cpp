@@ -5,17 +5,13 @@
 
 #include <cstring>
 
+#include "quiv/kernel/errors.h"
 #include "quiv/kernel/files.h"
 #include "quiv/kernel/unicode.h"
 
 using namespace quiv;
 
 namespace {
-
-BOOL Fail(DWORD error) {
-  SetLastError(error);
-  return FALSE;
-}
 
 bool IsSeparator(char16_t c) { return c == u'\\' || c == u'/'; }
 

@@ -6,6 +6,7 @@
 
 #include <cstring>
 
+#include "quiv/kernel/errors.h"
 #include "quiv/kernel/files.h"
 #include "quiv/kernel/machine.h"
 #include "quiv/kernel/unicode.h"
@@ -25,11 +26,6 @@ DWORD VolumeSerialNumber(char16_t driveLetter) {
 using namespace quiv;
 
 namespace {
-
-BOOL Fail(DWORD error) {
-  SetLastError(error);
-  return FALSE;
-}
 
 bool IsDriveLetter(char16_t c) { return (c >= u'A' && c <= u'Z') || (c >= u'a' && c <= u'z'); }
 bool IsSeparator(char16_t c) { return c == u'\\' || c == u'/'; }

@@ -20,6 +20,7 @@
 #include <mutex>
 #include <random>
 
+#include "quiv/kernel/errors.h"
 #include "quiv/kernel/io_object.h"
 #include "quiv/kernel/named_objects.h"
 #include "quiv/kernel/unicode.h"
@@ -65,11 +66,6 @@ struct Views {
 Views &TheViews() {
   static auto *views = new Views;
   return *views;
-}
-
-HANDLE Fail(DWORD error) {
-  SetLastError(error);
-  return nullptr;
 }
 
 bool ValidProtect(DWORD protect) {
@@ -210,12 +206,12 @@ using namespace quiv;
 
 HANDLE WINAPI CreateFileMappingW(HANDLE hFile, LPSECURITY_ATTRIBUTES lpFileMappingAttributes, DWORD flProtect,
                                  DWORD dwMaximumSizeHigh, DWORD dwMaximumSizeLow, LPCWSTR lpName) {
-  if (!ValidProtect(flProtect)) return Fail(ERROR_INVALID_PARAMETER);
+  if (!ValidProtect(flProtect)) return Fail(ERROR_INVALID_PARAMETER, nullptr);
   DWORD protect = flProtect & 0xFF;
   uint64_t size = (uint64_t(dwMaximumSizeHigh) << 32) | dwMaximumSizeLow;
   DWORD error;
   auto mapping = CreateMapping(hFile, protect, size, lpName, &error);
-  if (!mapping) return Fail(error);
+  if (!mapping) return Fail(error, nullptr);
   DWORD flags = lpFileMappingAttributes && lpFileMappingAttributes->bInheritHandle ? HANDLE_FLAG_INHERIT : 0;
   HANDLE handle = InsertHandle(mapping, FILE_MAP_ALL_ACCESS, flags);
   if (handle) SetLastError(error);
@@ -230,19 +226,19 @@ HANDLE WINAPI CreateFileMappingA(HANDLE hFile, LPSECURITY_ATTRIBUTES lpFileMappi
 }
 
 HANDLE WINAPI OpenFileMappingW(DWORD dwDesiredAccess, BOOL bInheritHandle, LPCWSTR lpName) {
-  if (!lpName) return Fail(ERROR_INVALID_PARAMETER);
-  if (!*lpName) return Fail(ERROR_INVALID_HANDLE);
+  if (!lpName) return Fail(ERROR_INVALID_PARAMETER, nullptr);
+  if (!*lpName) return Fail(ERROR_INVALID_HANDLE, nullptr);
   NamedRequest request{NamedKind::Mapping, std::u16string(WideArg(lpName)), false, nullptr};
   DWORD error = NormalizeObjectName(&request.name);
   std::unique_ptr<NamedObject> named;
   if (error == ERROR_SUCCESS) error = CreateOrOpenNamed(request, &named);
-  if (error != ERROR_ALREADY_EXISTS) return Fail(error);
+  if (error != ERROR_ALREADY_EXISTS) return Fail(error, nullptr);
   auto *state = static_cast<NamedMappingState *>(named->State());
   bool write =
       (dwDesiredAccess & FILE_MAP_WRITE) && (state->protect == PAGE_READWRITE || state->protect == PAGE_EXECUTE_READWRITE);
-  if ((dwDesiredAccess & FILE_MAP_WRITE) && !write) return Fail(ERROR_ACCESS_DENIED);
+  if ((dwDesiredAccess & FILE_MAP_WRITE) && !write) return Fail(ERROR_ACCESS_DENIED, nullptr);
   int fd = open(named->BackingFile().c_str(), (write ? O_RDWR : O_RDONLY) | O_CLOEXEC);
-  if (fd < 0) return Fail(ERROR_FILE_NOT_FOUND);
+  if (fd < 0) return Fail(ERROR_FILE_NOT_FOUND, nullptr);
   DWORD protect = write ? state->protect : PAGE_READONLY;
   auto mapping = std::make_shared<MappingObject>(fd, state->size, protect, std::move(named));
   return InsertHandle(mapping, dwDesiredAccess, bInheritHandle ? HANDLE_FLAG_INHERIT : 0);
@@ -259,15 +255,15 @@ LPVOID WINAPI MapViewOfFile(HANDLE hFileMappingObject, DWORD dwDesiredAccess, DW
   if (!mapping) return nullptr;
   bool copy = dwDesiredAccess == FILE_MAP_COPY;
   bool write = (dwDesiredAccess & FILE_MAP_WRITE) != 0;
-  if (write && !copy && !mapping->Writable()) return Fail(ERROR_ACCESS_DENIED);
+  if (write && !copy && !mapping->Writable()) return Fail(ERROR_ACCESS_DENIED, nullptr);
   uint64_t offset = (uint64_t(dwFileOffsetHigh) << 32) | dwFileOffsetLow;
-  if (offset % kGranularity) return Fail(ERROR_MAPPED_ALIGNMENT);
-  if (offset >= mapping->size()) return Fail(ERROR_INVALID_PARAMETER);
+  if (offset % kGranularity) return Fail(ERROR_MAPPED_ALIGNMENT, nullptr);
+  if (offset >= mapping->size()) return Fail(ERROR_INVALID_PARAMETER, nullptr);
   uint64_t length = dwNumberOfBytesToMap ? dwNumberOfBytesToMap : mapping->size() - offset;
-  if (length > mapping->size() - offset) return Fail(ERROR_ACCESS_DENIED);
+  if (length > mapping->size() - offset) return Fail(ERROR_ACCESS_DENIED, nullptr);
   int prot = PROT_READ | (write || copy ? PROT_WRITE : 0);
   void *view = mmap(nullptr, length, prot, copy ? MAP_PRIVATE : MAP_SHARED, mapping->fd(), static_cast<off_t>(offset));
-  if (view == MAP_FAILED) return Fail(ERROR_NOT_ENOUGH_MEMORY);
+  if (view == MAP_FAILED) return Fail(ERROR_NOT_ENOUGH_MEMORY, nullptr);
   Views &views = TheViews();
   std::lock_guard<std::mutex> hold(views.lock);
   views.views[reinterpret_cast<uintptr_t>(view)] = View{length, mapping};

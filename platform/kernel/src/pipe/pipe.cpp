@@ -10,19 +10,11 @@
 #include <mutex>
 #include <vector>
 
+#include "quiv/kernel/errors.h"
 #include "quiv/kernel/pipes.h"
 #include "quiv/kernel/processes.h"
 
 namespace quiv {
-
-namespace {
-
-BOOL Fail(DWORD error) {
-  SetLastError(error);
-  return FALSE;
-}
-
-}  // namespace
 
 PipeEnd::PipeEnd(int fd, bool readEnd) : fd_(fd), readEnd_(readEnd) {}
 

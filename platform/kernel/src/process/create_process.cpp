@@ -12,6 +12,7 @@
 
 #include "process_object.h"
 #include "quiv/kernel/child_process.h"
+#include "quiv/kernel/errors.h"
 #include "quiv/kernel/files.h"
 #include "quiv/kernel/paths.h"
 #include "quiv/kernel/pipes.h"
@@ -35,22 +36,9 @@ std::u16string QuotedName(std::u16string_view application) {
   return line;
 }
 
-DWORD ErrorOfSpawn(int error) {
-  switch (error) {
-    case ENOENT:
-      return ERROR_FILE_NOT_FOUND;
-    case EACCES:
-    case EPERM:
-      return ERROR_ACCESS_DENIED;
-    case ENOEXEC:
-      return ERROR_BAD_EXE_FORMAT;
-    case ENOMEM:
-    case EAGAIN:
-      return ERROR_NOT_ENOUGH_MEMORY;
-    default:
-      return Win32ErrorFromErrno(error);
-  }
-}
+// A start that fails for want of processes or memory is out of memory in
+// Windows terms, not a lock violation.
+DWORD ErrorOfSpawn(int error) { return error == EAGAIN ? ERROR_NOT_ENOUGH_MEMORY : Win32ErrorFromErrno(error); }
 
 // The Windows variables of an environment block (ANSI or UTF-16).
 std::vector<std::pair<std::u16string, std::u16string>> ParseEnvironment(const void *block, bool unicode) {
@@ -224,11 +212,6 @@ int HostDescriptorOf(HANDLE handle) {
   ObjectRef object = ReferenceHandle(handle);
   auto io = std::dynamic_pointer_cast<IoObject>(object);
   return io ? io->HostDescriptor() : -1;
-}
-
-BOOL Fail(DWORD error) {
-  SetLastError(error);
-  return FALSE;
 }
 
 BOOL CreateProcessCommon(LPCWSTR applicationName, std::u16string commandLine, LPSECURITY_ATTRIBUTES processAttributes,

@@ -13,6 +13,7 @@
 
 #include "process_object.h"
 #include "quiv/kernel/child_process.h"
+#include "quiv/kernel/errors.h"
 
 namespace quiv {
 
@@ -109,11 +110,6 @@ class SelfProcess final : public Waitable {
  private:
   WaitWords words_{};
 };
-
-BOOL Fail(DWORD error) {
-  SetLastError(error);
-  return FALSE;
-}
 
 std::shared_ptr<SelfProcess> Self() {
   static auto *self = new std::shared_ptr<SelfProcess>(std::make_shared<SelfProcess>());

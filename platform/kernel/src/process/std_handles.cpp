@@ -7,6 +7,7 @@
 
 #include <mutex>
 
+#include "quiv/kernel/errors.h"
 #include "quiv/kernel/files.h"
 #include "quiv/kernel/processes.h"
 
@@ -20,11 +21,6 @@ DWORD TypeOfDescriptor(int fd) {
   if (S_ISFIFO(st.st_mode) || S_ISSOCK(st.st_mode)) return FILE_TYPE_PIPE;
   if (S_ISCHR(st.st_mode)) return FILE_TYPE_CHAR;
   return FILE_TYPE_DISK;
-}
-
-BOOL Fail(DWORD error) {
-  SetLastError(error);
-  return FALSE;
 }
 
 struct StdTable {

@@ -27,27 +27,6 @@ namespace quiv::ini {
 
 namespace {
 
-DWORD ErrorFromErrno(int error) {
-  switch (error) {
-    case ENOENT:
-      return ERROR_FILE_NOT_FOUND;
-    case ENOTDIR:
-      return ERROR_PATH_NOT_FOUND;
-    case EACCES:
-    case EPERM:
-    case EISDIR:
-    case EROFS:
-      return ERROR_ACCESS_DENIED;
-    case ENOSPC:
-      return ERROR_DISK_FULL;
-    case EMFILE:
-    case ENFILE:
-      return ERROR_TOO_MANY_OPEN_FILES;
-    default:
-      return ERROR_GEN_FAILURE;
-  }
-}
-
 class Fd {
  public:
   explicit Fd(int fd = -1) : fd_(fd) {}
@@ -113,7 +92,7 @@ DWORD Replace(const std::string &host, mode_t mode, const std::string &text) {
   std::string temp;
   uint64_t hold = 0;
   int fd = CreateNewFile(host, &temp, &hold);
-  if (fd < 0) return ErrorFromErrno(errno);
+  if (fd < 0) return Win32ErrorFromErrno(errno);
   bool ok = WriteAll(fd, text);
   int error = ok ? 0 : errno;
   if (ok) fchmod(fd, mode & 07777);
@@ -124,7 +103,7 @@ DWORD Replace(const std::string &host, mode_t mode, const std::string &text) {
   }
   if (!ok) unlink(temp.c_str());
   ReleaseDeleteOnClose(hold);
-  if (!ok) return error ? ErrorFromErrno(error) : ERROR_WRITE_FAULT;
+  if (!ok) return error ? Win32ErrorFromErrno(error) : ERROR_WRITE_FAULT;
   return ERROR_SUCCESS;
 }
 
@@ -145,12 +124,12 @@ DWORD ReadIniFile(const std::u16string &path, Document *doc) {
   if (mapping.isDevice) return ERROR_ACCESS_DENIED;
   if (!mapping.exists) return mapping.parentExists ? ERROR_FILE_NOT_FOUND : ERROR_PATH_NOT_FOUND;
   Fd fd(open(mapping.host.c_str(), O_RDONLY | O_CLOEXEC));
-  if (fd.get() < 0) return ErrorFromErrno(errno);
+  if (fd.get() < 0) return Win32ErrorFromErrno(errno);
   struct stat st;
-  if (fstat(fd.get(), &st) != 0) return ErrorFromErrno(errno);
+  if (fstat(fd.get(), &st) != 0) return Win32ErrorFromErrno(errno);
   if (S_ISDIR(st.st_mode)) return ERROR_ACCESS_DENIED;
   std::string bytes;
-  if (!ReadAll(fd.get(), &bytes)) return ErrorFromErrno(errno);
+  if (!ReadAll(fd.get(), &bytes)) return Win32ErrorFromErrno(errno);
   *doc = Document::Parse(bytes);
   return ERROR_SUCCESS;
 }
@@ -168,13 +147,13 @@ DWORD UpdateIniFile(const std::u16string &path, bool create, const std::function
       raw = open(mapping.host.c_str(), O_RDWR | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
       if (raw < 0 && errno == EEXIST) continue;
     }
-    if (raw < 0) return ErrorFromErrno(errno);
+    if (raw < 0) return Win32ErrorFromErrno(errno);
     Fd fd(raw);
     struct stat st;
-    if (fstat(fd.get(), &st) != 0) return ErrorFromErrno(errno);
+    if (fstat(fd.get(), &st) != 0) return Win32ErrorFromErrno(errno);
     if (S_ISDIR(st.st_mode) || !(st.st_mode & S_IWUSR)) return ERROR_ACCESS_DENIED;
     while (flock(fd.get(), LOCK_EX) != 0)
-      if (errno != EINTR) return ErrorFromErrno(errno);
+      if (errno != EINTR) return Win32ErrorFromErrno(errno);
     struct stat now;
     if (stat(mapping.host.c_str(), &now) != 0 || now.st_ino != st.st_ino || now.st_dev != st.st_dev) continue;
     // A handle that denies reading or writing keeps the file as it is.
@@ -182,7 +161,7 @@ DWORD UpdateIniFile(const std::u16string &path, bool create, const std::function
         AcquireShareAccess(fd.get(), FILE_READ_DATA | FILE_WRITE_DATA, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE);
     if (error != ERROR_SUCCESS) return error;
     std::string before;
-    if (!ReadAll(fd.get(), &before)) return ErrorFromErrno(errno);
+    if (!ReadAll(fd.get(), &before)) return Win32ErrorFromErrno(errno);
     Document doc = Document::Parse(before);
     edit(doc);
     std::string after = doc.Text();

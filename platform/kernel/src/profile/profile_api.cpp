@@ -9,10 +9,13 @@
 
 #include "ini_document.h"
 #include "ini_file.h"
+#include "quiv/kernel/errors.h"
 #include "quiv/kernel/unicode.h"
 
 namespace {
 
+using quiv::BoolFromError;
+using quiv::Fail;
 using quiv::ini::Document;
 
 // What a read call hands back before it is copied to the caller's buffer.
@@ -202,17 +205,11 @@ UINT QueryInt(const OptionalText &section, const OptionalText &key, INT def, con
   return ParseProfileInt(value);
 }
 
-BOOL Finish(DWORD error) {
-  if (error == ERROR_SUCCESS) return TRUE;
-  SetLastError(error);
-  return FALSE;
-}
-
 BOOL WriteString(const OptionalText &section, const OptionalText &key, const OptionalText &value, const std::u16string &path) {
   if (!section && !key && !value) return FALSE;  // flushes the cache, which we do not keep
-  if (!section) return Finish(ERROR_FILE_NOT_FOUND);
+  if (!section) return Fail(ERROR_FILE_NOT_FOUND);
   // A line break would end the line and start another: a forged key or section.
-  if (HasLineBreak(section) || HasLineBreak(key) || HasLineBreak(value)) return Finish(ERROR_INVALID_PARAMETER);
+  if (HasLineBreak(section) || HasLineBreak(key) || HasLineBreak(value)) return Fail(ERROR_INVALID_PARAMETER);
   DWORD error;
   if (!key) {
     error = quiv::ini::UpdateIniFile(path, false, [&](Document &doc) { doc.DeleteSection(*section); });
@@ -223,7 +220,7 @@ BOOL WriteString(const OptionalText &section, const OptionalText &key, const Opt
   }
   // Deleting from a file that is not there leaves nothing to do.
   if (error == ERROR_FILE_NOT_FOUND && (!key || !value)) error = ERROR_SUCCESS;
-  return Finish(error);
+  return BoolFromError(error);
 }
 
 // Strings of a "a\0b\0\0" block.
@@ -240,15 +237,15 @@ std::vector<std::basic_string<Char>> SplitBlock(const Char *block) {
 
 BOOL WriteSection(const OptionalText &section, const std::optional<std::vector<std::u16string>> &lines,
                   const std::u16string &path) {
-  if (!section) return Finish(ERROR_INVALID_PARAMETER);
-  if (HasLineBreak(section)) return Finish(ERROR_INVALID_PARAMETER);
+  if (!section) return Fail(ERROR_INVALID_PARAMETER);
+  if (HasLineBreak(section)) return Fail(ERROR_INVALID_PARAMETER);
   if (!lines) {
     DWORD error = quiv::ini::UpdateIniFile(path, false, [&](Document &doc) { doc.DeleteSection(*section); });
-    return Finish(error == ERROR_FILE_NOT_FOUND ? ERROR_SUCCESS : error);
+    return BoolFromError(error == ERROR_FILE_NOT_FOUND ? ERROR_SUCCESS : error);
   }
   for (const auto &line : *lines)
-    if (line.find_first_of(u"\r\n") != std::u16string::npos) return Finish(ERROR_INVALID_PARAMETER);
-  return Finish(quiv::ini::UpdateIniFile(path, true, [&](Document &doc) { doc.ReplaceSection(*section, *lines); }));
+    if (line.find_first_of(u"\r\n") != std::u16string::npos) return Fail(ERROR_INVALID_PARAMETER);
+  return BoolFromError(quiv::ini::UpdateIniFile(path, true, [&](Document &doc) { doc.ReplaceSection(*section, *lines); }));
 }
 
 std::optional<std::vector<std::u16string>> LinesFromAnsi(LPCSTR block) {

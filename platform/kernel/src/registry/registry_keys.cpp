@@ -252,7 +252,7 @@ LONG APIENTRY RegCloseKey(HKEY hKey) {
 }
 
 LONG APIENTRY RegFlushKey(HKEY hKey) {
-  return Safely([&] {
+  return GuardedStatus([&] {
     KeyRef ref;
     LONG status = Resolve(hKey, &ref);
     return status != ERROR_SUCCESS ? status : Store::Instance().Flush();
@@ -260,16 +260,16 @@ LONG APIENTRY RegFlushKey(HKEY hKey) {
 }
 
 LONG APIENTRY RegOpenKeyExW(HKEY hKey, LPCWSTR lpSubKey, DWORD, REGSAM samDesired, PHKEY phkResult) {
-  return Safely([&] { return OpenKey(hKey, WideArg(lpSubKey), samDesired, phkResult); });
+  return GuardedStatus([&] { return OpenKey(hKey, WideArg(lpSubKey), samDesired, phkResult); });
 }
 
 LONG APIENTRY RegOpenKeyExA(HKEY hKey, LPCSTR lpSubKey, DWORD, REGSAM samDesired, PHKEY phkResult) {
-  return Safely([&] { return OpenKey(hKey, WideFromAnsiArg(lpSubKey), samDesired, phkResult); });
+  return GuardedStatus([&] { return OpenKey(hKey, WideFromAnsiArg(lpSubKey), samDesired, phkResult); });
 }
 
 // RegOpenKey with no sub-key gives back the handle it was given.
 LONG APIENTRY RegOpenKeyW(HKEY hKey, LPCWSTR lpSubKey, PHKEY phkResult) {
-  return Safely([&]() -> LONG {
+  return GuardedStatus([&]() -> LONG {
     if (!phkResult) return ERROR_INVALID_PARAMETER;
     if (!lpSubKey || !*lpSubKey) {
       KeyRef ref;
@@ -282,7 +282,7 @@ LONG APIENTRY RegOpenKeyW(HKEY hKey, LPCWSTR lpSubKey, PHKEY phkResult) {
 }
 
 LONG APIENTRY RegOpenKeyA(HKEY hKey, LPCSTR lpSubKey, PHKEY phkResult) {
-  return Safely([&]() -> LONG {
+  return GuardedStatus([&]() -> LONG {
     if (!lpSubKey || !*lpSubKey) return RegOpenKeyW(hKey, nullptr, phkResult);
     return RegOpenKeyW(hKey, WideFromAnsiArg(lpSubKey).c_str(), phkResult);
   });
@@ -291,26 +291,26 @@ LONG APIENTRY RegOpenKeyA(HKEY hKey, LPCSTR lpSubKey, PHKEY phkResult) {
 // REG_OPTION_VOLATILE keys are kept like the others.
 LONG APIENTRY RegCreateKeyExW(HKEY hKey, LPCWSTR lpSubKey, DWORD, LPWSTR, DWORD, REGSAM samDesired, LPSECURITY_ATTRIBUTES,
                               PHKEY phkResult, LPDWORD lpdwDisposition) {
-  return Safely([&] { return CreateKey(hKey, WideArg(lpSubKey), samDesired, phkResult, lpdwDisposition); });
+  return GuardedStatus([&] { return CreateKey(hKey, WideArg(lpSubKey), samDesired, phkResult, lpdwDisposition); });
 }
 
 LONG APIENTRY RegCreateKeyExA(HKEY hKey, LPCSTR lpSubKey, DWORD, LPSTR, DWORD, REGSAM samDesired, LPSECURITY_ATTRIBUTES,
                               PHKEY phkResult, LPDWORD lpdwDisposition) {
-  return Safely([&] { return CreateKey(hKey, WideFromAnsiArg(lpSubKey), samDesired, phkResult, lpdwDisposition); });
+  return GuardedStatus([&] { return CreateKey(hKey, WideFromAnsiArg(lpSubKey), samDesired, phkResult, lpdwDisposition); });
 }
 
 LONG APIENTRY RegCreateKeyW(HKEY hKey, LPCWSTR lpSubKey, PHKEY phkResult) {
-  return Safely([&] { return CreateKey(hKey, WideArg(lpSubKey), MAXIMUM_ALLOWED, phkResult, nullptr); });
+  return GuardedStatus([&] { return CreateKey(hKey, WideArg(lpSubKey), MAXIMUM_ALLOWED, phkResult, nullptr); });
 }
 
 LONG APIENTRY RegCreateKeyA(HKEY hKey, LPCSTR lpSubKey, PHKEY phkResult) {
-  return Safely([&] { return CreateKey(hKey, WideFromAnsiArg(lpSubKey), MAXIMUM_ALLOWED, phkResult, nullptr); });
+  return GuardedStatus([&] { return CreateKey(hKey, WideFromAnsiArg(lpSubKey), MAXIMUM_ALLOWED, phkResult, nullptr); });
 }
 
 LONG APIENTRY RegDeleteKeyW(HKEY hKey, LPCWSTR lpSubKey) {
-  return Safely([&] { return lpSubKey ? DeleteKey(hKey, WideArg(lpSubKey)) : ERROR_INVALID_PARAMETER; });
+  return GuardedStatus([&] { return lpSubKey ? DeleteKey(hKey, WideArg(lpSubKey)) : ERROR_INVALID_PARAMETER; });
 }
 
 LONG APIENTRY RegDeleteKeyA(HKEY hKey, LPCSTR lpSubKey) {
-  return Safely([&] { return lpSubKey ? DeleteKey(hKey, WideFromAnsiArg(lpSubKey)) : ERROR_INVALID_PARAMETER; });
+  return GuardedStatus([&] { return lpSubKey ? DeleteKey(hKey, WideFromAnsiArg(lpSubKey)) : ERROR_INVALID_PARAMETER; });
 }

@@ -1,16 +1,16 @@
 // What the registry functions share inside the layer: key handles and
-// their rights, the guard at the functions' edge, value data as the A and
-// W forms give it.
+// their rights, value data as the A and W forms give it. Each function runs
+// behind GuardedStatus (quiv/kernel/errors.h).
 #pragma once
 
 #include <windows.h>
 
-#include <new>
 #include <span>
 #include <string>
 #include <string_view>
 #include <vector>
 
+#include "quiv/kernel/errors.h"
 #include "store.h"
 
 namespace quiv::registry {
@@ -33,17 +33,6 @@ class KeepLastError {
  private:
   DWORD saved_;
 };
-
-template <class F>
-LONG Safely(F &&body) {
-  try {
-    return body();
-  } catch (const std::bad_alloc &) {
-    return ERROR_NOT_ENOUGH_MEMORY;
-  } catch (...) {
-    return ERROR_GEN_FAILURE;
-  }
-}
 
 // The key a handle names, with the rights the handle holds.
 LONG Resolve(HKEY key, KeyRef *ref);

@@ -177,41 +177,41 @@ LONG SetDefault(HKEY key, std::u16string_view subKey, DWORD type, const Char *da
 }  // namespace
 
 LONG APIENTRY RegQueryValueExW(HKEY hKey, LPCWSTR lpValueName, LPDWORD, LPDWORD lpType, LPBYTE lpData, LPDWORD lpcbData) {
-  return Safely([&] { return QueryValue(hKey, WideArg(lpValueName), lpType, lpData, lpcbData, false); });
+  return GuardedStatus([&] { return QueryValue(hKey, WideArg(lpValueName), lpType, lpData, lpcbData, false); });
 }
 
 LONG APIENTRY RegQueryValueExA(HKEY hKey, LPCSTR lpValueName, LPDWORD, LPDWORD lpType, LPBYTE lpData, LPDWORD lpcbData) {
-  return Safely([&] { return QueryValue(hKey, WideFromAnsiArg(lpValueName), lpType, lpData, lpcbData, true); });
+  return GuardedStatus([&] { return QueryValue(hKey, WideFromAnsiArg(lpValueName), lpType, lpData, lpcbData, true); });
 }
 
 LONG APIENTRY RegSetValueExW(HKEY hKey, LPCWSTR lpValueName, DWORD, DWORD dwType, const BYTE *lpData, DWORD cbData) {
-  return Safely([&] { return SetValue(hKey, WideArg(lpValueName), dwType, lpData, cbData, false); });
+  return GuardedStatus([&] { return SetValue(hKey, WideArg(lpValueName), dwType, lpData, cbData, false); });
 }
 
 LONG APIENTRY RegSetValueExA(HKEY hKey, LPCSTR lpValueName, DWORD, DWORD dwType, const BYTE *lpData, DWORD cbData) {
-  return Safely([&] { return SetValue(hKey, WideFromAnsiArg(lpValueName), dwType, lpData, cbData, true); });
+  return GuardedStatus([&] { return SetValue(hKey, WideFromAnsiArg(lpValueName), dwType, lpData, cbData, true); });
 }
 
 LONG APIENTRY RegQueryValueW(HKEY hKey, LPCWSTR lpSubKey, LPWSTR lpData, PLONG lpcbData) {
-  return Safely([&] { return QueryDefault(hKey, WideArg(lpSubKey), lpData, lpcbData); });
+  return GuardedStatus([&] { return QueryDefault(hKey, WideArg(lpSubKey), lpData, lpcbData); });
 }
 
 LONG APIENTRY RegQueryValueA(HKEY hKey, LPCSTR lpSubKey, LPSTR lpData, PLONG lpcbData) {
-  return Safely([&] { return QueryDefault(hKey, WideFromAnsiArg(lpSubKey), lpData, lpcbData); });
+  return GuardedStatus([&] { return QueryDefault(hKey, WideFromAnsiArg(lpSubKey), lpData, lpcbData); });
 }
 
 LONG APIENTRY RegSetValueW(HKEY hKey, LPCWSTR lpSubKey, DWORD dwType, LPCWSTR lpData, DWORD) {
-  return Safely([&] { return SetDefault(hKey, WideArg(lpSubKey), dwType, lpData); });
+  return GuardedStatus([&] { return SetDefault(hKey, WideArg(lpSubKey), dwType, lpData); });
 }
 
 LONG APIENTRY RegSetValueA(HKEY hKey, LPCSTR lpSubKey, DWORD dwType, LPCSTR lpData, DWORD) {
-  return Safely([&] { return SetDefault(hKey, WideFromAnsiArg(lpSubKey), dwType, lpData); });
+  return GuardedStatus([&] { return SetDefault(hKey, WideFromAnsiArg(lpSubKey), dwType, lpData); });
 }
 
 LONG APIENTRY RegDeleteValueW(HKEY hKey, LPCWSTR lpValueName) {
-  return Safely([&] { return DeleteValue(hKey, WideArg(lpValueName)); });
+  return GuardedStatus([&] { return DeleteValue(hKey, WideArg(lpValueName)); });
 }
 
 LONG APIENTRY RegDeleteValueA(HKEY hKey, LPCSTR lpValueName) {
-  return Safely([&] { return DeleteValue(hKey, WideFromAnsiArg(lpValueName)); });
+  return GuardedStatus([&] { return DeleteValue(hKey, WideFromAnsiArg(lpValueName)); });
 }

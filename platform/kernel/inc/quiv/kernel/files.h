@@ -12,14 +12,12 @@
 #include <string_view>
 #include <unordered_map>
 
+#include "quiv/kernel/errors.h"
 #include "quiv/kernel/export.h"
 #include "quiv/kernel/io_object.h"
 #include "quiv/kernel/paths.h"
 
 namespace quiv {
-
-// The Win32 error for a host errno value.
-QUIV_INTERNAL DWORD Win32ErrorFromErrno(int error);
 
 // What the file functions need to know about a host file.
 struct HostFileInfo {
