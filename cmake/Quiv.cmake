@@ -122,13 +122,24 @@ function(quiv_add_test target)
   _quiv_common(${target} ${unicode_flag} LIBS ${Q_LIBS} quiv_testing GTest::gtest GTest::gmock GTest::gtest_main INCLUDES ${Q_INCLUDES})
   set_target_properties(${target} PROPERTIES RUNTIME_OUTPUT_DIRECTORY ${CMAKE_BINARY_DIR}/tests)
   include(GoogleTest)
+  gtest_discover_tests(${target} DISCOVERY_TIMEOUT 60 TEST_LIST ${target}_TESTS)
+  # Every test case sees where the build puts programs and fixtures and
+  # where the sources are (quiv::testing::BinDir and friends). The
+  # variables are set from a script CTest runs after the discovered cases
+  # are added: gtest_discover_tests would split a list of them, handing on
+  # only the first.
+  set(environment "QUIV_BIN_DIR=${QUIV_BIN_DIR};QUIV_FIXTURE_DIR=${QUIV_FIXTURE_DIR};QUIV_SOURCE_DIR=${CMAKE_SOURCE_DIR}")
   # Under the sanitizers too, an allocation that cannot be had gives NULL
   # (and the API's error) as in a release build.
-  set(sanitizer_options)
+  set(modification)
   if(QUIV_SANITIZE)
-    set(sanitizer_options ENVIRONMENT_MODIFICATION "ASAN_OPTIONS=string_append::allocator_may_return_null=1")
+    set(modification "ENVIRONMENT_MODIFICATION [==[ASAN_OPTIONS=string_append::allocator_may_return_null=1]==]")
   endif()
-  gtest_discover_tests(${target} DISCOVERY_TIMEOUT 60
-    PROPERTIES ENVIRONMENT "QUIV_BIN_DIR=${QUIV_BIN_DIR};QUIV_FIXTURE_DIR=${QUIV_FIXTURE_DIR};QUIV_SOURCE_DIR=${CMAKE_SOURCE_DIR}"
-    ${sanitizer_options})
+  set(script ${CMAKE_CURRENT_BINARY_DIR}/${target}_environment.cmake)
+  file(CONFIGURE OUTPUT ${script} @ONLY CONTENT [=[
+if(@target@_TESTS)
+  set_tests_properties(${@target@_TESTS} PROPERTIES ENVIRONMENT [==[@environment@]==] @modification@)
+endif()
+]=])
+  set_property(DIRECTORY APPEND PROPERTY TEST_INCLUDE_FILES ${script})
 endfunction()

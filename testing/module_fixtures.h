@@ -1,16 +1,13 @@
-// Built test fixtures (modules and programs that tests load) and placing
-// them inside a machine root.
+// Placing built test fixtures (modules and programs that tests load) and
+// built programs inside a machine root.
 #pragma once
 
 #include <string>
 
+#include "build_paths.h"
 #include "test_machine.h"
 
 namespace quiv::testing {
-
-// Host path of a built fixture: QUIV_FIXTURE_DIR (set for tests run by
-// CTest), else the fixtures folder beside the test program's folder.
-std::string FixturePath(const std::string &fileName);
 
 // Puts a fixture at a Windows path of the machine ("C:\WINNT\x.dll"),
 // creating the folders: a symbolic link, or a copy where the test needs a
@@ -18,5 +15,9 @@ std::string FixturePath(const std::string &fileName);
 enum class Placement { Link, Copy };
 void InstallFixture(const TestMachine &machine, const std::string &fileName, const std::string &windowsPath,
                     Placement placement = Placement::Link);
+
+// Links a built program or DLL (BinPath) to a Windows path of the machine,
+// creating the folders.
+void InstallProgram(const TestMachine &machine, const std::string &fileName, const std::string &windowsPath);
 
 }  // namespace quiv::testing

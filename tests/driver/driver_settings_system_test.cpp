@@ -9,19 +9,20 @@
 #include <winspool.h>
 
 #include <gtest/gtest.h>
-#include <stdlib.h>
 
 #include <cstring>
 #include <filesystem>
 #include <string>
 #include <vector>
 
+#include "build_paths.h"
 #include "test_machine.h"
 
 namespace {
 
 namespace fs = std::filesystem;
 using quiv::OsKind;
+using quiv::testing::BinPath;
 using quiv::testing::TestMachine;
 
 const char kPrinter[] = "Tintline 460";
@@ -60,12 +61,11 @@ class DriverSettingsTest : public ::testing::TestWithParam<SystemCase> {
   // copied into the driver folder, then the printer, whose set-up runs the
   // driver's printer event and the model's installer program.
   void SetUp() override {
-    const std::string bin = getenv("QUIV_BIN_DIR");
     Copy(machine_, QUIV_MODELS_DIR "/tintline460.dat", "C:\\Setup\\tintline460.dat");
     Copy(machine_, QUIV_MODELS_DIR "/tl460ru.dll", "C:\\Setup\\tl460ru.dll");
-    Copy(machine_, bin + "/proppages.dll", "C:\\Setup\\proppages.dll");
+    Copy(machine_, BinPath("proppages.dll"), "C:\\Setup\\proppages.dll");
     // The installer program as a setup leaves it in the driver folder.
-    Copy(machine_, bin + "/tl460set.exe", std::string(GetParam().driverFolder) + "\\tl460set.exe");
+    Copy(machine_, BinPath("tl460set.exe"), std::string(GetParam().driverFolder) + "\\tl460set.exe");
     DRIVER_INFO_3A driver = {};
     driver.pName = const_cast<LPSTR>(kPrinter);
     driver.pDriverPath = const_cast<LPSTR>("drawrec.dll");

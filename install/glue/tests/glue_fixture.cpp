@@ -3,14 +3,10 @@
 #include "dat_builder.h"
 
 #include "crlf_text.h"
+#include "module_fixtures.h"
 
-#include <stdlib.h>
-
-#include <filesystem>
 #include <fstream>
 #include <sstream>
-
-namespace fs = std::filesystem;
 
 namespace {
 
@@ -26,12 +22,6 @@ std::string Text(const std::string &bytes) { return quiv::testing::FromCrLf(byte
 
 }  // namespace
 
-std::string BuiltFile(const std::string &name) {
-  const char *bin = getenv("QUIV_BIN_DIR");
-  fs::path folder = bin && *bin ? fs::path(bin) : fs::read_symlink("/proc/self/exe").parent_path().parent_path() / "bin";
-  return (folder / name).string();
-}
-
 GlueTest::GlueTest(GlueOptions options)
     : m(std::make_unique<quiv::testing::TestMachine>(MachineOptions(options))), options_(options) {}
 
@@ -46,9 +36,7 @@ void GlueTest::TearDown() { g_Log.Close(); }
 
 void GlueTest::MakeGlueFolder() {
   m->WriteFile(std::string(kDisk) + "drivlink.exe", "Glue");
-  fs::path npsd = m->HostPath(std::string(kDisk) + "npsdlib.dll");
-  fs::remove(npsd);
-  fs::create_symlink(BuiltFile("npsdlib.dll"), npsd);
+  quiv::testing::InstallProgram(*m, "npsdlib.dll", std::string(kDisk) + "npsdlib.dll");
 }
 
 void GlueTest::MakeInf(const std::string &folder, const std::string &infName, const std::string &driver) {
@@ -101,10 +89,7 @@ void GlueTest::MakeDiskSet() {
 }
 
 void GlueTest::MakePlugin(const std::string &path, const std::vector<std::string> &settings) {
-  fs::path host = m->HostPath(path);
-  fs::create_directories(host.parent_path());
-  fs::remove(host);
-  fs::create_symlink(BuiltFile("plugprobe.exe"), host);
+  quiv::testing::InstallProgram(*m, "plugprobe.exe", path);
   std::string ini = "[probe]\r\n";
   for (const std::string &line : settings) ini += line + "\r\n";
   std::string stem = path.substr(0, path.size() - 4);

@@ -75,6 +75,3 @@ class GlueTest : public ::testing::Test {
   std::unique_ptr<quiv::testing::TestMachine> m;
   GlueOptions options_;
 };
-
-// Host-built programs and modules (npsdlib.dll, plugprobe.exe).
-std::string BuiltFile(const std::string &name);

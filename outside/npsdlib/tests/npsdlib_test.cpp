@@ -7,6 +7,7 @@
 #include <functional>
 
 #include "dat_builder.h"
+#include "module_fixtures.h"
 #include "npsdlib.h"
 #include "test_machine.h"
 
@@ -64,19 +65,11 @@ std::string Replace(std::string text, const std::string &from, const std::string
   return text;
 }
 
-std::string BuiltFile(const std::string &name) {
-  const char *bin = getenv("QUIV_BIN_DIR");
-  fs::path folder = bin && *bin ? fs::path(bin) : fs::read_symlink("/proc/self/exe").parent_path().parent_path() / "bin";
-  return (folder / name).string();
-}
-
 class NpsdTest : public ::testing::Test {
  public:
   explicit NpsdTest(TestMachine::Options options = {}) : machine(options) {}
   void SetUp() override {
-    fs::path host = machine.HostPath("C:\\Disk\\npsdlib.dll");
-    fs::create_directories(host.parent_path());
-    fs::create_symlink(BuiltFile("npsdlib.dll"), host);
+    quiv::testing::InstallProgram(machine, "npsdlib.dll", "C:\\Disk\\npsdlib.dll");
     module = LoadLibraryA("C:\\Disk\\npsdlib.dll");
     ASSERT_NE(module, nullptr) << GetLastError();
     isUnique = Export<decltype(&INPW_printerNameIsUnique)>("INPW_printerNameIsUnique");

@@ -8,6 +8,7 @@
 #include <sstream>
 #include <string>
 
+#include "build_paths.h"
 #include "scenes/drawing_scenes.h"
 
 namespace {
@@ -60,7 +61,7 @@ std::vector<std::string> Draw(const Scene &scene) {
 }
 
 std::map<std::string, std::vector<std::string>> Recorded() {
-  std::ifstream file(GDI_FIXTURES "/drawing.scenes");
+  std::ifstream file(quiv::testing::SourcePath("platform/gdi/tests/fixtures/drawing.scenes"));
   EXPECT_TRUE(file);
   std::map<std::string, std::vector<std::string>> scenes;
   std::string line, name;

@@ -12,6 +12,7 @@
 #include <sstream>
 #include <string>
 
+#include "build_paths.h"
 #include "quiv/gdi/ellipse.h"
 #include "quiv/gdi/region.h"
 
@@ -25,7 +26,7 @@ struct FixtureLine {
 };
 
 std::vector<FixtureLine> ReadFixture(const char *name) {
-  std::ifstream file(std::string(GDI_FIXTURES) + "/" + name);
+  std::ifstream file(quiv::testing::SourcePath("platform/gdi/tests/fixtures/") + name);
   EXPECT_TRUE(file) << name;
   std::vector<FixtureLine> lines;
   std::string text;

@@ -8,12 +8,14 @@
 #include <fstream>
 #include <string>
 
+#include "build_paths.h"
+
 namespace {
 
 TEST(Gdi32Exports, EveryDefExportIsFound) {
   HMODULE gdi32 = LoadLibraryA("gdi32.dll");
   ASSERT_NE(gdi32, nullptr);
-  std::ifstream def(GDI32_DEF);
+  std::ifstream def(quiv::testing::SourcePath("platform/gdi/gdi32.def"));
   ASSERT_TRUE(def.good());
   std::string line;
   bool exports = false;

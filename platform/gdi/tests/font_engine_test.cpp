@@ -14,6 +14,7 @@
 
 #include <unistd.h>
 
+#include "build_paths.h"
 #include "quiv/kernel/unicode.h"
 
 namespace {
@@ -133,7 +134,7 @@ struct OracleRow {
 };
 
 std::vector<OracleRow> ReadOracle() {
-  std::ifstream in(GDI_FIXTURES "/font_metrics.txt");
+  std::ifstream in(quiv::testing::SourcePath("platform/gdi/tests/fixtures/font_metrics.txt"));
   std::vector<OracleRow> rows;
   std::string line;
   while (std::getline(in, line)) {

@@ -9,6 +9,8 @@
 #include <sstream>
 #include <string>
 
+#include "build_paths.h"
+
 namespace quiv::gdi {
 namespace {
 
@@ -29,7 +31,7 @@ PixelSet Walk(POINT from, POINT to, LineDashes *dashes = nullptr, bool onlyOn = 
 // Lines "dx dy | x,y ...": MoveToEx(20, 20) and LineTo(20 + dx, 20 + dy)
 // on the oracle, the pixels it set relative to the start.
 TEST(WalkLine, PixelsMatchTheOracleInEveryDirection) {
-  std::ifstream file(GDI_FIXTURES "/line_pixels.txt");
+  std::ifstream file(quiv::testing::SourcePath("platform/gdi/tests/fixtures/line_pixels.txt"));
   ASSERT_TRUE(file);
   std::string line;
   int checked = 0;

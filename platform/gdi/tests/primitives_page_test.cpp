@@ -14,6 +14,7 @@
 #include <string>
 #include <vector>
 
+#include "build_paths.h"
 #include "quiv/gdi/png_writer.h"
 
 namespace {
@@ -440,7 +441,7 @@ TEST(PrimitivesPage, MatchesTheCommittedPicture) {
   HGDIOBJ old = SelectObject(dc, page);
   DrawPage(dc);
 
-  const std::string fixture = std::string(GDI_FIXTURES) + "/primitives_page.png";
+  const std::string fixture = quiv::testing::SourcePath("platform/gdi/tests/fixtures/primitives_page.png");
   const char *update = getenv("QUIV_UPDATE_FIXTURES");
   if (update && std::string(update) == "1") {
     ASSERT_TRUE(quiv::gdi::WritePng(dc, fixture.c_str()));

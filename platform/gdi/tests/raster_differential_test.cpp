@@ -12,12 +12,13 @@
 #include <string>
 #include <vector>
 
+#include "build_paths.h"
 #include "differential/raster_scenes.h"
 
 namespace {
 
 std::vector<BYTE> ReadFixture(const std::string &name) {
-  std::ifstream in(std::string(GDI_FIXTURES) + "/differential/" + name + ".bmp", std::ios::binary);
+  std::ifstream in(quiv::testing::SourcePath("platform/gdi/tests/fixtures/differential/") + name + ".bmp", std::ios::binary);
   return std::vector<BYTE>(std::istreambuf_iterator<char>(in), {});
 }
 

@@ -10,6 +10,8 @@
 #include <sstream>
 #include <string>
 
+#include "build_paths.h"
+
 namespace quiv::gdi {
 namespace {
 
@@ -192,8 +194,9 @@ TEST(Region, ClipSpanAndClipRectVisitOnlyTheInside) {
 // CreatePolygonRgn for random polygons (self-crossing ones included) and a
 // five-pointed star in both fill modes.
 TEST(Region, PolygonCoverageMatchesWindows) {
-  std::ifstream file(GDI_FIXTURES "/polygon_regions.txt");
-  ASSERT_TRUE(file) << GDI_FIXTURES "/polygon_regions.txt";
+  const std::string fixture = quiv::testing::SourcePath("platform/gdi/tests/fixtures/polygon_regions.txt");
+  std::ifstream file(fixture);
+  ASSERT_TRUE(file) << fixture;
   std::string line;
   int checked = 0;
   while (std::getline(file, line)) {

@@ -5,24 +5,13 @@
 #include <windows.h>
 
 #include <gtest/gtest.h>
-#include <stdlib.h>
 
-#include <filesystem>
 #include <string>
 
+#include "module_fixtures.h"
 #include "test_machine.h"
 
 namespace quiv::testing {
-
-// Links a built program (quivkid.exe, quivnop.exe) to a Windows path of
-// the machine.
-inline void InstallProgram(const TestMachine &machine, const std::string &program, const std::string &windowsPath) {
-  const char *bin = getenv("QUIV_BIN_DIR");
-  ASSERT_NE(bin, nullptr) << "QUIV_BIN_DIR is not set";
-  std::filesystem::path target = machine.HostPath(windowsPath);
-  std::filesystem::create_directories(target.parent_path());
-  std::filesystem::create_symlink(std::filesystem::path(bin) / program, target);
-}
 
 struct RunResult {
   BOOL started = FALSE;

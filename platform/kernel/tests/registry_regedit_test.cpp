@@ -14,6 +14,7 @@
 #include <string>
 #include <vector>
 
+#include "build_paths.h"
 #include "quiv/kernel/machine.h"
 #include "quiv/kernel/regedit_text.h"
 #include "quiv/kernel/unicode.h"
@@ -347,9 +348,7 @@ std::string RunShell(const std::string &command, int *status) {
 }
 
 TEST_F(RegeditTest, QuivctlImportsAndExports) {
-  const char *bin = getenv("QUIV_BIN_DIR");
-  if (!bin) GTEST_SKIP() << "QUIV_BIN_DIR not set";
-  std::string quivctl = std::string(bin) + "/quivctl";
+  std::string quivctl = quiv::testing::BinPath("quivctl");
   std::string file = machine_.Root() + "/in.reg";
   std::ofstream(file) << "REGEDIT4\n\n[HKEY_CURRENT_USER\\Software\\Quiv]\n\"Порт\"=\"LPT1:\"\n\"n\"=dword:00000007\n\n";
   std::string env = "QUIV_ROOT='" + machine_.Root() + "' ";

@@ -1,36 +1,21 @@
-// quivctl run: a program of the machine started from a Linux shell.
-
-#include <gtest/gtest.h>
-#include <stdio.h>
-#include <stdlib.h>
-#include <sys/wait.h>
+// quivctl run (a program of the machine started from a Linux shell), the
+// machine settings it refuses, and printer add with a bad data file.
 
 #include <fstream>
 #include <string>
 
 #include "child_programs.h"
-#include "test_machine.h"
+#include "quivctl_fixture.h"
 
 using quiv::testing::InstallProgram;
-using quiv::testing::TestMachine;
+using quivctl_test::QuivctlTest;
+using quivctl_test::Shell;
 
 namespace {
 
-std::string Shell(const std::string &command, int *code) {
-  std::string out;
-  FILE *p = popen(command.c_str(), "r");
-  char buffer[256];
-  size_t n;
-  while ((n = fread(buffer, 1, sizeof buffer, p)) > 0) out.append(buffer, n);
-  int status = pclose(p);
-  *code = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
-  return out;
-}
-
-TEST(QuivctlRun, StartsWaitsAndReturnsTheExitCode) {
-  TestMachine machine;
-  InstallProgram(machine, "quivkid.exe", "C:\\Program Files\\Kid\\quivkid.exe");
-  std::string run = "QUIV_ROOT='" + machine.Root() + "' " + getenv("QUIV_BIN_DIR") + "/quivctl run ";
+TEST_F(QuivctlTest, RunStartsWaitsAndReturnsTheExitCode) {
+  InstallProgram(machine_, "quivkid.exe", "C:\\Program Files\\Kid\\quivkid.exe");
+  const std::string run = QuivctlLine("run ");
   int code = -1;
   // Arguments are quoted as Windows quotes them; the program is found as
   // CreateProcess finds it.
@@ -44,21 +29,17 @@ TEST(QuivctlRun, StartsWaitsAndReturnsTheExitCode) {
   EXPECT_EQ(code, 127);
 }
 
-TEST(QuivctlMachine, RefusesSettingsOutsideTheirRange) {
-  TestMachine machine;
-  std::string quivctl = std::string(getenv("QUIV_BIN_DIR")) + "/quivctl";
+TEST_F(QuivctlTest, MachineSettingsOutsideTheirRangeAreRefused) {
   int code = -1;
-  Shell(quivctl + " init '" + machine.Root() + "/new' --codepage 932 2>&1", &code);
+  Quivctl("init '" + machine_.Root() + "/new' --codepage 932 2>&1", &code);
   EXPECT_EQ(code, 1);
-  std::ofstream(machine.Root() + "/machine.ini", std::ios::app) << "timescale=inf\n";
-  std::string out = Shell("QUIV_ROOT='" + machine.Root() + "' " + quivctl + " info 2>&1", &code);
+  std::ofstream(machine_.Root() + "/machine.ini", std::ios::app) << "timescale=inf\n";
+  std::string out = Quivctl("info 2>&1", &code);
   EXPECT_EQ(code, 1);
   EXPECT_NE(out.find("quivctl info: timescale: \"inf\" is not"), std::string::npos) << out;
 }
 
-TEST(QuivctlPrinter, RefusesADataFileThatDoesNotOpen) {
-  TestMachine machine;
-  std::string quivctl = "QUIV_ROOT='" + machine.Root() + "' " + getenv("QUIV_BIN_DIR") + "/quivctl";
+TEST_F(QuivctlTest, PrinterAddRefusesADataFileThatDoesNotOpen) {
   struct Case {
     const char *what;
     std::string bytes;
@@ -69,13 +50,13 @@ TEST(QuivctlPrinter, RefusesADataFileThatDoesNotOpen) {
   };
   for (const Case &c : cases) {
     SCOPED_TRACE(c.what);
-    const std::string file = machine.Root() + "/bad.dat";
+    const std::string file = machine_.Root() + "/bad.dat";
     std::ofstream(file, std::ios::binary | std::ios::trunc) << c.bytes;
     int code = -1;
-    std::string out = Shell(quivctl + " printer add --name Bad --driver Bad --port LPT1: --datafile '" + file + "' 2>&1", &code);
+    std::string out = Quivctl("printer add --name Bad --driver Bad --port LPT1: --datafile '" + file + "' 2>&1", &code);
     EXPECT_EQ(code, 1);
     EXPECT_NE(out.find("does not open as model data"), std::string::npos) << out;
-    EXPECT_EQ(Shell(quivctl + " printer list", &code), "");
+    EXPECT_EQ(Quivctl("printer list", &code), "");
   }
 }
 

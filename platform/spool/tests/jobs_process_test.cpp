@@ -1,10 +1,8 @@
 // Jobs across processes: a RAW job that spooljob.exe writes is listed,
 // paused, resumed and cancelled from this process, and a printing process
 // killed in the middle of its job leaves the job marked and deletable.
-#include <stdlib.h>
 
-#include <filesystem>
-
+#include "module_fixtures.h"
 #include "spool_fixture.h"
 
 namespace {
@@ -16,11 +14,7 @@ class JobProcessTest : public SpoolTest {
   void SetUp() override {
     SpoolTest::SetUp();
     Install();
-    const char *bin = getenv("QUIV_BIN_DIR");
-    ASSERT_NE(nullptr, bin);
-    std::filesystem::path target = machine_.HostPath("C:\\Tools\\spooljob.exe");
-    std::filesystem::create_directories(target.parent_path());
-    std::filesystem::create_symlink(std::filesystem::path(bin) / "spooljob.exe", target);
+    quiv::testing::InstallProgram(machine_, "spooljob.exe", "C:\\Tools\\spooljob.exe");
     written_ = CreateEventW(nullptr, TRUE, FALSE, u"SpoolJobWritten");
     go_ = CreateEventW(nullptr, TRUE, FALSE, u"SpoolJobGo");
     printer_ = Open(u"Tintline 460", PRINTER_ALL_ACCESS);

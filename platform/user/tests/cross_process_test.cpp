@@ -6,11 +6,10 @@
 #include <windows.h>
 
 #include <gtest/gtest.h>
-#include <stdlib.h>
 
-#include <filesystem>
 #include <string>
 
+#include "module_fixtures.h"
 #include "test_machine.h"
 
 namespace {
@@ -29,11 +28,7 @@ LRESULT CALLBACK Home(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam) {
 class CrossProcessTest : public ::testing::Test {
  protected:
   void SetUp() override {
-    const char *bin = getenv("QUIV_BIN_DIR");
-    ASSERT_NE(bin, nullptr);
-    std::filesystem::path target = machine_.HostPath("C:\\peer\\uipeer.exe");
-    std::filesystem::create_directories(target.parent_path());
-    std::filesystem::create_symlink(std::filesystem::path(bin) / "uipeer.exe", target);
+    quiv::testing::InstallProgram(machine_, "uipeer.exe", "C:\\peer\\uipeer.exe");
     WNDCLASSA wc{};
     wc.lpfnWndProc = Home;
     wc.lpszClassName = "QuivHome";

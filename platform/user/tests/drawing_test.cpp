@@ -12,6 +12,7 @@
 #include <string>
 #include <vector>
 
+#include "build_paths.h"
 #include "test_machine.h"
 
 namespace {
@@ -101,7 +102,7 @@ struct Recorded {
 };
 
 std::vector<Recorded> ReadPictures(const std::string &name) {
-  std::ifstream in(std::string(USER_FIXTURES) + "/" + name);
+  std::ifstream in(quiv::testing::SourcePath("platform/user/tests/fixtures/" + name));
   std::vector<Recorded> cases;
   std::string line;
   while (std::getline(in, line)) {

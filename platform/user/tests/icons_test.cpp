@@ -9,6 +9,7 @@
 
 #include <string>
 
+#include "build_paths.h"
 #include "test_machine.h"
 
 namespace {
@@ -154,7 +155,7 @@ TEST_F(IconsTest, LoadBitmapReadsBottomUpRowsAndMapsColoursOnRequest) {
 
 TEST_F(IconsTest, FilesLoadWithLoadFromFile) {
   // The same pictures as files on the machine's disk.
-  std::string folder = std::string(USER_FIXTURES);
+  std::string folder = quiv::testing::SourcePath("platform/user/tests/fixtures");
   std::u16string ico = u"Z:" + std::u16string(folder.begin(), folder.end()) + u"/two_sizes.ico";
   for (char16_t &c : ico)
     if (c == u'/') c = u'\\';

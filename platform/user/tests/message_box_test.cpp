@@ -9,6 +9,7 @@
 #include <fstream>
 #include <sstream>
 
+#include "build_paths.h"
 #include "quiv/user/journal.h"
 #include "test_machine.h"
 
@@ -133,7 +134,7 @@ TEST(User32Exports, EveryExportResolves) {
   quiv::testing::TestMachine machine;
   HMODULE user32 = LoadLibraryA("user32.dll");
   ASSERT_NE(user32, nullptr);
-  std::ifstream def(QUIV_USER_DEF);
+  std::ifstream def(quiv::testing::SourcePath("platform/user/user32.def"));
   std::string line;
   int count = 0;
   bool exports = false;
