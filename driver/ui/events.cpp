@@ -11,10 +11,6 @@
 #include "proppages.h"
 #include "spool_info.h"
 
-#ifndef SW_RESTORE
-#define SW_RESTORE 9
-#endif
-
 namespace {
 
 bool HasQuote(const std::u16string &text) { return text.find(u'"') != std::u16string::npos; }

@@ -27,12 +27,12 @@ auto Photo = [](DriverDevMode &d) {
 auto Incomplete = [](DriverDevMode &d) { d.dm.dmFields &= ~DM_COLOR; };
 
 const CapCase kCaps[] = {
-    {"Fields", DC_FIELDS, nullptr, 0x0780DF03},
-    {"FieldsOfTheGivenDevMode", DC_FIELDS, Incomplete, 0x0780D703},
-    {"Size", DC_SIZE, nullptr, 220},
-    {"Extra", DC_EXTRA, nullptr, 1712},
-    {"Version", DC_VERSION, nullptr, 0x401},
-    {"Driver", DC_DRIVER, nullptr, 0x401D},
+    {"Fields", DC_FIELDS, nullptr, kDriverFields},
+    {"FieldsOfTheGivenDevMode", DC_FIELDS, Incomplete, kDriverFields & ~DM_COLOR},
+    {"Size", DC_SIZE, nullptr, sizeof(DEVMODEW)},
+    {"Extra", DC_EXTRA, nullptr, DRIVER_EXTRA_SIZE},
+    {"Version", DC_VERSION, nullptr, DM_SPECVERSION},
+    {"Driver", DC_DRIVER, nullptr, DRIVER_DEVMODE_VERSION},
     {"FileDependencies", DC_FILEDEPENDENCIES, nullptr, 0},
     {"TrueType", DC_TRUETYPE, nullptr, 1},
     {"EmfCompliant", DC_EMF_COMPLIANT, nullptr, 1},

@@ -41,114 +41,139 @@ std::function<void(const DriverDevMode &)> Expect(LONG value) {
 
 const CmdCase kCommands[] = {
     // Settings stored as given.
-    {"SetPageBorders", CMDBUF_SET, 1, 0, 1, Nothing, 0, 1, Expect<&DriverDevMode::PageBorders>(1)},
-    {"SetFlipHorizontal", CMDBUF_SET, 2, 0, 1, Nothing, 0, 1, Expect<&DriverDevMode::FlipHorizontal>(1)},
-    {"SetOrderedPrinting", CMDBUF_SET, 3, 0, 1, Nothing, 0, 1, Expect<&DriverDevMode::OrderedPrinting>(1)},
-    {"SetPreview", CMDBUF_SET, 7, 0, 1, Nothing, 0, 1, Expect<&DriverDevMode::PreviewRequested>(1)},
-    {"SetRotate180", CMDBUF_SET, 10, 0, 1, Nothing, 0, 1, Expect<&DriverDevMode::Rotate180>(1)},
-    {"GetOrderedPrinting", CMDBUF_GET, 3, 0, 0, [](DriverDevMode &d) { d.OrderedPrinting = 1; }, 0, 1, NoCheck},
-    {"SetFitwellPaper", CMDBUF_SET, 3840, 0, 9, Nothing, 0, 9,
+    {"SetPageBorders", CMDBUF_SET, CMDBUF_ITEM_PAGE_BORDERS, 0, 1, Nothing, CMDBUF_STATUS_DONE, 1,
+     Expect<&DriverDevMode::PageBorders>(1)},
+    {"SetFlipHorizontal", CMDBUF_SET, CMDBUF_ITEM_FLIP_HORIZONTAL, 0, 1, Nothing, CMDBUF_STATUS_DONE, 1,
+     Expect<&DriverDevMode::FlipHorizontal>(1)},
+    {"SetOrderedPrinting", CMDBUF_SET, CMDBUF_ITEM_ORDERED_PRINTING, 0, 1, Nothing, CMDBUF_STATUS_DONE, 1,
+     Expect<&DriverDevMode::OrderedPrinting>(1)},
+    {"SetPreview", CMDBUF_SET, CMDBUF_ITEM_PREVIEW, 0, 1, Nothing, CMDBUF_STATUS_DONE, 1,
+     Expect<&DriverDevMode::PreviewRequested>(1)},
+    {"SetRotate180", CMDBUF_SET, CMDBUF_ITEM_ROTATE180, 0, 1, Nothing, CMDBUF_STATUS_DONE, 1,
+     Expect<&DriverDevMode::Rotate180>(1)},
+    {"GetOrderedPrinting", CMDBUF_GET, CMDBUF_ITEM_ORDERED_PRINTING, 0, 0, [](DriverDevMode &d) { d.OrderedPrinting = 1; },
+     CMDBUF_STATUS_DONE, 1, NoCheck},
+    {"SetFitwellPaper", CMDBUF_SET, CMDBUF_ITEM_FITWELL_PAPER, 0, 9, Nothing, CMDBUF_STATUS_DONE, 9,
      Expect<&DriverDevMode::FitwellPhysicalPaperSize>(9)},
     // Read-only items.
-    {"GetBannerSupport", CMDBUF_GET, 4, 0, 0, Nothing, 0, 1, NoCheck},
-    {"SetBannerSupport", CMDBUF_SET, 4, 0, 0, Nothing, 4, 0, NoCheck},
-    {"GetAutoDuplexUnitFromModel", CMDBUF_GET, 8, 0, 0, Nothing, 0, 1, NoCheck},
-    {"SetAutoDuplexUnit", CMDBUF_SET, 8, 0, 1, Nothing, 4, 1, NoCheck},
+    {"GetBannerSupport", CMDBUF_GET, CMDBUF_ITEM_BANNER_SUPPORT, 0, 0, Nothing, CMDBUF_STATUS_DONE, 1, NoCheck},
+    {"SetBannerSupport", CMDBUF_SET, CMDBUF_ITEM_BANNER_SUPPORT, 0, 0, Nothing, CMDBUF_STATUS_READ_ONLY, 0, NoCheck},
+    {"GetAutoDuplexUnitFromModel", CMDBUF_GET, CMDBUF_ITEM_AUTODUPLEX_UNIT, 0, 0, Nothing, CMDBUF_STATUS_DONE, 1, NoCheck},
+    {"SetAutoDuplexUnit", CMDBUF_SET, CMDBUF_ITEM_AUTODUPLEX_UNIT, 0, 1, Nothing, CMDBUF_STATUS_READ_ONLY, 1, NoCheck},
     // Banner needs a banner paper.
-    {"SetBannerOnLetter", CMDBUF_SET, 5, 0, 1, Nothing, 3, 1, Expect<&DriverDevMode::Banner>(0)},
-    {"SetBannerOnBannerPaper", CMDBUF_SET, 5, 0, 1, [](DriverDevMode &d) { d.dm.dmPaperSize = 267; }, 0, 1,
-     Expect<&DriverDevMode::Banner>(1)},
-    {"ClearBanner", CMDBUF_SET, 5, 0, 0, [](DriverDevMode &d) { d.Banner = 1; }, 0, 0,
+    {"SetBannerOnLetter", CMDBUF_SET, CMDBUF_ITEM_BANNER, 0, 1, Nothing, CMDBUF_STATUS_REFUSED, 1,
+     Expect<&DriverDevMode::Banner>(0)},
+    {"SetBannerOnBannerPaper", CMDBUF_SET, CMDBUF_ITEM_BANNER, 0, 1, [](DriverDevMode &d) { d.dm.dmPaperSize = 267; },
+     CMDBUF_STATUS_DONE, 1, Expect<&DriverDevMode::Banner>(1)},
+    {"ClearBanner", CMDBUF_SET, CMDBUF_ITEM_BANNER, 0, 0, [](DriverDevMode &d) { d.Banner = 1; }, CMDBUF_STATUS_DONE, 0,
      Expect<&DriverDevMode::Banner>(0)},
     // Auto-duplex is checked as a merge checks it.
-    {"SetAutoDuplex", CMDBUF_SET, 9, 0, 1, [](DriverDevMode &d) { d.AutoDuplex = 0; }, 0, 1,
+    {"SetAutoDuplex", CMDBUF_SET, CMDBUF_ITEM_AUTODUPLEX, 0, 1, [](DriverDevMode &d) { d.AutoDuplex = 0; }, CMDBUF_STATUS_DONE, 1,
      Expect<&DriverDevMode::AutoDuplex>(1)},
-    {"SetAutoDuplexOnA5", CMDBUF_SET, 9, 0, 1, [](DriverDevMode &d) { d.dm.dmPaperSize = DMPAPER_A5; }, 3, 1,
-     Expect<&DriverDevMode::AutoDuplex>(0)},
-    {"SetAutoDuplexLoadedPaper", CMDBUF_SET, 9, 0, 1,
+    {"SetAutoDuplexOnA5", CMDBUF_SET, CMDBUF_ITEM_AUTODUPLEX, 0, 1, [](DriverDevMode &d) { d.dm.dmPaperSize = DMPAPER_A5; },
+     CMDBUF_STATUS_REFUSED, 1, Expect<&DriverDevMode::AutoDuplex>(0)},
+    {"SetAutoDuplexLoadedPaper", CMDBUF_SET, CMDBUF_ITEM_AUTODUPLEX, 0, 1,
      [](DriverDevMode &d) {
        d.FitwellMode = 1;
        d.FitwellPhysicalPaperSize = DMPAPER_A5;
      },
-     3, 1, Expect<&DriverDevMode::AutoDuplex>(0)},
-    {"ClearAutoDuplex", CMDBUF_SET, 9, 0, 0, Nothing, 0, 0, Expect<&DriverDevMode::AutoDuplex>(0)},
-    {"SetPenType", CMDBUF_SET, 11, 0, 1, Nothing, 0, 1, Expect<&DriverDevMode::PenType>(1)},
+     CMDBUF_STATUS_REFUSED, 1, Expect<&DriverDevMode::AutoDuplex>(0)},
+    {"ClearAutoDuplex", CMDBUF_SET, CMDBUF_ITEM_AUTODUPLEX, 0, 0, Nothing, CMDBUF_STATUS_DONE, 0,
+     Expect<&DriverDevMode::AutoDuplex>(0)},
+    {"SetPenType", CMDBUF_SET, CMDBUF_ITEM_PEN_TYPE, 0, 1, Nothing, CMDBUF_STATUS_DONE, 1, Expect<&DriverDevMode::PenType>(1)},
     // Page modes and counts.
-    {"SetPageMode", CMDBUF_SET, 256, 0, 1, [](DriverDevMode &d) { d.Banner = 1; }, 0, 1,
+    {"SetPageMode", CMDBUF_SET, CMDBUF_ITEM_PAGE_MODE, 0, 1, [](DriverDevMode &d) { d.Banner = 1; }, CMDBUF_STATUS_DONE, 1,
      [](const DriverDevMode &d) {
        EXPECT_EQ(1, d.PageMode);
        EXPECT_EQ(2, d.PageCount);
        EXPECT_EQ(0, d.Banner);
      }},
-    {"SetPageModeZeroKeepsBanner", CMDBUF_SET, 256, 0, 0, [](DriverDevMode &d) { d.Banner = 1; }, 0, 0,
-     Expect<&DriverDevMode::Banner>(1)},
-    {"SetPageModeBooklet", CMDBUF_SET, 256, 0, 3, Nothing, 5, 3, Expect<&DriverDevMode::PageMode>(0)},
-    {"SetPageCountPoster9", CMDBUF_SET, 512, 0, 9, [](DriverDevMode &d) { d.PageMode = 2; }, 5, 4,
-     Expect<&DriverDevMode::PageCount>(4), 4},
-    {"SetPageCountPoster3", CMDBUF_SET, 512, 0, 3, [](DriverDevMode &d) { d.PageMode = 2; }, 0, 3,
-     Expect<&DriverDevMode::PageCount>(3)},
-    {"SetPageCountSheet3", CMDBUF_SET, 512, 0, 3, [](DriverDevMode &d) { d.PageMode = 1; }, 5, 4,
-     Expect<&DriverDevMode::PageCount>(4), 4},
-    {"SetPageCountSheet1", CMDBUF_SET, 512, 0, 1, [](DriverDevMode &d) { d.PageMode = 1; }, 5, 2,
-     Expect<&DriverDevMode::PageCount>(2), 2},
-    {"SetPageCountOnePerSheet", CMDBUF_SET, 512, 0, 4, Nothing, 5, 1, Expect<&DriverDevMode::PageCount>(1), 1},
-    {"SetPageCountBooklet", CMDBUF_SET, 512, 0, 2,
+    {"SetPageModeZeroKeepsBanner", CMDBUF_SET, CMDBUF_ITEM_PAGE_MODE, 0, 0, [](DriverDevMode &d) { d.Banner = 1; },
+     CMDBUF_STATUS_DONE, 0, Expect<&DriverDevMode::Banner>(1)},
+    {"SetPageModeBooklet", CMDBUF_SET, CMDBUF_ITEM_PAGE_MODE, 0, 3, Nothing, CMDBUF_STATUS_OUT_OF_RANGE, 3,
+     Expect<&DriverDevMode::PageMode>(0)},
+    {"SetPageCountPoster9", CMDBUF_SET, CMDBUF_ITEM_PAGE_COUNT, 0, 9, [](DriverDevMode &d) { d.PageMode = 2; },
+     CMDBUF_STATUS_OUT_OF_RANGE, 4, Expect<&DriverDevMode::PageCount>(4), 4},
+    {"SetPageCountPoster3", CMDBUF_SET, CMDBUF_ITEM_PAGE_COUNT, 0, 3, [](DriverDevMode &d) { d.PageMode = 2; },
+     CMDBUF_STATUS_DONE, 3, Expect<&DriverDevMode::PageCount>(3)},
+    {"SetPageCountSheet3", CMDBUF_SET, CMDBUF_ITEM_PAGE_COUNT, 0, 3, [](DriverDevMode &d) { d.PageMode = 1; },
+     CMDBUF_STATUS_OUT_OF_RANGE, 4, Expect<&DriverDevMode::PageCount>(4), 4},
+    {"SetPageCountSheet1", CMDBUF_SET, CMDBUF_ITEM_PAGE_COUNT, 0, 1, [](DriverDevMode &d) { d.PageMode = 1; },
+     CMDBUF_STATUS_OUT_OF_RANGE, 2, Expect<&DriverDevMode::PageCount>(2), 2},
+    {"SetPageCountOnePerSheet", CMDBUF_SET, CMDBUF_ITEM_PAGE_COUNT, 0, 4, Nothing, CMDBUF_STATUS_OUT_OF_RANGE, 1,
+     Expect<&DriverDevMode::PageCount>(1), 1},
+    {"SetPageCountBooklet", CMDBUF_SET, CMDBUF_ITEM_PAGE_COUNT, 0, 2,
      [](DriverDevMode &d) {
        d.PageMode = 3;
        d.PageCount = 7;
      },
-     5, 2, Expect<&DriverDevMode::PageCount>(7)},
+     CMDBUF_STATUS_OUT_OF_RANGE, 2, Expect<&DriverDevMode::PageCount>(7)},
     // Ranges.
-    {"ColorTempAbove", CMDBUF_SET, 1024, 0, 9, Nothing, 5, 4, Expect<&DriverDevMode::ColorTemp>(4), 4},
-    {"ColorTempBelow", CMDBUF_SET, 1024, 0, -9, Nothing, 5, -4, Expect<&DriverDevMode::ColorTemp>(-4), -4},
-    {"ColorTempInside", CMDBUF_SET, 1024, 0, 3, Nothing, 0, 3, Expect<&DriverDevMode::ColorTemp>(3)},
-    {"Brightness", CMDBUF_SET, 1280, 0, -4, Nothing, 0, -4, Expect<&DriverDevMode::Brightness>(-4)},
-    {"Vividness", CMDBUF_SET, 1536, 0, 5, Nothing, 5, 4, Expect<&DriverDevMode::Vividness>(4), 4},
-    {"InkLevels", CMDBUF_SET, 1792, 0, 3, Nothing, 5, 2, Expect<&DriverDevMode::InkLevels>(2), 2},
-    {"ZoomBelow", CMDBUF_SET, 3328, 0, 10, Nothing, 5, 50, Expect<&DriverDevMode::ZoomFactor>(50), 50},
-    {"GetZoom", CMDBUF_GET, 3328, 0, 0, Nothing, 0, 100, NoCheck},
-    {"DryTime", CMDBUF_SET, 4096, 0, 12, Nothing, 0, 12,
+    {"ColorTempAbove", CMDBUF_SET, CMDBUF_ITEM_COLOR_TEMP, 0, 9, Nothing, CMDBUF_STATUS_OUT_OF_RANGE, 4,
+     Expect<&DriverDevMode::ColorTemp>(4), 4},
+    {"ColorTempBelow", CMDBUF_SET, CMDBUF_ITEM_COLOR_TEMP, 0, -9, Nothing, CMDBUF_STATUS_OUT_OF_RANGE, -4,
+     Expect<&DriverDevMode::ColorTemp>(-4), -4},
+    {"ColorTempInside", CMDBUF_SET, CMDBUF_ITEM_COLOR_TEMP, 0, 3, Nothing, CMDBUF_STATUS_DONE, 3,
+     Expect<&DriverDevMode::ColorTemp>(3)},
+    {"Brightness", CMDBUF_SET, CMDBUF_ITEM_BRIGHTNESS, 0, -4, Nothing, CMDBUF_STATUS_DONE, -4,
+     Expect<&DriverDevMode::Brightness>(-4)},
+    {"Vividness", CMDBUF_SET, CMDBUF_ITEM_VIVIDNESS, 0, 5, Nothing, CMDBUF_STATUS_OUT_OF_RANGE, 4,
+     Expect<&DriverDevMode::Vividness>(4), 4},
+    {"InkLevels", CMDBUF_SET, CMDBUF_ITEM_INK_LEVELS, 0, 3, Nothing, CMDBUF_STATUS_OUT_OF_RANGE, 2,
+     Expect<&DriverDevMode::InkLevels>(2), 2},
+    {"ZoomBelow", CMDBUF_SET, CMDBUF_ITEM_ZOOM_FACTOR, 0, 10, Nothing, CMDBUF_STATUS_OUT_OF_RANGE, 50,
+     Expect<&DriverDevMode::ZoomFactor>(50), 50},
+    {"GetZoom", CMDBUF_GET, CMDBUF_ITEM_ZOOM_FACTOR, 0, 0, Nothing, CMDBUF_STATUS_DONE, 100, NoCheck},
+    {"DryTime", CMDBUF_SET, CMDBUF_ITEM_EXTRA_DRY_TIME, 0, 12, Nothing, CMDBUF_STATUS_DONE, 12,
      [](const DriverDevMode &d) { EXPECT_EQ(12, d.ExtraDryTime); }},
-    {"DryTimeNegative", CMDBUF_SET, 4096, 0, -5, Nothing, 5, 0,
+    {"DryTimeNegative", CMDBUF_SET, CMDBUF_ITEM_EXTRA_DRY_TIME, 0, -5, Nothing, CMDBUF_STATUS_OUT_OF_RANGE, 0,
      [](const DriverDevMode &d) { EXPECT_EQ(0, d.ExtraDryTime); }, 0},
-    {"GetDryTimeSignExtended", CMDBUF_GET, 4096, 0, 0, [](DriverDevMode &d) { d.ExtraDryTime = 0xFFF1; }, 0, -15,
-     NoCheck},
-    {"FitwellMode", CMDBUF_SET, 3584, 0, 2, Nothing, 0, 2, Expect<&DriverDevMode::FitwellMode>(2)},
-    {"FitwellModeNoMargins", CMDBUF_SET, 3584, 0, 3, Nothing, 3, 3, Expect<&DriverDevMode::FitwellMode>(0)},
+    {"GetDryTimeSignExtended", CMDBUF_GET, CMDBUF_ITEM_EXTRA_DRY_TIME, 0, 0, [](DriverDevMode &d) { d.ExtraDryTime = 0xFFF1; },
+     CMDBUF_STATUS_DONE, -15, NoCheck},
+    {"FitwellMode", CMDBUF_SET, CMDBUF_ITEM_FITWELL_MODE, 0, 2, Nothing, CMDBUF_STATUS_DONE, 2,
+     Expect<&DriverDevMode::FitwellMode>(2)},
+    {"FitwellModeNoMargins", CMDBUF_SET, CMDBUF_ITEM_FITWELL_MODE, 0, 3, Nothing, CMDBUF_STATUS_REFUSED, 3,
+     Expect<&DriverDevMode::FitwellMode>(0)},
     // Grey scale only in monochrome.
-    {"GrayScaleInColor", CMDBUF_SET, 4352, 0, 2, Nothing, 2, 2, Expect<&DriverDevMode::GrayScaleMode>(0)},
-    {"GetGrayScaleInColor", CMDBUF_GET, 4352, 0, 0, Nothing, 2, 0, NoCheck},
-    {"GrayScale", CMDBUF_SET, 4352, 0, 3, [](DriverDevMode &d) { d.dm.dmColor = 1; }, 0, 3,
-     Expect<&DriverDevMode::GrayScaleMode>(3)},
-    {"GrayScaleOutOfRange", CMDBUF_SET, 4352, 0, 4, [](DriverDevMode &d) { d.dm.dmColor = 1; }, 5, 4,
+    {"GrayScaleInColor", CMDBUF_SET, CMDBUF_ITEM_GRAYSCALE_MODE, 0, 2, Nothing, CMDBUF_STATUS_UNKNOWN_ITEM, 2,
      Expect<&DriverDevMode::GrayScaleMode>(0)},
+    {"GetGrayScaleInColor", CMDBUF_GET, CMDBUF_ITEM_GRAYSCALE_MODE, 0, 0, Nothing, CMDBUF_STATUS_UNKNOWN_ITEM, 0, NoCheck},
+    {"GrayScale", CMDBUF_SET, CMDBUF_ITEM_GRAYSCALE_MODE, 0, 3, [](DriverDevMode &d) { d.dm.dmColor = 1; }, CMDBUF_STATUS_DONE, 3,
+     Expect<&DriverDevMode::GrayScaleMode>(3)},
+    {"GrayScaleOutOfRange", CMDBUF_SET, CMDBUF_ITEM_GRAYSCALE_MODE, 0, 4, [](DriverDevMode &d) { d.dm.dmColor = 1; },
+     CMDBUF_STATUS_OUT_OF_RANGE, 4, Expect<&DriverDevMode::GrayScaleMode>(0)},
     // Codes.
-    {"Item255", CMDBUF_GET, 255, 0, 0, Nothing, 1, 0, NoCheck},
-    {"Item65280", CMDBUF_SET, 65280, 0, 0, Nothing, 1, 0, NoCheck},
-    {"ItemTopByte", CMDBUF_ENUM, 0xFF000001, 0, 0, Nothing, 1, 0, NoCheck},
-    {"Command4", 4, 1, 0, 0, Nothing, 1, 0, NoCheck},
-    {"UnknownSmallItem", CMDBUF_GET, 6, 0, 0, Nothing, 2, 0, NoCheck},
-    {"Item0", CMDBUF_SET, 0, 0, 0, Nothing, 2, 0, NoCheck},
-    {"Item200", CMDBUF_SET, 200, 0, 0, Nothing, 2, 0, NoCheck},
-    {"UnknownNumberedItem", CMDBUF_SET, 768, 0, 5, Nothing, 2, 5, NoCheck},
-    {"CodeAboveTheNumbered", CMDBUF_GET, 70000, 0, 0, Nothing, 2, 0, NoCheck},
-    {"MediaIsOnlyEnumerated", CMDBUF_GET, 65536, 0, 0, Nothing, 2, 0, NoCheck},
-    {"SmallItemHasNoEnumeration", CMDBUF_ENUM, 1, 0, 0, Nothing, 2, 0, NoCheck},
+    {"Item255", CMDBUF_GET, 255, 0, 0, Nothing, CMDBUF_STATUS_BAD_CODE, 0, NoCheck},
+    {"Item65280", CMDBUF_SET, 65280, 0, 0, Nothing, CMDBUF_STATUS_BAD_CODE, 0, NoCheck},
+    {"ItemTopByte", CMDBUF_ENUM, 0xFF000001, 0, 0, Nothing, CMDBUF_STATUS_BAD_CODE, 0, NoCheck},
+    {"Command4", 4, 1, 0, 0, Nothing, CMDBUF_STATUS_BAD_CODE, 0, NoCheck},
+    {"UnknownSmallItem", CMDBUF_GET, 6, 0, 0, Nothing, CMDBUF_STATUS_UNKNOWN_ITEM, 0, NoCheck},
+    {"Item0", CMDBUF_SET, 0, 0, 0, Nothing, CMDBUF_STATUS_UNKNOWN_ITEM, 0, NoCheck},
+    {"Item200", CMDBUF_SET, 200, 0, 0, Nothing, CMDBUF_STATUS_UNKNOWN_ITEM, 0, NoCheck},
+    {"UnknownNumberedItem", CMDBUF_SET, 768, 0, 5, Nothing, CMDBUF_STATUS_UNKNOWN_ITEM, 5, NoCheck},
+    {"CodeAboveTheNumbered", CMDBUF_GET, 70000, 0, 0, Nothing, CMDBUF_STATUS_UNKNOWN_ITEM, 0, NoCheck},
+    {"MediaIsOnlyEnumerated", CMDBUF_GET, 65536, 0, 0, Nothing, CMDBUF_STATUS_UNKNOWN_ITEM, 0, NoCheck},
+    {"SmallItemHasNoEnumeration", CMDBUF_ENUM, 1, 0, 0, Nothing, CMDBUF_STATUS_UNKNOWN_ITEM, 0, NoCheck},
     // Enumerations.
-    {"EnumPageModeCount", CMDBUF_ENUM, 256, 0, 0, Nothing, 0, 3, NoCheck},
-    {"EnumPageMode3", CMDBUF_ENUM, 256, 3, 0, Nothing, 0, 2, NoCheck},
-    {"EnumPageModePastEnd", CMDBUF_ENUM, 256, 4, 0, Nothing, 6, 0, NoCheck},
-    {"EnumPageModeFarPastEnd", CMDBUF_ENUM, 256, 9, 0, Nothing, 5, 0, NoCheck},
-    {"EnumPageCountOnePerSheet", CMDBUF_ENUM, 512, 1, 0, Nothing, 0, 1, NoCheck},
-    {"EnumPageCountOnePerSheetEnd", CMDBUF_ENUM, 512, 2, 0, Nothing, 6, 0, NoCheck},
-    {"EnumPageCountSheet", CMDBUF_ENUM, 512, 2, 0, [](DriverDevMode &d) { d.PageMode = 1; }, 0, 4, NoCheck},
-    {"EnumPageCountPosterCount", CMDBUF_ENUM, 512, 0, 0, [](DriverDevMode &d) { d.PageMode = 2; }, 0, 3, NoCheck},
-    {"EnumPageCountPoster", CMDBUF_ENUM, 512, 2, 0, [](DriverDevMode &d) { d.PageMode = 2; }, 0, 3, NoCheck},
-    {"EnumPageCountBookletCount", CMDBUF_ENUM, 512, 0, 7, [](DriverDevMode &d) { d.PageMode = 3; }, 0, 0, NoCheck},
-    {"EnumPageCountBooklet", CMDBUF_ENUM, 512, 1, 7, [](DriverDevMode &d) { d.PageMode = 3; }, 6, 7, NoCheck},
-    {"EnumMediaCount", CMDBUF_ENUM, 65536, 0, 0, Nothing, 0, 3, NoCheck},
-    {"EnumMediaPastEnd", CMDBUF_ENUM, 65536, 4, 0, Nothing, 6, 0, NoCheck},
-    {"EnumMediaNegative", CMDBUF_ENUM, 65536, -1, 0, Nothing, 5, 0, NoCheck},
+    {"EnumPageModeCount", CMDBUF_ENUM, CMDBUF_ITEM_PAGE_MODE, 0, 0, Nothing, CMDBUF_STATUS_DONE, 3, NoCheck},
+    {"EnumPageMode3", CMDBUF_ENUM, CMDBUF_ITEM_PAGE_MODE, 3, 0, Nothing, CMDBUF_STATUS_DONE, 2, NoCheck},
+    {"EnumPageModePastEnd", CMDBUF_ENUM, CMDBUF_ITEM_PAGE_MODE, 4, 0, Nothing, CMDBUF_STATUS_PAST_END, 0, NoCheck},
+    {"EnumPageModeFarPastEnd", CMDBUF_ENUM, CMDBUF_ITEM_PAGE_MODE, 9, 0, Nothing, CMDBUF_STATUS_OUT_OF_RANGE, 0, NoCheck},
+    {"EnumPageCountOnePerSheet", CMDBUF_ENUM, CMDBUF_ITEM_PAGE_COUNT, 1, 0, Nothing, CMDBUF_STATUS_DONE, 1, NoCheck},
+    {"EnumPageCountOnePerSheetEnd", CMDBUF_ENUM, CMDBUF_ITEM_PAGE_COUNT, 2, 0, Nothing, CMDBUF_STATUS_PAST_END, 0, NoCheck},
+    {"EnumPageCountSheet", CMDBUF_ENUM, CMDBUF_ITEM_PAGE_COUNT, 2, 0, [](DriverDevMode &d) { d.PageMode = 1; },
+     CMDBUF_STATUS_DONE, 4, NoCheck},
+    {"EnumPageCountPosterCount", CMDBUF_ENUM, CMDBUF_ITEM_PAGE_COUNT, 0, 0, [](DriverDevMode &d) { d.PageMode = 2; },
+     CMDBUF_STATUS_DONE, 3, NoCheck},
+    {"EnumPageCountPoster", CMDBUF_ENUM, CMDBUF_ITEM_PAGE_COUNT, 2, 0, [](DriverDevMode &d) { d.PageMode = 2; },
+     CMDBUF_STATUS_DONE, 3, NoCheck},
+    {"EnumPageCountBookletCount", CMDBUF_ENUM, CMDBUF_ITEM_PAGE_COUNT, 0, 7, [](DriverDevMode &d) { d.PageMode = 3; },
+     CMDBUF_STATUS_DONE, 0, NoCheck},
+    {"EnumPageCountBooklet", CMDBUF_ENUM, CMDBUF_ITEM_PAGE_COUNT, 1, 7, [](DriverDevMode &d) { d.PageMode = 3; },
+     CMDBUF_STATUS_PAST_END, 7, NoCheck},
+    {"EnumMediaCount", CMDBUF_ENUM, CMDBUF_ITEM_MEDIA, 0, 0, Nothing, CMDBUF_STATUS_DONE, 3, NoCheck},
+    {"EnumMediaPastEnd", CMDBUF_ENUM, CMDBUF_ITEM_MEDIA, 4, 0, Nothing, CMDBUF_STATUS_PAST_END, 0, NoCheck},
+    {"EnumMediaNegative", CMDBUF_ENUM, CMDBUF_ITEM_MEDIA, -1, 0, Nothing, CMDBUF_STATUS_OUT_OF_RANGE, 0, NoCheck},
 };
 
 class CmdBufTest : public DriverTest, public ::testing::WithParamInterface<CmdCase> {
@@ -201,7 +226,7 @@ TEST_F(CmdBufTest, EnumeratesTheAllowedMediaWithTheirNames) {
     in.CmdBuf.index = k;
     DriverDevMode out = in;
     ProcessCmdBuf(&in.dm, &out.dm, &dat, Printer());
-    EXPECT_EQ(0, out.CmdBuf.status) << k;
+    EXPECT_EQ(CMDBUF_STATUS_DONE, out.CmdBuf.status) << k;
     EXPECT_EQ(k, out.CmdBuf.value);
     EXPECT_EQ(names[k - 1], out.CmdBuf.text);
   }
@@ -224,7 +249,7 @@ TEST_F(CmdBufTest, BannerIsRefusedWhenTheRequestsPaperCannotBeSelected) {
     in.dm.dmPaperSize = c.paper;
     DriverDevMode out = in;
     ProcessCmdBuf(&in.dm, &out.dm, &dat, Printer());
-    EXPECT_EQ(3, out.CmdBuf.status);
+    EXPECT_EQ(CMDBUF_STATUS_REFUSED, out.CmdBuf.status);
     EXPECT_EQ(0, out.Banner);
   }
 }
@@ -238,12 +263,12 @@ TEST_F(CmdBufTest, AutoDuplexUnitFromThePrintersData) {
     CDatFile dat;
     ASSERT_TRUE(PrepareDatForDevMode(Printer(), &dat, &in.dm, TRUE));
     ProcessCmdBuf(&in.dm, &in.dm, &dat, Printer());
-    EXPECT_EQ(0, in.CmdBuf.status);
+    EXPECT_EQ(CMDBUF_STATUS_DONE, in.CmdBuf.status);
     EXPECT_EQ(static_cast<LONG>(stored), in.CmdBuf.value);
     // Refused when the unit is absent.
     DriverDevMode set = Request(CMDBUF_SET, CMDBUF_ITEM_AUTODUPLEX, 0, 1);
     ProcessCmdBuf(&set.dm, &set.dm, &dat, Printer());
-    EXPECT_EQ(stored ? 0 : 3, set.CmdBuf.status);
+    EXPECT_EQ(stored ? CMDBUF_STATUS_DONE : CMDBUF_STATUS_REFUSED, set.CmdBuf.status);
     EXPECT_EQ(stored ? 1 : 0, set.AutoDuplex);
   }
 }
@@ -281,7 +306,7 @@ TEST_F(MediaNamesTest, EnumerationTakesTheNamesFromTheStringDll) {
     in.CmdBuf.index = k;
     DriverDevMode out = in;
     ProcessCmdBuf(&in.dm, &out.dm, &dat, Printer());
-    EXPECT_EQ(0, out.CmdBuf.status);
+    EXPECT_EQ(CMDBUF_STATUS_DONE, out.CmdBuf.status);
     EXPECT_EQ(names[k - 1], out.CmdBuf.text);
   }
 }
@@ -298,13 +323,13 @@ TEST_F(PhotoPenTest, PenTypeNeedsThePhotoPen) {
   ASSERT_TRUE(PrepareDatForDevMode(Printer(), &dat, &in.dm, TRUE));
   DriverDevMode out = in;
   ProcessCmdBuf(&in.dm, &out.dm, &dat, Printer());
-  EXPECT_EQ(1, out.CmdBuf.status);
+  EXPECT_EQ(CMDBUF_STATUS_BAD_CODE, out.CmdBuf.status);
   EXPECT_EQ(0, out.PenType);
   // Without the key, banner printing is not supported.
   in.CmdBuf.command = CMDBUF_GET;
   in.CmdBuf.item = CMDBUF_ITEM_BANNER_SUPPORT;
   ProcessCmdBuf(&in.dm, &out.dm, &dat, Printer());
-  EXPECT_EQ(0, out.CmdBuf.status);
+  EXPECT_EQ(CMDBUF_STATUS_DONE, out.CmdBuf.status);
   EXPECT_EQ(0, out.CmdBuf.value);
 }
 
@@ -394,7 +419,7 @@ TEST_F(DocumentPropertiesTest, RunsACommandOfTheInput) {
   DriverDevMode out;
   ASSERT_EQ(IDOK, DrvDocumentProperties(nullptr, Printer(), nullptr, &out.dm, &in.dm, kModeInOut));
   EXPECT_EQ(2, out.ColorTemp);
-  EXPECT_EQ(0, out.CmdBuf.status);
+  EXPECT_EQ(CMDBUF_STATUS_DONE, out.CmdBuf.status);
   // The rest is the input's, not the printer's.
   EXPECT_EQ(6, out.dm.dmCopies);
   EXPECT_EQ(0, in.ColorTemp);

@@ -76,8 +76,8 @@ TEST_P(ConvertTest, ByModeAndSize) {
     return;
   }
   EXPECT_EQ(c.specAfter, outDm->dmSpecVersion);
-  EXPECT_EQ(0x401D, outDm->dmDriverVersion);
-  EXPECT_EQ(1712, outDm->dmDriverExtra);
+  EXPECT_EQ(DRIVER_DEVMODE_VERSION, outDm->dmDriverVersion);
+  EXPECT_EQ(DRIVER_EXTRA_SIZE, outDm->dmDriverExtra);
   EXPECT_TRUE(IsOurDevMode(outDm));
   LONG colorTemp = -100;
   memcpy(&colorTemp, PrivatePart(outDm) + DRIVER_PRIVATE_OFFSET(ColorTemp), 4);

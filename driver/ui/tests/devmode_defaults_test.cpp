@@ -51,11 +51,11 @@ TEST_P(DefaultsTest, FollowTheCountryAndTheModel) {
 
   EXPECT_EQ(std::u16string(kPrinter), dm.dm.dmDeviceName);
   EXPECT_EQ(std::u16string(kPrinter), dm.PrinterName);
-  EXPECT_EQ(0x401, dm.dm.dmSpecVersion);
-  EXPECT_EQ(0x401D, dm.dm.dmDriverVersion);
-  EXPECT_EQ(220, dm.dm.dmSize);
-  EXPECT_EQ(1712, dm.dm.dmDriverExtra);
-  EXPECT_EQ(0x0780DF03u, dm.dm.dmFields);
+  EXPECT_EQ(DM_SPECVERSION, dm.dm.dmSpecVersion);
+  EXPECT_EQ(DRIVER_DEVMODE_VERSION, dm.dm.dmDriverVersion);
+  EXPECT_EQ(sizeof(DEVMODEW), dm.dm.dmSize);
+  EXPECT_EQ(DRIVER_EXTRA_SIZE, dm.dm.dmDriverExtra);
+  EXPECT_EQ(kDriverFields, dm.dm.dmFields);
   EXPECT_EQ(DMORIENT_PORTRAIT, dm.dm.dmOrientation);
   EXPECT_EQ(100, dm.dm.dmScale);
   EXPECT_EQ(1, dm.dm.dmCopies);

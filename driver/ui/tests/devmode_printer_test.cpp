@@ -81,8 +81,8 @@ TEST_F(PrinterDevModeTest, ConvertsAShorterFormOfItsOwn) {
   StoreDevMode(short351);
   CPrinterDevMode current(Printer());
   ASSERT_TRUE(current.IsValid());
-  EXPECT_EQ(220, current.Get()->dm.dmSize);
-  EXPECT_EQ(0x401, current.Get()->dm.dmSpecVersion);
+  EXPECT_EQ(sizeof(DEVMODEW), current.Get()->dm.dmSize);
+  EXPECT_EQ(DM_SPECVERSION, current.Get()->dm.dmSpecVersion);
   EXPECT_EQ(3, current.Get()->dm.dmCopies);
   EXPECT_EQ(-2, current.Get()->ColorTemp);
   EXPECT_TRUE(IsOurDevMode(&current.Get()->dm));

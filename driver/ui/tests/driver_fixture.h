@@ -34,6 +34,11 @@ using quiv::testing::TestMachine;
 inline const char16_t kPrinter[] = u"Tintline 460";
 inline const char16_t kManualBin[] = u"Rear Manual Feed Tray For Card";
 
+// The fields a DEVMODE of the driver names.
+inline constexpr DWORD kDriverFields = DM_ORIENTATION | DM_PAPERSIZE | DM_COPIES | DM_DEFAULTSOURCE | DM_PRINTQUALITY | DM_COLOR |
+                                       DM_DUPLEX | DM_TTOPTION | DM_COLLATE | DM_ICMMETHOD | DM_ICMINTENT | DM_MEDIATYPE |
+                                       DM_DITHERTYPE;
+
 // General keys of the model; a key mapped to nullopt is left out.
 using GeneralKeys = std::map<std::string, std::optional<std::string>>;
 

@@ -67,27 +67,28 @@ TEST_F(InstallTest, FindsTheInfLevelByLevel) {
          t.MakeGlueFolder();
          t.MakeInf("C:\\Other\\");
        },
-       Line(" -languagepath=C:\\Missing -infpathname=C:\\Other\\tl460.inf"), 0x2001, nullptr},
-      {"the language folder missing", quiv::OsKind::Win2000, [](InstallTest &t) { t.MakeGlueFolder(); }, kLine, 0x2002, nullptr},
+       Line(" -languagepath=C:\\Missing -infpathname=C:\\Other\\tl460.inf"), QLXGLUE_STATUS_NO_LANGUAGE_PATH, nullptr},
+      {"the language folder missing", quiv::OsKind::Win2000, [](InstallTest &t) { t.MakeGlueFolder(); }, kLine,
+       QLXGLUE_STATUS_NO_DRIVERS_PATH, nullptr},
       {"the drivers folder given but missing", quiv::OsKind::Win2000, [](InstallTest &t) { t.MakeDiskSet(); },
-       Line(" -driversdir=custom"), 0x2003, nullptr},
+       Line(" -driversdir=custom"), QLXGLUE_STATUS_NO_OS_PATH, nullptr},
       {"the OS folder given but missing", quiv::OsKind::Win2000, [](InstallTest &t) { t.MakeDiskSet(); }, Line(" -osdir=Win_XP"),
-       0x2004, nullptr},
+       QLXGLUE_STATUS_NO_OS_DIR, nullptr},
       {"the INF folder given but missing", quiv::OsKind::Win2000, [](InstallTest &t) { t.MakeDiskSet(); },
-       Line(" -infpath=C:\\Missing"), 0x2005, nullptr},
+       Line(" -infpath=C:\\Missing"), QLXGLUE_STATUS_NO_INF_PATH, nullptr},
       {"no INF has the driver", quiv::OsKind::Win2000,
        [](InstallTest &t) {
          t.MakeGlueFolder();
          t.MakeInf("C:\\Disk\\enu\\drivers\\Win_2K\\", "a.inf", "Another Model");
          t.MakeInf("C:\\Disk\\enu\\drivers\\Win_2K\\", "b.inf", "Third Model");
        },
-       kLine, 0x2006, nullptr},
+       kLine, QLXGLUE_STATUS_NO_INF, nullptr},
       {"the OS folder holds no INF", quiv::OsKind::Win2000,
        [](InstallTest &t) {
          t.MakeGlueFolder();
          t.m->WriteFile("C:\\Disk\\enu\\drivers\\Win_2K\\readme.txt", "x");
        },
-       kLine, 0x2006, nullptr},
+       kLine, QLXGLUE_STATUS_NO_INF, nullptr},
   };
   for (const Case &c : cases) {
     SCOPED_TRACE(c.what);
@@ -198,7 +199,7 @@ TEST_F(InstallTest, OnWindows95NpsdlibIsGivenTheSupportFolder) {
   struct Case {
     bool utilFolder;
     DWORD status;
-  } cases[] = {{true, 0}, {false, 0x2006}};
+  } cases[] = {{true, 0}, {false, QLXGLUE_STATUS_NO_INF}};
   for (const Case &c : cases) {
     Reset(quiv::OsKind::Win95);
     MakeDiskSet();

@@ -4,8 +4,28 @@
 
 namespace {
 
-const DWORD kAllStatus[] = {0x0,    0x301,  0x302,  0x401,  0x402,  0x501,  0x901,  0xD01,  0x1001, 0x1002, 0x1003,
-                            0x1004, 0x1101, 0x1102, 0x1103, 0x1104, 0x2001, 0x2002, 0x2003, 0x2004, 0x2005, 0x2006};
+const DWORD kAllStatus[] = {QLXGLUE_STATUS_SUCCESS,
+                            QLXGLUE_STATUS_CMDLINE_EMPTY,
+                            QLXGLUE_STATUS_CMDLINE_INVALID,
+                            QLXGLUE_STATUS_REG_READ_FAILED,
+                            QLXGLUE_STATUS_REG_WRITE_FAILED,
+                            QLXGLUE_STATUS_NO_LOCATION,
+                            QLXGLUE_STATUS_INSTALL_FAILED,
+                            QLXGLUE_STATUS_UNINSTALL_FAILED,
+                            QLXGLUE_STATUS_KOLT_NOT_FOUND,
+                            QLXGLUE_STATUS_ZEFRA_NOT_FOUND,
+                            QLXGLUE_STATUS_VIRD_NOT_FOUND,
+                            QLXGLUE_STATUS_VIRU_NOT_FOUND,
+                            QLXGLUE_STATUS_KOLT_LAUNCH_FAILED,
+                            QLXGLUE_STATUS_ZEFRA_LAUNCH_FAILED,
+                            QLXGLUE_STATUS_VIRD_LAUNCH_FAILED,
+                            QLXGLUE_STATUS_VIRU_LAUNCH_FAILED,
+                            QLXGLUE_STATUS_NO_LANGUAGE_PATH,
+                            QLXGLUE_STATUS_NO_DRIVERS_PATH,
+                            QLXGLUE_STATUS_NO_OS_PATH,
+                            QLXGLUE_STATUS_NO_OS_DIR,
+                            QLXGLUE_STATUS_NO_INF_PATH,
+                            QLXGLUE_STATUS_NO_INF};
 
 std::vector<std::string> Lines(const std::string &text) {
   std::vector<std::string> lines;
@@ -37,7 +57,7 @@ TEST(GlueStatusTextTest, EveryCodeHasAnIndentedDescriptionAndDiagnosis) {
   }
   std::string unknown = GlueStatusText(0x123);
   EXPECT_NE(unknown.find("Status Code: 0x00000123\n\nDescription:\nUnknown\n\nDiagnosis:\nUnknown\n"), std::string::npos);
-  EXPECT_NE(GlueStatusText(0x2006).find("\n  A driver INF file could not be found.\n"), std::string::npos);
+  EXPECT_NE(GlueStatusText(QLXGLUE_STATUS_NO_INF).find("\n  A driver INF file could not be found.\n"), std::string::npos);
 }
 
 enum class Stored { GlueKey, DriverKey, Nowhere };
@@ -52,20 +72,21 @@ TEST_F(GlueMainTest, StoresTheStatusWhereTheCommandLineLeadsAndClosesTheLog) {
     Stored stored;
     DWORD status;
   } cases[] = {
-      {nullptr, nullptr, true, Stored::GlueKey, 0x301},
-      {"", nullptr, true, Stored::GlueKey, 0x301},
-      {"-kvregistry=SOFTWARE\\Tolvane\\QLX\\Glue\\1284PnP", nullptr, true, Stored::GlueKey, 0x401},
-      {"-kvregistry= -port=LPT1:", nullptr, true, Stored::GlueKey, 0x302},
-      {"-printerdriver=Tintline 460 -product=Tintline460", nullptr, true, Stored::GlueKey, 0x302},
+      {nullptr, nullptr, true, Stored::GlueKey, QLXGLUE_STATUS_CMDLINE_EMPTY},
+      {"", nullptr, true, Stored::GlueKey, QLXGLUE_STATUS_CMDLINE_EMPTY},
+      {"-kvregistry=SOFTWARE\\Tolvane\\QLX\\Glue\\1284PnP", nullptr, true, Stored::GlueKey, QLXGLUE_STATUS_REG_READ_FAILED},
+      {"-kvregistry= -port=LPT1:", nullptr, true, Stored::GlueKey, QLXGLUE_STATUS_CMDLINE_INVALID},
+      {"-printerdriver=Tintline 460 -product=Tintline460", nullptr, true, Stored::GlueKey, QLXGLUE_STATUS_CMDLINE_INVALID},
       {"-printerdriver=Tintline 460 -product=Tintline460 -port=LPT1: -uninstall=Tintline 460", nullptr, true, Stored::Nowhere,
-       0x302},
-      {"-uninstall=Tintline 460\\..\\CoInstaller", nullptr, true, Stored::Nowhere, 0x302},
-      {"-printerdriver=Tintline 460 -product=Tintline460 -port=LPT1:", nullptr, false, Stored::DriverKey, 0x501},
+       QLXGLUE_STATUS_CMDLINE_INVALID},
+      {"-uninstall=Tintline 460\\..\\CoInstaller", nullptr, true, Stored::Nowhere, QLXGLUE_STATUS_CMDLINE_INVALID},
+      {"-printerdriver=Tintline 460 -product=Tintline460 -port=LPT1:", nullptr, false, Stored::DriverKey,
+       QLXGLUE_STATUS_NO_LOCATION},
       {"-printerdriver=Tintline 460 -product=Tintline460 -port=LPT1:", nullptr, true, Stored::DriverKey, 0x0},
       {"-P -V PRINTERDRIVER=Tintline 460   -v Product=Tintline460 -v port=LPT1:", nullptr, true, Stored::DriverKey, 0x0},
       {"-kvregistry=SOFTWARE\\Tolvane\\QLX\\Glue\\1284PnP",
        "-p -v printerdriver=Tintline 460 -v product=Tintline460 -v port=LPT1:", true, Stored::DriverKey, 0x0},
-      {"-uninstall=Tintline 460", nullptr, true, Stored::Nowhere, 0xD01},
+      {"-uninstall=Tintline 460", nullptr, true, Stored::Nowhere, QLXGLUE_STATUS_UNINSTALL_FAILED},
   };
   for (const Case &c : cases) {
     SCOPED_TRACE(c.line ? c.line : "(none)");
@@ -93,7 +114,7 @@ TEST_F(GlueMainTest, StoresTheStatusWhereTheCommandLineLeadsAndClosesTheLog) {
 
     // The Glue key keeps the line as received, the driver key the line in force.
     std::string received, inForce;
-    if (c.line && *c.line && c.status != 0xD01) {  // an uninstallation removes the Glue key
+    if (c.line && *c.line && c.status != QLXGLUE_STATUS_UNINSTALL_FAILED) {  // an uninstallation removes the Glue key
       EXPECT_TRUE(ReadString(kGlueKey, "CmdLine", &received));
       EXPECT_EQ(received, c.line);
     }
