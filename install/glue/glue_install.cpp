@@ -138,8 +138,7 @@ bool NpsdSetWindows95UtilPath(HMODULE hNpsdDll) {
   CKvCiString sUtilPath = g_sGluePath + g_sDirUtil;
   if (hNpsdDll == nullptr) {
     LOG_CHECK_FAILED("hNpsdDll == 0");
-  } else if (g_sGluePath.empty()) {
-    LOG_CHECK_FAILED("g_sGluePath.empty()");
+  } else if (LOG_CHECK(g_sGluePath.empty())) {
   } else if (IsFilePresent(sUtilPath) == false) {
     LOG_CHECK_FAILED("IsFilePresent( sUtilPath ) == false");
   } else {
@@ -213,10 +212,7 @@ bool GetDriversPath(const CKvCiString &sLanguagePath, CKvCiString *psDriversPath
   if (GetParameter(g_sCmdLine, g_sDriverName, g_sSwitchLanguageDir, &sLanguageDir) == false) {
     char szBuffer[MAX_PATH];
     DWORD dwResult = GetProfileStringA("intl", "sLanguage", "enu", szBuffer, MAX_PATH);
-    if (dwResult == 0) {
-      LOG_CHECK_FAILED("dwResult == 0");
-      return false;
-    }
+    if (LOG_CHECK(dwResult == 0)) return false;
     sLanguageDir = szBuffer;
     for (const LanguageFolder &tFolder : g_atLanguageFolders)
       if (sLanguageDir == tFolder.pszCode) {
@@ -276,10 +272,7 @@ bool GetInfPathname(const CKvCiString &sInfPath, CKvCiString *psInfPathname) {
     CKvCiString sSearch = sInfPath + "*.inf";
     WIN32_FIND_DATAA tFindData;
     HANDLE hFindFile = FindFirstFileA(sSearch.c_str(), &tFindData);
-    if (hFindFile == INVALID_HANDLE_VALUE) {
-      LOG_CHECK_FAILED("hFindFile == INVALID_HANDLE_VALUE");
-      return false;
-    }
+    if (LOG_CHECK(hFindFile == INVALID_HANDLE_VALUE)) return false;
     do {
       if (tFindData.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) continue;
       CKvCiString sCandidate = sInfPath + tFindData.cFileName;
@@ -303,10 +296,7 @@ bool GetInfPathname(const CKvCiString &sInfPath, CKvCiString *psInfPathname) {
 }
 
 bool MakeUniquePrinterName(const CKvCiString &sDriverName, CKvCiString *psUniquePrinterName) {
-  if (sDriverName.empty()) {
-    LOG_CHECK_FAILED("sDriverName.empty()");
-    return false;
-  }
+  if (LOG_CHECK(sDriverName.empty())) return false;
   if (psUniquePrinterName == nullptr) {
     LOG_CHECK_FAILED("psUniquePrinterName == 0");
     return false;
@@ -364,8 +354,7 @@ struct CInstallation {
 
     status = QLXGLUE_STATUS_NO_LANGUAGE_PATH;
     if (!GetLanguagePath(&sLanguagePath)) {
-      if (fLanguagePathSet == true) {
-        LOG_CHECK_FAILED("fLanguagePathSet == true");
+      if (LOG_CHECK(fLanguagePathSet == true)) {
       } else if (!fLaterPathSet) {
         LOG_CHECK_FAILED("(fOsPathSet == false) && (fInfPathSet == false) && (fInfPathnameSet == false)");
       } else {
@@ -377,10 +366,7 @@ struct CInstallation {
 
     status = QLXGLUE_STATUS_NO_DRIVERS_PATH;
     if (!GetDriversPath(sLanguagePath, &sDriversPath)) {
-      if (fLanguageDirSet == true) {
-        LOG_CHECK_FAILED("fLanguageDirSet == true");
-        return false;
-      }
+      if (LOG_CHECK(fLanguageDirSet == true)) return false;
       if (!fLaterPathSet) {
         LOG_CHECK_FAILED("(fOsPathSet == false) && (fInfPathSet == false) && (fInfPathnameSet == false)");
         return false;
@@ -390,14 +376,8 @@ struct CInstallation {
 
     status = QLXGLUE_STATUS_NO_OS_PATH;
     if (!GetOsPath(sDriversPath, &sOsPath)) {
-      if ((fDriversDirSet == true) || (fOsPathSet == true)) {
-        LOG_CHECK_FAILED("(fDriversDirSet == true) || (fOsPathSet == true)");
-        return false;
-      }
-      if ((fInfPathSet == false) && (fInfPathnameSet == false)) {
-        LOG_CHECK_FAILED("(fInfPathSet == false) && (fInfPathnameSet == false)");
-        return false;
-      }
+      if (LOG_CHECK((fDriversDirSet == true) || (fOsPathSet == true))) return false;
+      if (LOG_CHECK((fInfPathSet == false) && (fInfPathnameSet == false))) return false;
       sOsPath.clear();
     }
 
@@ -408,14 +388,8 @@ struct CInstallation {
         return false;
       }
       status = QLXGLUE_STATUS_NO_INF_PATH;
-      if (fInfPathSet == true) {
-        LOG_CHECK_FAILED("fInfPathSet == true");
-        return false;
-      }
-      if (fInfPathnameSet == false) {
-        LOG_CHECK_FAILED("fInfPathnameSet == false");
-        return false;
-      }
+      if (LOG_CHECK(fInfPathSet == true)) return false;
+      if (LOG_CHECK(fInfPathnameSet == false)) return false;
       sInfPath.clear();
     }
 

@@ -47,15 +47,9 @@ struct GlueRun {
       LOG_CHECK_FAILED("lpszCmdLine == 0");
       return;
     }
-    if (*lpszCmdLine == '\0') {
-      LOG_CHECK_FAILED("*lpszCmdLine == '\\0'");
-      return;
-    }
+    if (LOG_CHECK(*lpszCmdLine == '\0')) return;
     g_sCmdLine = lpszCmdLine;
-    if (g_sCmdLine.empty()) {
-      LOG_CHECK_FAILED("g_sCmdLine.empty()");
-      return;
-    }
+    if (LOG_CHECK(g_sCmdLine.empty())) return;
 
     status = QLXGLUE_STATUS_REG_WRITE_FAILED;
     if (RegSetStringValue(g_sRegKeyGlue, g_sRegVnCmdLine, g_sCmdLine) == false) {
@@ -66,20 +60,14 @@ struct GlueRun {
     CKvCiString sRegKeyCmdLine;
     if (FindCmdLineVar(g_sCmdLine, g_sSwitchKvRegistry, &sRegKeyCmdLine)) {
       status = QLXGLUE_STATUS_CMDLINE_INVALID;
-      if (sRegKeyCmdLine.empty()) {
-        LOG_CHECK_FAILED("sRegKeyCmdLine.empty()");
-        return;
-      }
+      if (LOG_CHECK(sRegKeyCmdLine.empty())) return;
       status = QLXGLUE_STATUS_REG_READ_FAILED;
       if (RegGetStringValue(sRegKeyCmdLine, g_sRegVnCmdLine, &g_sCmdLine) == false) {
         LOG_CHECK_FAILED("RegGetStringValue( sRegKeyCmdLine, g_sRegVnCmdLine, &g_sCmdLine ) == false");
         return;
       }
       status = QLXGLUE_STATUS_CMDLINE_EMPTY;
-      if (g_sCmdLine.empty()) {
-        LOG_CHECK_FAILED("g_sCmdLine.empty()");
-        return;
-      }
+      if (LOG_CHECK(g_sCmdLine.empty())) return;
     }
 
     // No driver is known yet: only the command line counts.
@@ -87,15 +75,11 @@ struct GlueRun {
                     IsParameterSet(g_sCmdLine, "", g_sSwitchPort);
     bool fUninstall = IsParameterSet(g_sCmdLine, "", g_sSwitchUninstall);
     status = QLXGLUE_STATUS_CMDLINE_INVALID;
-    if ((fInstall == true) && (fUninstall == true)) {
-      LOG_CHECK_FAILED("(fInstall == true) && (fUninstall == true)");
+    if (LOG_CHECK((fInstall == true) && (fUninstall == true))) {
       fStoreStatus = false;
       return;
     }
-    if ((fInstall == false) && (fUninstall == false)) {
-      LOG_CHECK_FAILED("(fInstall == false) && (fUninstall == false)");
-      return;
-    }
+    if (LOG_CHECK((fInstall == false) && (fUninstall == false))) return;
     if (fInstall) {
       eMode = GlueMode_Install;
       if (FindCmdLineVar(g_sCmdLine, g_sSwitchPrinterDriver, &g_sDriverName) == false) {
@@ -131,10 +115,7 @@ struct GlueRun {
       LOG_CHECK_FAILED("GetPath( sGluePathName, &g_sGluePath ) == false");
       return;
     }
-    if (g_sGluePath.empty()) {
-      LOG_CHECK_FAILED("g_sGluePath.empty()");
-      return;
-    }
+    if (LOG_CHECK(g_sGluePath.empty())) return;
     if (IsFilePresent(g_sGluePath) == false) {
       LOG_CHECK_FAILED("IsFilePresent( g_sGluePath ) == false");
       return;
@@ -204,14 +185,8 @@ struct GlueRun {
 CKvCiString GlueDriverKey() { return g_sRegKeyGlue + "\\" + g_sDriverName; }
 
 bool IsRunStateSet() {
-  if (g_sCmdLine.empty()) {
-    LOG_CHECK_FAILED("g_sCmdLine.empty()");
-    return false;
-  }
-  if (g_sDriverName.empty()) {
-    LOG_CHECK_FAILED("g_sDriverName.empty()");
-    return false;
-  }
+  if (LOG_CHECK(g_sCmdLine.empty())) return false;
+  if (LOG_CHECK(g_sDriverName.empty())) return false;
   return true;
 }
 

@@ -73,14 +73,8 @@ bool GetPluginPathname(const PluginInfo &tPlugin, CKvCiString *psPathname) {
       return false;
     }
   } else if (GetParameter(g_sCmdLine, g_sDriverName, tPlugin.sPathSwitch, &sPathname) == false) {
-    if (g_sGluePath.empty()) {
-      LOG_CHECK_FAILED("g_sGluePath.empty()");
-      return false;
-    }
-    if (g_sDefaultPluginPath.empty()) {
-      LOG_CHECK_FAILED("g_sDefaultPluginPath.empty()");
-      return false;
-    }
+    if (LOG_CHECK(g_sGluePath.empty())) return false;
+    if (LOG_CHECK(g_sDefaultPluginPath.empty())) return false;
     sPathname = g_sDefaultPluginPath + *tPlugin.psDefaultFilename;
   }
   if (IsFilePresent(sPathname) == false) {
@@ -151,10 +145,7 @@ bool GetViruPathname(CKvCiString *psViruPathname) { return GetPluginPathname(g_t
 
 bool LaunchPlugin(const CKvCiString &sPathname, const CKvCiString &sCmdLine, DWORD GlueError,
                   const CKvCiString &sTimeoutValueName) {
-  if (sPathname.empty()) {
-    LOG_CHECK_FAILED("sPathname.empty()");
-    return LaunchFailed();
-  }
+  if (LOG_CHECK(sPathname.empty())) return LaunchFailed();
   CKvCiString sChildCmdLine = "\"" + sPathname + "\" " + sCmdLine;
   if (GlueError != 0)
     sChildCmdLine += " -" + g_sSwitchStatusCode + "=" + CGlueLog::FormatText("0x%.8x", static_cast<unsigned>(GlueError)).c_str();
@@ -172,10 +163,7 @@ bool LaunchPlugin(const CKvCiString &sPathname, const CKvCiString &sCmdLine, DWO
   PROCESS_INFORMATION tProcessInfo = {};
   BOOL fCreate =
       CreateProcessA(sPathname.c_str(), pszCmdLine, nullptr, nullptr, FALSE, 0, nullptr, nullptr, &tStartupInfo, &tProcessInfo);
-  if (fCreate == FALSE) {
-    LOG_CHECK_FAILED("fCreate == FALSE");
-    return LaunchFailed();
-  }
+  if (LOG_CHECK(fCreate == FALSE)) return LaunchFailed();
   CloseHandle(tProcessInfo.hThread);
 
   bool fOk = true;
@@ -195,8 +183,7 @@ bool LaunchPlugin(const CKvCiString &sPathname, const CKvCiString &sCmdLine, DWO
       if (dwWaitResult == WAIT_TIMEOUT) g_Log.Print(0, "   Warning: %d seconds elapsed", static_cast<int>(dwSeconds));
       if (dwWaitResult != WAIT_FAILED) g_Log.Print(0, "   Done");
     }
-    if (dwWaitResult == WAIT_FAILED) {
-      LOG_CHECK_FAILED("dwWaitResult == WAIT_FAILED");
+    if (LOG_CHECK(dwWaitResult == WAIT_FAILED)) {
       fOk = LaunchFailed();
     }
   }

@@ -84,10 +84,7 @@ struct CUninstallation {
     DWORD cbReceived = 0;
     DWORD nPrinters = 0;
     EnumPrintersA(PRINTER_ENUM_LOCAL, nullptr, 2, nullptr, 0, &cbNeeded, &nPrinters);
-    if (cbNeeded == 0) {
-      LOG_CHECK_FAILED("cbNeeded == 0");
-      return false;
-    }
+    if (LOG_CHECK(cbNeeded == 0)) return false;
     std::vector<BYTE> vPrinterInfo(cbNeeded);
     BYTE *pbPrinterInfo = vPrinterInfo.data();
     if (pbPrinterInfo == nullptr) {
@@ -98,14 +95,8 @@ struct CUninstallation {
       LOG_CHECK_FAILED("EnumPrinters( PRINTER_ENUM_LOCAL, 0, 2, pbPrinterInfo, cbNeeded, &cbReceived, &nPrinters ) == FALSE");
       return false;
     }
-    if (cbReceived != cbNeeded) {
-      LOG_CHECK_FAILED("cbReceived != cbNeeded");
-      return false;
-    }
-    if (nPrinters == 0) {
-      LOG_CHECK_FAILED("nPrinters == 0");
-      return false;
-    }
+    if (LOG_CHECK(cbReceived != cbNeeded)) return false;
+    if (LOG_CHECK(nPrinters == 0)) return false;
 
     const bool fWin9x = IsWin9xFamily(GetOsVersion());
     const PRINTER_INFO_2A *ptPrinterInfo = reinterpret_cast<const PRINTER_INFO_2A *>(pbPrinterInfo);
@@ -124,10 +115,7 @@ struct CUninstallation {
       DWORD cbDriverNeeded = 0;
       DWORD cbDriverReceived = 0;
       GetPrinterDriverA(hPrinter, nullptr, 3, nullptr, 0, &cbDriverNeeded);
-      if (cbDriverNeeded == 0) {
-        LOG_CHECK_FAILED("cbDriverNeeded == 0");
-        return false;
-      }
+      if (LOG_CHECK(cbDriverNeeded == 0)) return false;
       std::vector<BYTE> vDriverInfo(cbDriverNeeded);
       BYTE *pbDriverInfo = vDriverInfo.data();
       if (pbDriverInfo == nullptr) {
@@ -138,10 +126,7 @@ struct CUninstallation {
         LOG_CHECK_FAILED("GetPrinterDriver( hPrinter, 0, 3, pbDriverInfo, cbDriverNeeded, &cbDriverReceived ) == FALSE");
         return false;
       }
-      if (cbDriverReceived != cbDriverNeeded) {
-        LOG_CHECK_FAILED("cbDriverReceived != cbDriverNeeded");
-        return false;
-      }
+      if (LOG_CHECK(cbDriverReceived != cbDriverNeeded)) return false;
       const DRIVER_INFO_3A *ptDriverInfo = reinterpret_cast<const DRIVER_INFO_3A *>(pbDriverInfo);
       // A driver without dependent files has an empty list.
       const char *pszzDependentFiles = ptDriverInfo->pDependentFiles ? ptDriverInfo->pDependentFiles : "\0";
@@ -231,12 +216,10 @@ bool DeletePrinterDriver(const CKvCiString &sDriverName) {
   std::vector<char> vDriverName(sDriverName.c_str(), sDriverName.c_str() + sDriverName.length() + 1);
   char *pszDriverName = vDriverName.data();
   OsVersionType eOsVersion = GetOsVersion();
-  if (sDriverName.empty()) {
-    LOG_CHECK_FAILED("sDriverName.empty()");
+  if (LOG_CHECK(sDriverName.empty())) {
   } else if (pszDriverName == nullptr) {
     LOG_CHECK_FAILED("pszDriverName == 0");
-  } else if (eOsVersion == OsVersionType_Unknown) {
-    LOG_CHECK_FAILED("eOsVersion == OsVersionType_Unknown");
+  } else if (LOG_CHECK(eOsVersion == OsVersionType_Unknown)) {
   } else if (eOsVersion == OsVersionType_Win2K) {
     // The function is looked up because older spoolers lack it. The module
     // is the one the program imports already, so no other file of that
@@ -268,12 +251,9 @@ bool DeletePrinterDriver(const CKvCiString &sDriverName) {
 
 bool FindAndDeleteXnfFiles(const CKvCiString &sSearchCriteria, const CKvCiString &sSearchText) {
   bool fOk = false;
-  if (sSearchCriteria.empty()) {
-    LOG_CHECK_FAILED("sSearchCriteria.empty()");
-  } else if (sSearchCriteria.length() < 5) {
-    LOG_CHECK_FAILED("sSearchCriteria.length() < 5");
-  } else if (sSearchText.empty()) {
-    LOG_CHECK_FAILED("sSearchText.empty()");
+  if (LOG_CHECK(sSearchCriteria.empty())) {
+  } else if (LOG_CHECK(sSearchCriteria.length() < 5)) {
+  } else if (LOG_CHECK(sSearchText.empty())) {
   } else if (sSearchCriteria.substr(sSearchCriteria.length() - 3) != "inf") {
     LOG_CHECK_FAILED("sExtension != \"inf\"");
   } else {
@@ -292,14 +272,11 @@ bool CleanupInfDir(const CKvCiString &sDriverName) {
   CKvCiString sInfId;
   CKvCiString sInfPath;
   char szBuffer[MAX_PATH];
-  if (sDriverName.empty()) {
-    LOG_CHECK_FAILED("sDriverName.empty()");
-  } else if (sRegKeyGlueDriver.empty()) {
-    LOG_CHECK_FAILED("sRegKeyGlueDriver.empty()");
+  if (LOG_CHECK(sDriverName.empty())) {
+  } else if (LOG_CHECK(sRegKeyGlueDriver.empty())) {
   } else if (RegGetStringValue(sRegKeyGlueDriver, g_sRegVnInfId, &sInfId) == false) {
     LOG_CHECK_FAILED("RegGetStringValue( sRegKeyGlueDriver, g_sRegVnInfId, &sInfId ) == false");
-  } else if (sInfId.empty()) {
-    LOG_CHECK_FAILED("sInfId.empty()");
+  } else if (LOG_CHECK(sInfId.empty())) {
   } else if (GetWindowsDirectoryA(szBuffer, MAX_PATH) == 0) {
     LOG_CHECK_FAILED("GetWindowsDirectory( szBuffer, _MAX_PATH ) == 0");
   } else {
@@ -307,12 +284,10 @@ bool CleanupInfDir(const CKvCiString &sDriverName) {
     if (!sInfPath.empty() && sInfPath.back() != '\\') sInfPath += '\\';
     sInfPath += "INF\\";
     OsVersionType eOsVersion = GetOsVersion();
-    if (sInfPath.empty()) {
-      LOG_CHECK_FAILED("sInfPath.empty()");
+    if (LOG_CHECK(sInfPath.empty())) {
     } else if (IsFilePresent(sInfPath) == false) {
       LOG_CHECK_FAILED("IsFilePresent( sInfPath ) == false");
-    } else if (eOsVersion == OsVersionType_Unknown) {
-      LOG_CHECK_FAILED("eOsVersion == OsVersionType_Unknown");
+    } else if (LOG_CHECK(eOsVersion == OsVersionType_Unknown)) {
     } else {
       if (IsWin9xFamily(eOsVersion)) {
         DeleteDrvDataFiles();
@@ -332,8 +307,7 @@ bool CleanupInfDir(const CKvCiString &sDriverName) {
 }
 
 bool CleanupRegistry(const CKvCiString &sDriverName) {
-  if (sDriverName.empty()) {
-    LOG_CHECK_FAILED("sDriverName.empty()");
+  if (LOG_CHECK(sDriverName.empty())) {
     g_Log.Print(0, "CleanupRegistry (%s) Failed", OrNull(sDriverName));
     return false;
   }
@@ -361,12 +335,10 @@ bool DeleteDriverFiles(const std::vector<CKvCiString> &vDriverFiles, const std::
   bool fOk = false;
   CKvCiString sDriverFilesPath;
   OsVersionType eOsVersion = GetOsVersion();
-  if (vDriverFiles.size() == 0) {
-    LOG_CHECK_FAILED("vDriverFiles.size() == 0");
+  if (LOG_CHECK(vDriverFiles.size() == 0)) {
   } else if (GetSystemPath(&sDriverFilesPath) == false) {
     LOG_CHECK_FAILED("GetSystemPath( &sDriverFilesPath ) == false");
-  } else if (eOsVersion == OsVersionType_Unknown) {
-    LOG_CHECK_FAILED("eOsVersion == OsVersionType_Unknown");
+  } else if (LOG_CHECK(eOsVersion == OsVersionType_Unknown)) {
   } else {
     if (eOsVersion == OsVersionType_WinNT4)
       sDriverFilesPath += "spool\\drivers\\w32x86\\";

@@ -63,3 +63,8 @@ extern CGlueLog g_Log;
 
 // Logs a failed check with the place it was made and the check's text.
 #define LOG_CHECK_FAILED(text) g_Log.Error(0, __FILE__, __LINE__, "Error --> %s", text)
+
+// The same where the text is the failing condition itself: true, and
+// logged as "Error --> <condition>", when the condition holds.
+//   if (LOG_CHECK(sPathname.empty())) return false;
+#define LOG_CHECK(condition) ((condition) ? (LOG_CHECK_FAILED(#condition), true) : false)

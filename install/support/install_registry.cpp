@@ -25,45 +25,24 @@ bool ReadValue(const CKvCiString &sPath, const CKvCiString &sValueName, DWORD dw
   CRegKeyHolder hRegKey;
   LONG lResult = RegOpenKeyExA(HKEY_LOCAL_MACHINE, sPath.c_str(), 0, KEY_READ, &hRegKey);
   *plResult = lResult;
-  if (lResult != ERROR_SUCCESS) {
-    LOG_CHECK_FAILED("lResult != ERROR_SUCCESS");
-    return false;
-  }
+  if (LOG_CHECK(lResult != ERROR_SUCCESS)) return false;
   DWORD dwType = 0;
   DWORD cbData = 0;
   lResult = RegQueryValueExA(hRegKey, sValueName.c_str(), nullptr, &dwType, nullptr, &cbData);
   *plResult = lResult;
-  if (lResult != ERROR_SUCCESS) {
-    LOG_CHECK_FAILED("lResult != ERROR_SUCCESS");
-    return false;
-  }
+  if (LOG_CHECK(lResult != ERROR_SUCCESS)) return false;
   *plResult = 0;
   if (dwWantedType == REG_SZ) {
-    if (dwType != REG_SZ) {
-      LOG_CHECK_FAILED("dwType != REG_SZ");
-      return false;
-    }
-    if (cbData == 0) {
-      LOG_CHECK_FAILED("cbData == 0");
-      return false;
-    }
+    if (LOG_CHECK(dwType != REG_SZ)) return false;
+    if (LOG_CHECK(cbData == 0)) return false;
   } else {
-    if (dwType != REG_DWORD) {
-      LOG_CHECK_FAILED("dwType != REG_DWORD");
-      return false;
-    }
-    if ((cbData == 0) || (cbData != sizeof(DWORD))) {
-      LOG_CHECK_FAILED("(cbData == 0) || (cbData != sizeof(DWORD))");
-      return false;
-    }
+    if (LOG_CHECK(dwType != REG_DWORD)) return false;
+    if (LOG_CHECK((cbData == 0) || (cbData != sizeof(DWORD)))) return false;
   }
   pvData->assign(cbData, 0);
   lResult = RegQueryValueExA(hRegKey, sValueName.c_str(), nullptr, &dwType, pvData->data(), &cbData);
   *plResult = lResult;
-  if (lResult != ERROR_SUCCESS) {
-    LOG_CHECK_FAILED("lResult != ERROR_SUCCESS");
-    return false;
-  }
+  if (LOG_CHECK(lResult != ERROR_SUCCESS)) return false;
   // The value may have changed between the two calls.
   if (dwType != dwWantedType || (dwWantedType == REG_DWORD && cbData != sizeof(DWORD))) {
     *plResult = 0;
@@ -169,8 +148,7 @@ bool RegDeleteValue(const CKvCiString &sPath, const CKvCiString &sValueName, boo
   if (ValueArgumentsOk(sPath, sValueName)) {
     CRegKeyHolder hRegKey;
     lResult = RegOpenKeyExA(HKEY_LOCAL_MACHINE, sPath.c_str(), 0, KEY_WRITE, &hRegKey);
-    if (lResult != ERROR_SUCCESS) {
-      LOG_CHECK_FAILED("lResult != ERROR_SUCCESS");
+    if (LOG_CHECK(lResult != ERROR_SUCCESS)) {
     } else {
       lResult = RegDeleteValueA(hRegKey, sValueName.c_str());
       if (lResult != ERROR_SUCCESS)
@@ -186,29 +164,22 @@ bool RegDeleteValue(const CKvCiString &sPath, const CKvCiString &sValueName, boo
 }
 
 bool RegDeleteKey(const CKvCiString &sPath, bool fRecursive) {
-  if (sPath.empty()) {
-    LOG_CHECK_FAILED("sPath.empty()");
-    return false;
-  }
+  if (LOG_CHECK(sPath.empty())) return false;
   LONG lResult = -1;
   bool fOk = false;
   CKvCiString sRegKey = sPath;
   if (!sRegKey.empty() && sRegKey.back() == '\\') sRegKey.pop_back();
   CKvCiString::size_type isRegKey = sRegKey.rfind('\\');
-  if (isRegKey == CKvCiString::npos) {
-    LOG_CHECK_FAILED("isRegKey == CKvCiString::npos");
+  if (LOG_CHECK(isRegKey == CKvCiString::npos)) {
   } else {
     CKvCiString sSubkey = sRegKey.substr(isRegKey + 1);
     sRegKey.erase(isRegKey);
-    if (sSubkey.empty()) {
-      LOG_CHECK_FAILED("sSubkey.empty()");
-    } else if (sRegKey.empty()) {
-      LOG_CHECK_FAILED("sRegKey.empty()");
+    if (LOG_CHECK(sSubkey.empty())) {
+    } else if (LOG_CHECK(sRegKey.empty())) {
     } else {
       CRegKeyHolder hRegKey;
       lResult = RegOpenKeyExA(HKEY_LOCAL_MACHINE, sRegKey.c_str(), 0, KEY_ALL_ACCESS, &hRegKey);
-      if (lResult != ERROR_SUCCESS) {
-        LOG_CHECK_FAILED("lResult != ERROR_SUCCESS");
+      if (LOG_CHECK(lResult != ERROR_SUCCESS)) {
       } else if (static_cast<HKEY>(hRegKey) == nullptr) {
         lResult = -1;
         LOG_CHECK_FAILED("hRegKey == 0");
@@ -238,10 +209,7 @@ bool RegRecursiveDeleteKey(HKEY hRegKey, const CKvCiString &sSubkey) {
     LOG_CHECK_FAILED("hRegKey == 0");
     return false;
   }
-  if (sSubkey.empty()) {
-    LOG_CHECK_FAILED("sSubkey.empty()");
-    return false;
-  }
+  if (LOG_CHECK(sSubkey.empty())) return false;
   LONG lResult;
   HKEY hRegSubkey = nullptr;
   if ((lResult = RegOpenKeyExA(hRegKey, sSubkey.c_str(), 0, KEY_ALL_ACCESS, &hRegSubkey)) != ERROR_SUCCESS) {
@@ -278,18 +246,12 @@ bool RegRecursiveDeleteKey(HKEY hRegKey, const CKvCiString &sSubkey) {
   // A walk that failed leaves the key where it is.
   if (!fOk) return false;
   lResult = RegDeleteKeyA(hRegKey, sSubkey.c_str());
-  if (lResult != ERROR_SUCCESS) {
-    LOG_CHECK_FAILED("lResult != ERROR_SUCCESS");
-    return false;
-  }
+  if (LOG_CHECK(lResult != ERROR_SUCCESS)) return false;
   return true;
 }
 
 bool RegKeyIsEmpty(const CKvCiString &sPath, bool fCountValues) {
-  if (sPath.empty()) {
-    LOG_CHECK_FAILED("sPath.empty()");
-    return false;
-  }
+  if (LOG_CHECK(sPath.empty())) return false;
   CRegKeyHolder hRegKey;
   if (RegOpenKeyExA(HKEY_LOCAL_MACHINE, sPath.c_str(), 0, KEY_READ, &hRegKey) != ERROR_SUCCESS) return false;
   LONG lResult;

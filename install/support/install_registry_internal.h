@@ -59,16 +59,10 @@ inline bool WriteValue(const CKvCiString &sPath, const CKvCiString &sValueName, 
   LONG lResult = RegCreateKeyExA(HKEY_LOCAL_MACHINE, sPath.c_str(), 0, nullptr, REG_OPTION_NON_VOLATILE, KEY_WRITE, nullptr,
                                  &hRegKey, &dwDisposition);
   *plResult = lResult;
-  if (lResult != ERROR_SUCCESS) {
-    LOG_CHECK_FAILED("lResult != ERROR_SUCCESS");
-    return false;
-  }
+  if (LOG_CHECK(lResult != ERROR_SUCCESS)) return false;
   lResult = RegSetValueExA(hRegKey, sValueName.c_str(), 0, dwType, pbData, cbData);
   *plResult = lResult;
-  if (lResult != ERROR_SUCCESS) {
-    LOG_CHECK_FAILED("lResult != ERROR_SUCCESS");
-    return false;
-  }
+  if (LOG_CHECK(lResult != ERROR_SUCCESS)) return false;
   RegFlushKey(hRegKey);
   return true;
 }

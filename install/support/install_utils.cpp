@@ -23,33 +23,18 @@ void AppendBackslash(CKvCiString *ps) {
 }  // namespace
 
 bool FindCmdLineVar(const CKvCiString &sCmdLine, const CKvCiString &sKey, CKvCiString *psValue) {
-  if (sCmdLine.empty()) {
-    LOG_CHECK_FAILED("sCmdLine.empty()");
-    return false;
-  }
-  if (sKey.empty()) {
-    LOG_CHECK_FAILED("sKey.empty()");
-    return false;
-  }
+  if (LOG_CHECK(sCmdLine.empty())) return false;
+  if (LOG_CHECK(sKey.empty())) return false;
   if (psValue == nullptr) {
     LOG_CHECK_FAILED("psValue == 0");
     return false;
   }
   CKvCiString::size_type isCmdLine = sCmdLine.find(sKey + "=");
-  if (isCmdLine == CKvCiString::npos) {
-    LOG_CHECK_FAILED("isCmdLine == CKvCiString::npos");
-    return false;
-  }
+  if (LOG_CHECK(isCmdLine == CKvCiString::npos)) return false;
   isCmdLine += sKey.length() + 1;
-  if (isCmdLine >= sCmdLine.length()) {
-    LOG_CHECK_FAILED("isCmdLine >= sCmdLine.length()");
-    return false;
-  }
+  if (LOG_CHECK(isCmdLine >= sCmdLine.length())) return false;
   isCmdLine = sCmdLine.find_first_not_of(" ", isCmdLine);
-  if (isCmdLine == CKvCiString::npos) {
-    LOG_CHECK_FAILED("isCmdLine == CKvCiString::npos");
-    return false;
-  }
+  if (LOG_CHECK(isCmdLine == CKvCiString::npos)) return false;
   CKvCiString sValue = sCmdLine.substr(isCmdLine);
   CKvCiString::size_type isEquals = sValue.find('=');
   if (isEquals != CKvCiString::npos) {
@@ -57,10 +42,7 @@ bool FindCmdLineVar(const CKvCiString &sCmdLine, const CKvCiString &sKey, CKvCiS
     // switch, less the blanks in between.
     sValue.erase(isEquals);
     CKvCiString::size_type isValue = sValue.rfind('-');
-    if (isValue == CKvCiString::npos) {
-      LOG_CHECK_FAILED("isValue == CKvCiString::npos");
-      return false;
-    }
+    if (LOG_CHECK(isValue == CKvCiString::npos)) return false;
     sValue.erase(isValue);
     CKvCiString::size_type isLast = sValue.find_last_not_of(" ");
     sValue.erase(isLast == CKvCiString::npos ? 0 : isLast + 1);
@@ -71,26 +53,17 @@ bool FindCmdLineVar(const CKvCiString &sCmdLine, const CKvCiString &sKey, CKvCiS
 
 bool GetParameter(const CKvCiString &sCmdLine, const CKvCiString &sDriverName, const CKvCiString &sParameterName,
                   CKvCiString *psParameterValue) {
-  if (sParameterName.empty()) {
-    LOG_CHECK_FAILED("sParameterName.empty()");
-    return false;
-  }
+  if (LOG_CHECK(sParameterName.empty())) return false;
   if (psParameterValue == nullptr) {
     LOG_CHECK_FAILED("psParameterValue == 0");
     return false;
   }
   CKvCiString sParameterValue;
   if (!FindCmdLineVar(sCmdLine, sParameterName, &sParameterValue)) {
-    if (sDriverName.empty()) {
-      LOG_CHECK_FAILED("sDriverName.empty()");
-      return false;
-    }
+    if (LOG_CHECK(sDriverName.empty())) return false;
     if (!RegGetStringValue(g_sRegKeyGlue + "\\" + sDriverName, sParameterName, &sParameterValue, false)) return false;
   }
-  if (sParameterValue.empty()) {
-    LOG_CHECK_FAILED("sParameterValue.empty()");
-    return false;
-  }
+  if (LOG_CHECK(sParameterValue.empty())) return false;
   *psParameterValue = sParameterValue;
   return true;
 }
@@ -133,10 +106,7 @@ bool IsTextInFile(const CKvCiString &sPathname, const CKvCiString &sText) {
 }
 
 bool GetFullPathName(const CKvCiString &sFilename, CKvCiString *psPathname) {
-  if (sFilename.empty()) {
-    LOG_CHECK_FAILED("sFilename.empty()");
-    return false;
-  }
+  if (LOG_CHECK(sFilename.empty())) return false;
   if (psPathname == nullptr) {
     LOG_CHECK_FAILED("psPathname == 0");
     return false;
@@ -155,28 +125,19 @@ bool GetFullPathName(const CKvCiString &sFilename, CKvCiString *psPathname) {
 }
 
 bool GetPath(const CKvCiString &sPathname, CKvCiString *psPath) {
-  if (sPathname.empty()) {
-    LOG_CHECK_FAILED("sPathname.empty()");
-    return false;
-  }
+  if (LOG_CHECK(sPathname.empty())) return false;
   if (psPath == nullptr) {
     LOG_CHECK_FAILED("psPath == 0");
     return false;
   }
   CKvCiString::size_type isPathname = sPathname.rfind('\\');
-  if (isPathname == CKvCiString::npos) {
-    LOG_CHECK_FAILED("isPathname == CKvCiString::npos");
-    return false;
-  }
+  if (LOG_CHECK(isPathname == CKvCiString::npos)) return false;
   *psPath = sPathname.substr(0, isPathname + 1);
   return true;
 }
 
 bool GetFilenameFromPathname(const CKvCiString &sPathname, CKvCiString *psFilename) {
-  if (sPathname.empty()) {
-    LOG_CHECK_FAILED("sPathname.empty()");
-    return false;
-  }
+  if (LOG_CHECK(sPathname.empty())) return false;
   if (psFilename == nullptr) {
     LOG_CHECK_FAILED("psFilename == 0");
     return false;
@@ -206,10 +167,7 @@ bool GetWindowsPath(CKvCiString *psWindowsPath) {
     return false;
   }
   CKvCiString sWindowsPath = szBuffer;
-  if (sWindowsPath.empty()) {
-    LOG_CHECK_FAILED("sWindowsPath.empty()");
-    return false;
-  }
+  if (LOG_CHECK(sWindowsPath.empty())) return false;
   AppendBackslash(&sWindowsPath);
   *psWindowsPath = sWindowsPath;
   return true;
@@ -227,10 +185,7 @@ bool GetSystemPath(CKvCiString *psSystemPath) {
     return false;
   }
   CKvCiString sSystemPath = szBuffer;
-  if (sSystemPath.empty()) {
-    LOG_CHECK_FAILED("sSystemPath.empty()");
-    return false;
-  }
+  if (LOG_CHECK(sSystemPath.empty())) return false;
   AppendBackslash(&sSystemPath);
   *psSystemPath = sSystemPath;
   return true;
@@ -251,10 +206,7 @@ bool GetWindowsInfPath(CKvCiString *psWindowsInfPath) {
 }
 
 bool GetDefaultPluginPath(const CKvCiString &sGluePath, const CKvCiString &sProduct, CKvCiString *psDefaultPluginPath) {
-  if (sProduct.empty()) {
-    LOG_CHECK_FAILED("sProduct.empty()");
-    return false;
-  }
+  if (LOG_CHECK(sProduct.empty())) return false;
   if (psDefaultPluginPath == nullptr) {
     LOG_CHECK_FAILED("psDefaultPluginPath == 0");
     return false;
@@ -285,10 +237,7 @@ OsVersionType GetOsVersion() {
     }
   }
   if (tOsVersion.dwPlatformId == VER_PLATFORM_WIN32_NT) {
-    if (tOsVersion.dwMajorVersion < 4) {
-      LOG_CHECK_FAILED("tOsVersion.dwMajorVersion < 4");
-      return OsVersionType_Unknown;
-    }
+    if (LOG_CHECK(tOsVersion.dwMajorVersion < 4)) return OsVersionType_Unknown;
     return tOsVersion.dwMajorVersion == 4 ? OsVersionType_WinNT4 : OsVersionType_Win2K;
   }
   LOG_CHECK_FAILED(
@@ -298,8 +247,7 @@ OsVersionType GetOsVersion() {
 
 bool ForceDeleteFile(const CKvCiString &sPathname) {
   bool fOk = false;
-  if (sPathname.empty()) {
-    LOG_CHECK_FAILED("sPathname.empty()");
+  if (LOG_CHECK(sPathname.empty())) {
   } else if (IsFilePresent(sPathname) == false) {
     LOG_CHECK_FAILED("IsFilePresent( sPathname ) == false");
   } else if (SetFileAttributesA(sPathname.c_str(), FILE_ATTRIBUTE_NORMAL) == FALSE) {
@@ -322,10 +270,7 @@ bool DeleteDrvDataFiles() {
     LOG_CHECK_FAILED("GetWindowsInfPath( &sWindowsInfPath ) == false");
     return false;
   }
-  if (sWindowsInfPath.empty()) {
-    LOG_CHECK_FAILED("sWindowsInfPath.empty()");
-    return false;
-  }
+  if (LOG_CHECK(sWindowsInfPath.empty())) return false;
   ForceDeleteFile(sWindowsInfPath + "drvidx.bin");
   ForceDeleteFile(sWindowsInfPath + "drvdata.bin");
   return true;
@@ -337,22 +282,15 @@ bool DeleteFilesHoldingText(const CKvCiString &sSearchCriteria, const CKvCiStrin
     LOG_CHECK_FAILED("GetPath( sSearchCriteria, &sPath ) == false");
     return false;
   }
-  if (sPath.empty()) {
-    LOG_CHECK_FAILED("sPath.empty()");
-    return false;
-  }
+  if (LOG_CHECK(sPath.empty())) return false;
   WIN32_FIND_DATAA tFindData;
   HANDLE hFindFile = FindFirstFileA(sSearchCriteria.c_str(), &tFindData);
-  if (hFindFile == INVALID_HANDLE_VALUE) {
-    LOG_CHECK_FAILED("hFindFile == INVALID_HANDLE_VALUE");
-    return false;
-  }
+  if (LOG_CHECK(hFindFile == INVALID_HANDLE_VALUE)) return false;
   bool fOk = true;
   do {
     if (tFindData.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) continue;
     CKvCiString sPathname = sPath + tFindData.cFileName;
-    if (sPathname.empty()) {
-      LOG_CHECK_FAILED("sPathname.empty()");
+    if (LOG_CHECK(sPathname.empty())) {
       fOk = false;
       break;
     }
@@ -372,8 +310,7 @@ bool DeleteFilesHoldingText(const CKvCiString &sSearchCriteria, const CKvCiStrin
 
 bool FindAndDeleteFiles(const CKvCiString &sSearchCriteria, const CKvCiString &sSearchText) {
   bool fOk = false;
-  if (sSearchCriteria.empty()) {
-    LOG_CHECK_FAILED("sSearchCriteria.empty()");
+  if (LOG_CHECK(sSearchCriteria.empty())) {
   } else if (sSearchText.empty()) {
     // Without a text every file of the mask would go.
     LOG_CHECK_FAILED("sSearchText.empty()");
