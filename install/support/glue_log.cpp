@@ -1,8 +1,8 @@
 #include "glue_log.h"
 
+#include <stdio.h>
 #include <stdlib.h>
 #include <string.h>
-#include <time.h>
 
 #include <vector>
 
@@ -201,12 +201,17 @@ bool CGlueLog::GetNextLogNumber(int *pnNumber) {
   return true;
 }
 
+// The machine's local time as the C runtime's ctime writes it:
+// "Sun Sep 16 01:03:52 1973".
 std::string CGlueLog::GetTimeStamp() {
-  time_t now = time(nullptr);
-  const char *pszText = ctime(&now);
-  std::string sText = pszText ? pszText : "";
-  while (!sText.empty() && (sText.back() == '\n' || sText.back() == '\r')) sText.pop_back();
-  return sText;
+  static const char *const kDays[] = {"Sun", "Mon", "Tue", "Wed", "Thu", "Fri", "Sat"};
+  static const char *const kMonths[] = {"Jan", "Feb", "Mar", "Apr", "May", "Jun", "Jul", "Aug", "Sep", "Oct", "Nov", "Dec"};
+  SYSTEMTIME tNow;
+  GetLocalTime(&tNow);
+  char szText[32];
+  snprintf(szText, sizeof szText, "%s %s %2u %02u:%02u:%02u %u", kDays[tNow.wDayOfWeek % 7], kMonths[(tNow.wMonth + 11) % 12],
+           tNow.wDay, tNow.wHour, tNow.wMinute, tNow.wSecond, tNow.wYear);
+  return szText;
 }
 
 bool CGlueLog::FileExists(const std::string &sPath) {
