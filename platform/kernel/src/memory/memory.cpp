@@ -411,15 +411,23 @@ LPVOID WINAPI HeapReAlloc(HANDLE hHeap, DWORD dwFlags, LPVOID lpMem, SIZE_T dwBy
     block->size = dwBytes;
     return lpMem;
   }
-  void *moved = (dwFlags & HEAP_REALLOC_IN_PLACE_ONLY) ? nullptr : ResizeMoving(lpMem, block->size, dwBytes, zero);
+  if (dwFlags & HEAP_REALLOC_IN_PLACE_ONLY) {
+    SetLastError(ERROR_NOT_ENOUGH_MEMORY);
+    return nullptr;
+  }
+  // The records are keyed by the old address: they are looked up before
+  // the move, which may free it.
+  HeapBlock moving = *block;
+  const uintptr_t oldKey = Key(lpMem);
+  auto oldEntry = moving.heap->blocks.find(lpMem);
+  void *moved = ResizeMoving(lpMem, moving.size, dwBytes, zero);
   if (!moved) {
     SetLastError(ERROR_NOT_ENOUGH_MEMORY);
     return nullptr;
   }
-  HeapBlock moving = *block;
   moving.size = dwBytes;
-  t.heapBlocks.erase(Key(lpMem));
-  moving.heap->blocks.erase(lpMem);
+  t.heapBlocks.erase(oldKey);
+  if (oldEntry != moving.heap->blocks.end()) moving.heap->blocks.erase(oldEntry);
   moving.heap->blocks.insert(moved);
   t.heapBlocks[Key(moved)] = moving;
   return moved;
