@@ -1,6 +1,6 @@
 #!/usr/bin/env bash
 # The end-to-end demonstration: a fresh machine root and what the system
-# can do in it so far.
+# does in it.
 set -euo pipefail
 build=${1:-build/release}
 bin=$build/bin
@@ -12,78 +12,63 @@ echo "== machine root"
 "$quivctl" init "$root" --os 2000 --codepage 1251
 "$quivctl" info
 
-if "$quivctl" help | grep -q "reg export"; then
-  echo
-  echo "== registry round trip"
-  cat > "$root/demo.reg" <<'REG'
+echo
+echo "== registry round trip"
+cat > "$root/demo.reg" <<'REG'
 REGEDIT4
 
 [HKEY_LOCAL_MACHINE\SOFTWARE\Tolvane\Demo]
 "Greeting"="Привет"
 "Count"=dword:0000002a
 REG
-  "$quivctl" reg import "$root/demo.reg"
-  "$quivctl" reg export 'HKEY_LOCAL_MACHINE\SOFTWARE\Tolvane\Demo'
-fi
+"$quivctl" reg import "$root/demo.reg"
+"$quivctl" reg export 'HKEY_LOCAL_MACHINE\SOFTWARE\Tolvane\Demo'
 
-if [ -f "$build/models/tintline460.dat" ] && [ -x "$bin/datlook.exe" ]; then
-  echo
-  echo "== the sample printer and its model data"
-  if [ -x "$build/media/tintline460/drivlink.exe" ]; then
-    # Installed by Glue from the model's disk set, as a user's setup would.
-    mkdir -p "$root/drive_c/Media"
-    cp -r "$build/media/tintline460" "$root/drive_c/Media/Tintline460"
-    echo "-- C:\\Media\\Tintline460\\drivlink.exe -printerdriver=Tintline 460 -product=Tintline460 -port=LPT1:"
-    "$root/drive_c/Media/Tintline460/drivlink.exe" -printerdriver=Tintline 460 -product=Tintline460 -port=LPT1:
-    echo "-- Glue's status"
-    "$quivctl" reg export 'HKEY_LOCAL_MACHINE\SOFTWARE\Tolvane\QLX\Glue\Tintline 460' | grep -i '"StatusCode"'
-    echo "-- the end of its log, C:\\WINNT\\TEMP\\qlxglue00.log"
-    tr -d '\r' < "$root/drive_c/WINNT/TEMP/qlxglue00.log" | sed -n '/^Exiting Glue with status/,$p'
-  else
-    extra=()
-    [ -f "$bin/proppages.dll" ] && extra+=(--file "$bin/proppages.dll")
-    "$quivctl" printer add --name "Tintline 460" --driver "Tintline 460" --port LPT1: \
-      --datafile "$build/models/tintline460.dat" --file "$build/models/tl460ru.dll" "${extra[@]}"
-  fi
-  "$quivctl" printer list
-  keys=(RenderHorzRes MediaUIGroup WidthInUnits TopMargin SupportDuplex)
-  echo "-- as installed (the constraint tables' defaults)"
-  "$bin/datlook.exe" "Tintline 460" "${keys[@]}"
-  echo "-- glossy photo paper, high resolution, 4 x 6 in"
-  "$bin/datlook.exe" "Tintline 460" Media=1003 Quality=-5 PaperSize=264 "${keys[@]}"
-  echo "-- banner paper on banner Letter (high resolution is not allowed there)"
-  "$bin/datlook.exe" "Tintline 460" Media=1018 Quality=-5 PaperSize=268 "${keys[@]}"
+echo
+echo "== the sample printer and its model data"
+# Installed by Glue from the model's disk set, as a user's setup would.
+mkdir -p "$root/drive_c/Media"
+cp -r "$build/media/tintline460" "$root/drive_c/Media/Tintline460"
+echo "-- C:\\Media\\Tintline460\\drivlink.exe -printerdriver=Tintline 460 -product=Tintline460 -port=LPT1:"
+"$root/drive_c/Media/Tintline460/drivlink.exe" -printerdriver=Tintline 460 -product=Tintline460 -port=LPT1:
+echo "-- Glue's status"
+"$quivctl" reg export 'HKEY_LOCAL_MACHINE\SOFTWARE\Tolvane\QLX\Glue\Tintline 460' | grep -i '"StatusCode"'
+echo "-- the end of its log, C:\\WINNT\\TEMP\\qlxglue00.log"
+tr -d '\r' < "$root/drive_c/WINNT/TEMP/qlxglue00.log" | sed -n '/^Exiting Glue with status/,$p'
+"$quivctl" printer list
+keys=(RenderHorzRes MediaUIGroup WidthInUnits TopMargin SupportDuplex)
+echo "-- as installed (the constraint tables' defaults)"
+"$bin/datlook.exe" "Tintline 460" "${keys[@]}"
+echo "-- glossy photo paper, high resolution, 4 x 6 in"
+"$bin/datlook.exe" "Tintline 460" Media=1003 Quality=-5 PaperSize=264 "${keys[@]}"
+echo "-- banner paper on banner Letter (high resolution is not allowed there)"
+"$bin/datlook.exe" "Tintline 460" Media=1018 Quality=-5 PaperSize=268 "${keys[@]}"
 
-  if [ -f "$bin/proppages.dll" ] && "$quivctl" help 2>&1 | grep -q "printer devmode"; then
-    echo
-    echo "== driver settings of the sample printer (proppages.dll, loaded by the spooler)"
-    echo "-- printer data its printer event wrote at set-up"
-    "$quivctl" reg export 'HKEY_LOCAL_MACHINE\SYSTEM\CurrentControlSet\Control\Print\Printers\Tintline 460\PrinterDriverData' |
-      grep -i -e '"CmdBufOffset"' -e '"SPLUserModePrinterDriver"' || true
-    echo "-- the default DEVMODE (DocumentProperties) and the page geometry of a device context"
-    "$quivctl" printer devmode "Tintline 460"
-    echo "-- device capabilities: the paper list with sizes, the bins (DeviceCapabilities)"
-    "$quivctl" printer caps "Tintline 460"
-  fi
-fi
+echo
+echo "== driver settings of the sample printer (proppages.dll, loaded by the spooler)"
+echo "-- printer data its printer event wrote at set-up"
+"$quivctl" reg export 'HKEY_LOCAL_MACHINE\SYSTEM\CurrentControlSet\Control\Print\Printers\Tintline 460\PrinterDriverData' |
+  grep -i -e '"CmdBufOffset"' -e '"SPLUserModePrinterDriver"' || true
+echo "-- the default DEVMODE (DocumentProperties) and the page geometry of a device context"
+"$quivctl" printer devmode "Tintline 460"
+echo "-- device capabilities: the paper list with sizes, the bins (DeviceCapabilities)"
+"$quivctl" printer caps "Tintline 460"
 
-if "$quivctl" help 2>&1 | grep -q "printer jobs" && "$quivctl" printer list | grep -q "^Tintline 460"; then
-  echo
-  echo "== a RAW job to the sample printer through the spooler"
-  printf '\033%%-12345X@PJL JOB NAME="demo"\r\n@PJL ENTER LANGUAGE=PCL\r\n\033EHello from the demo\r\n\033%%-12345X' \
-    > "$root/demo-job.prn"
-  "$quivctl" printer pause "Tintline 460"
-  "$quivctl" printer print "Tintline 460" "$root/demo-job.prn"
-  echo "-- the queue while the printer is paused"
-  "$quivctl" printer jobs "Tintline 460"
-  "$quivctl" printer resume "Tintline 460"
-  echo "-- the queue once it printed"
-  "$quivctl" printer jobs "Tintline 460"
-  capture=$("$quivctl" printer port-output LPT1:)
-  echo "-- what LPT1: received, kept in $capture"
-  cat -v "$capture"
-  echo
-fi
+echo
+echo "== a RAW job to the sample printer through the spooler"
+printf '\033%%-12345X@PJL JOB NAME="demo"\r\n@PJL ENTER LANGUAGE=PCL\r\n\033EHello from the demo\r\n\033%%-12345X' \
+  > "$root/demo-job.prn"
+"$quivctl" printer pause "Tintline 460"
+"$quivctl" printer print "Tintline 460" "$root/demo-job.prn"
+echo "-- the queue while the printer is paused"
+"$quivctl" printer jobs "Tintline 460"
+"$quivctl" printer resume "Tintline 460"
+echo "-- the queue once it printed"
+"$quivctl" printer jobs "Tintline 460"
+capture=$("$quivctl" printer port-output LPT1:)
+echo "-- what LPT1: received, kept in $capture"
+cat -v "$capture"
+echo
 
 echo
 echo "machine root left in $root"
