@@ -39,8 +39,12 @@ struct GlueRun {
   bool fStoreStatus = true;
   CKvCiString sGlueName;
 
-  // Steps 2 to 10; returns with the status to store (or, with
-  // fStoreStatus cleared, only to report).
+  // One run of Glue: takes the command line (or the one a -kvregistry
+  // key holds), decides between installing and uninstalling, checks the
+  // driver name, records Glue's location and the command line under the
+  // driver's key, finds the product's plug-in folder, then installs or
+  // uninstalls. Returns with the status to store (or, with fStoreStatus
+  // cleared, only to report).
   void Run(const char *lpszCmdLine, const char *pszProgram) {
     status = QLXGLUE_STATUS_CMDLINE_EMPTY;
     if (lpszCmdLine == nullptr) {
