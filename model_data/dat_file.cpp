@@ -4,6 +4,7 @@
 
 #include "dat_parts.h"
 #include "dat_text.h"
+#include "handle_holder.h"
 #include "model_data.h"
 
 namespace {
@@ -14,31 +15,6 @@ constexpr DWORD kDirectorySize = 6 * DAT_DIRECTORY_ENTRIES;
 constexpr int kFeatureTableEntry = 0;
 constexpr int kGeneralEntry = 1;
 constexpr size_t kModelNameChars = 99;
-
-class CFileHolder {
- public:
-  explicit CFileHolder(HANDLE h) : m_h(h) {}
-  ~CFileHolder() {
-    if (m_h != INVALID_HANDLE_VALUE) CloseHandle(m_h);
-  }
-  CFileHolder(const CFileHolder &) = delete;
-  CFileHolder &operator=(const CFileHolder &) = delete;
-  HANDLE Get() const { return m_h; }
-
- private:
-  HANDLE m_h;
-};
-
-class CPrinterHolder {
- public:
-  explicit CPrinterHolder(HANDLE h) : m_h(h) {}
-  ~CPrinterHolder() { ClosePrinter(m_h); }
-  CPrinterHolder(const CPrinterHolder &) = delete;
-  CPrinterHolder &operator=(const CPrinterHolder &) = delete;
-
- private:
-  HANDLE m_h;
-};
 
 bool ReadAt(HANDLE hFile, DWORD offset, void *buffer, DWORD size) {
   LONG high = 0;
@@ -95,7 +71,7 @@ HRESULT CDatFile::OpenCore(const std::u16string &path, BOOL bLoadStrings, int nS
   if (attributes == INVALID_FILE_ATTRIBUTES || (attributes & FILE_ATTRIBUTE_DIRECTORY)) return E_FAIL;
   CFileHolder file(CreateFileW(path.c_str(), GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr, OPEN_EXISTING,
                                FILE_ATTRIBUTE_NORMAL, nullptr));
-  if (file.Get() == INVALID_HANDLE_VALUE) return E_FAIL;
+  if (!file.IsOpen()) return E_FAIL;
 
   BYTE header[kHeaderSize];
   if (!ReadAt(file.Get(), 0, header, kHeaderSize)) return E_FAIL;
@@ -171,9 +147,8 @@ HRESULT CDatFile::OpenForPrinter(LPCSTR pszPrinter, BOOL bLoadStrings) {
 }
 
 HRESULT CDatFile::OpenForPrinterCore(const std::u16string &printer, BOOL bLoadStrings) {
-  HANDLE hPrinter = nullptr;
-  if (!OpenPrinterW(const_cast<LPWSTR>(printer.c_str()), &hPrinter, nullptr)) return E_FAIL;
-  CPrinterHolder holder(hPrinter);
+  CPrinterHolder hPrinter;
+  if (!OpenPrinterW(const_cast<LPWSTR>(printer.c_str()), hPrinter.Receive(), nullptr)) return E_FAIL;
   DWORD needed = 0;
   if (GetPrinterDriverW(hPrinter, nullptr, 2, nullptr, 0, &needed) || GetLastError() != ERROR_INSUFFICIENT_BUFFER || needed == 0)
     return E_FAIL;

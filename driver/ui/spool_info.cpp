@@ -53,15 +53,10 @@ bool CPrinterHandle::Open(LPCWSTR pszPrinter, ACCESS_MASK access) {
   Close();
   if (!pszPrinter) return false;
   PRINTER_DEFAULTSW defaults = {nullptr, nullptr, access};
-  HANDLE handle = nullptr;
-  if (!OpenPrinterW(pszPrinter, &handle, access ? &defaults : nullptr)) return false;
-  m_hPrinter = handle;
+  HANDLE hPrinter = nullptr;
+  if (!OpenPrinterW(pszPrinter, &hPrinter, access ? &defaults : nullptr)) return false;
+  Attach(hPrinter);
   return true;
-}
-
-void CPrinterHandle::Close() {
-  if (m_hPrinter) ClosePrinter(m_hPrinter);
-  m_hPrinter = nullptr;
 }
 
 bool PrinterNameOf(HANDLE hPrinter, std::u16string *pName) {

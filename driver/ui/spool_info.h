@@ -8,6 +8,8 @@
 #include <string>
 #include <vector>
 
+#include "handle_holder.h"
+
 // PRINTER_INFO_2W of an open printer.
 class CPrinterInfo {
  public:
@@ -30,20 +32,11 @@ class CDriverInfo {
   std::vector<BYTE> m_buffer;
 };
 
-// An open printer handle, closed when the holder goes.
-class CPrinterHandle {
+// A printer handle the driver opens itself, closed when the holder goes.
+class CPrinterHandle : public CPrinterHolder {
  public:
-  CPrinterHandle() = default;
-  ~CPrinterHandle() { Close(); }
-  CPrinterHandle(const CPrinterHandle &) = delete;
-  CPrinterHandle &operator=(const CPrinterHandle &) = delete;
-
+  // OpenPrinter with the access asked (0: the spooler's default).
   bool Open(LPCWSTR pszPrinter, ACCESS_MASK access = 0);
-  void Close();
-  HANDLE Get() const { return m_hPrinter; }
-
- private:
-  HANDLE m_hPrinter = nullptr;
 };
 
 // The name of the printer an open handle stands for.

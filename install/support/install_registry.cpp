@@ -13,7 +13,6 @@
 
 namespace {
 
-using install_registry::CRegKeyHolder;
 using install_registry::ValueArgumentsOk;
 using install_registry::WriteValue;
 
@@ -23,7 +22,7 @@ const char *OrNull(const CKvCiString &s) { return s.empty() ? "NULL" : s.c_str()
 bool ReadValue(const CKvCiString &sPath, const CKvCiString &sValueName, DWORD dwWantedType, std::vector<BYTE> *pvData,
                LONG *plResult) {
   CRegKeyHolder hRegKey;
-  LONG lResult = RegOpenKeyExA(HKEY_LOCAL_MACHINE, sPath.c_str(), 0, KEY_READ, &hRegKey);
+  LONG lResult = RegOpenKeyExA(HKEY_LOCAL_MACHINE, sPath.c_str(), 0, KEY_READ, hRegKey.Receive());
   *plResult = lResult;
   if (LOG_CHECK(lResult != ERROR_SUCCESS)) return false;
   DWORD dwType = 0;
@@ -147,7 +146,7 @@ bool RegDeleteValue(const CKvCiString &sPath, const CKvCiString &sValueName, boo
   bool fOk = false;
   if (ValueArgumentsOk(sPath, sValueName)) {
     CRegKeyHolder hRegKey;
-    lResult = RegOpenKeyExA(HKEY_LOCAL_MACHINE, sPath.c_str(), 0, KEY_WRITE, &hRegKey);
+    lResult = RegOpenKeyExA(HKEY_LOCAL_MACHINE, sPath.c_str(), 0, KEY_WRITE, hRegKey.Receive());
     if (LOG_CHECK(lResult != ERROR_SUCCESS)) {
     } else {
       lResult = RegDeleteValueA(hRegKey, sValueName.c_str());
@@ -178,9 +177,9 @@ bool RegDeleteKey(const CKvCiString &sPath, bool fRecursive) {
     } else if (LOG_CHECK(sRegKey.empty())) {
     } else {
       CRegKeyHolder hRegKey;
-      lResult = RegOpenKeyExA(HKEY_LOCAL_MACHINE, sRegKey.c_str(), 0, KEY_ALL_ACCESS, &hRegKey);
+      lResult = RegOpenKeyExA(HKEY_LOCAL_MACHINE, sRegKey.c_str(), 0, KEY_ALL_ACCESS, hRegKey.Receive());
       if (LOG_CHECK(lResult != ERROR_SUCCESS)) {
-      } else if (static_cast<HKEY>(hRegKey) == nullptr) {
+      } else if (!hRegKey.IsOpen()) {
         lResult = -1;
         LOG_CHECK_FAILED("hRegKey == 0");
       } else if (fRecursive) {
@@ -211,8 +210,8 @@ bool RegRecursiveDeleteKey(HKEY hRegKey, const CKvCiString &sSubkey) {
   }
   if (LOG_CHECK(sSubkey.empty())) return false;
   LONG lResult;
-  HKEY hRegSubkey = nullptr;
-  if ((lResult = RegOpenKeyExA(hRegKey, sSubkey.c_str(), 0, KEY_ALL_ACCESS, &hRegSubkey)) != ERROR_SUCCESS) {
+  CRegKeyHolder hRegSubkey;
+  if ((lResult = RegOpenKeyExA(hRegKey, sSubkey.c_str(), 0, KEY_ALL_ACCESS, hRegSubkey.Receive())) != ERROR_SUCCESS) {
     LOG_CHECK_FAILED("(lResult = RegOpenKeyEx( hRegKey, sSubkey.c_str(), 0, KEY_ALL_ACCESS, &hRegSubkey )) != ERROR_SUCCESS");
     return false;
   }
@@ -242,7 +241,7 @@ bool RegRecursiveDeleteKey(HKEY hRegKey, const CKvCiString &sSubkey) {
       }
     }
   }
-  RegCloseKey(hRegSubkey);
+  hRegSubkey.Close();
   // A walk that failed leaves the key where it is.
   if (!fOk) return false;
   lResult = RegDeleteKeyA(hRegKey, sSubkey.c_str());
@@ -253,7 +252,7 @@ bool RegRecursiveDeleteKey(HKEY hRegKey, const CKvCiString &sSubkey) {
 bool RegKeyIsEmpty(const CKvCiString &sPath, bool fCountValues) {
   if (LOG_CHECK(sPath.empty())) return false;
   CRegKeyHolder hRegKey;
-  if (RegOpenKeyExA(HKEY_LOCAL_MACHINE, sPath.c_str(), 0, KEY_READ, &hRegKey) != ERROR_SUCCESS) return false;
+  if (RegOpenKeyExA(HKEY_LOCAL_MACHINE, sPath.c_str(), 0, KEY_READ, hRegKey.Receive()) != ERROR_SUCCESS) return false;
   LONG lResult;
   DWORD nSubkeys = 0;
   DWORD nValues = 0;

@@ -8,24 +8,9 @@
 
 #include "ci_string.h"
 #include "glue_log.h"
+#include "handle_holder.h"
 
 namespace install_registry {
-
-// Closes a key handle when the holder goes.
-class CRegKeyHolder {
- public:
-  CRegKeyHolder() : hKey(nullptr) {}
-  ~CRegKeyHolder() {
-    if (hKey) RegCloseKey(hKey);
-  }
-  CRegKeyHolder(const CRegKeyHolder &) = delete;
-  CRegKeyHolder &operator=(const CRegKeyHolder &) = delete;
-  HKEY *operator&() { return &hKey; }
-  operator HKEY() const { return hKey; }
-
- private:
-  HKEY hKey;
-};
 
 // One more argument check of a value call: whether it fails, and its text.
 struct ArgumentCheck {
@@ -57,7 +42,7 @@ inline bool WriteValue(const CKvCiString &sPath, const CKvCiString &sValueName, 
   CRegKeyHolder hRegKey;
   DWORD dwDisposition = 0;
   LONG lResult = RegCreateKeyExA(HKEY_LOCAL_MACHINE, sPath.c_str(), 0, nullptr, REG_OPTION_NON_VOLATILE, KEY_WRITE, nullptr,
-                                 &hRegKey, &dwDisposition);
+                                 hRegKey.Receive(), &dwDisposition);
   *plResult = lResult;
   if (LOG_CHECK(lResult != ERROR_SUCCESS)) return false;
   lResult = RegSetValueExA(hRegKey, sValueName.c_str(), 0, dwType, pbData, cbData);

@@ -17,6 +17,7 @@
 #include <vector>
 
 #include "module_fixtures.h"
+#include "owned_handle.h"
 #include "quiv/kernel/paths.h"
 #include "quiv/kernel/process_env.h"
 #include "quiv/kernel/unicode.h"
@@ -40,16 +41,7 @@ std::string FileName(HMODULE module) {
   return Utf8(std::u16string(name, n));
 }
 
-// Frees a module when the test ends.
-struct Loaded {
-  HMODULE handle;
-  explicit Loaded(HMODULE h) : handle(h) {}
-  ~Loaded() {
-    if (handle) FreeLibrary(handle);
-  }
-  Loaded(const Loaded &) = delete;
-  Loaded &operator=(const Loaded &) = delete;
-};
+using Loaded = quiv::testing::OwnedModule;
 
 class ModuleLoaderTest : public ::testing::Test {
  protected:
@@ -72,17 +64,17 @@ class ModuleExportTest : public ModuleLoaderTest, public ::testing::WithParamInt
 TEST_P(ModuleExportTest, ResolvesNamesAndOrdinalsAsTheDefFileSays) {
   Install("exports.dll", std::string(kSystem) + "exports.dll");
   Loaded module(LoadLibraryA("exports.dll"));
-  ASSERT_NE(module.handle, nullptr) << GetLastError();
+  ASSERT_NE(module.get(), nullptr) << GetLastError();
   const ExportCase &c = GetParam();
   SetLastError(0);
-  FARPROC found = GetProcAddress(module.handle, c.name ? c.name : MAKEINTRESOURCEA(c.ordinal));
+  FARPROC found = GetProcAddress(module.get(), c.name ? c.name : MAKEINTRESOURCEA(c.ordinal));
   if (!c.sameAs) {
     EXPECT_EQ(found, nullptr);
     EXPECT_EQ(GetLastError(), static_cast<DWORD>(ERROR_PROC_NOT_FOUND));
     return;
   }
   ASSERT_NE(found, nullptr);
-  EXPECT_EQ(found, GetProcAddress(module.handle, c.sameAs));
+  EXPECT_EQ(found, GetProcAddress(module.get(), c.sameAs));
 }
 
 INSTANTIATE_TEST_SUITE_P(Forms, ModuleExportTest,
@@ -110,12 +102,12 @@ INSTANTIATE_TEST_SUITE_P(Forms, ModuleExportTest,
 TEST_F(ModuleLoaderTest, ExportedFunctionsAndDataAreTheModulesOwn) {
   Install("exports.dll", std::string(kSystem) + "exports.dll");
   Loaded module(LoadLibraryA("exports.dll"));
-  ASSERT_NE(module.handle, nullptr);
-  auto open = reinterpret_cast<int (*)(int, int)>(GetProcAddress(module.handle, "_OpenOsDevice@8"));
-  auto create = reinterpret_cast<int (*)(int)>(GetProcAddress(module.handle, "_Create_RVJobUI@4"));
-  auto close = reinterpret_cast<int (*)(int)>(GetProcAddress(module.handle, "CloseOsDevice"));
-  auto hidden = reinterpret_cast<int (*)()>(GetProcAddress(module.handle, MAKEINTRESOURCEA(7)));
-  auto value = reinterpret_cast<int *>(GetProcAddress(module.handle, "g_exportedValue"));
+  ASSERT_NE(module.get(), nullptr);
+  auto open = reinterpret_cast<int (*)(int, int)>(GetProcAddress(module.get(), "_OpenOsDevice@8"));
+  auto create = reinterpret_cast<int (*)(int)>(GetProcAddress(module.get(), "_Create_RVJobUI@4"));
+  auto close = reinterpret_cast<int (*)(int)>(GetProcAddress(module.get(), "CloseOsDevice"));
+  auto hidden = reinterpret_cast<int (*)()>(GetProcAddress(module.get(), MAKEINTRESOURCEA(7)));
+  auto value = reinterpret_cast<int *>(GetProcAddress(module.get(), "g_exportedValue"));
   ASSERT_TRUE(open && create && close && hidden && value);
   EXPECT_EQ(open(3, 4), 34);
   EXPECT_EQ(create(41), 42);
@@ -123,7 +115,7 @@ TEST_F(ModuleLoaderTest, ExportedFunctionsAndDataAreTheModulesOwn) {
   EXPECT_EQ(hidden(), 77);
   EXPECT_EQ(*value, 1234);
   // An export named like a function of the layer is the module's own.
-  auto version = reinterpret_cast<DWORD (*)()>(GetProcAddress(module.handle, "GetVersion"));
+  auto version = reinterpret_cast<DWORD (*)()>(GetProcAddress(module.get(), "GetVersion"));
   ASSERT_NE(version, nullptr);
   EXPECT_EQ(version(), 0x12345678u);
   EXPECT_NE(GetVersion(), 0x12345678u);
@@ -158,12 +150,12 @@ TEST_P(ModuleSearchTest, FollowsTheSearchOrder) {
   SetLastError(0);
   Loaded module(LoadLibraryA(c.name));
   if (!c.expected) {
-    EXPECT_EQ(module.handle, nullptr);
+    EXPECT_EQ(module.get(), nullptr);
     EXPECT_EQ(GetLastError(), static_cast<DWORD>(ERROR_MOD_NOT_FOUND));
     return;
   }
-  ASSERT_NE(module.handle, nullptr) << GetLastError();
-  EXPECT_EQ(FileName(module.handle), c.expected);
+  ASSERT_NE(module.get(), nullptr) << GetLastError();
+  EXPECT_EQ(FileName(module.get()), c.expected);
 }
 
 INSTANTIATE_TEST_SUITE_P(
@@ -285,9 +277,9 @@ TEST_F(ModuleLoaderTest, OtherLoadFailures) {
   EXPECT_EQ(LoadLibraryA("modprog.exe"), nullptr);
   EXPECT_EQ(GetLastError(), static_cast<DWORD>(ERROR_BAD_EXE_FORMAT));
   Loaded data(LoadLibraryExA("modprog.exe", nullptr, LOAD_LIBRARY_AS_DATAFILE));
-  ASSERT_NE(data.handle, nullptr);
+  ASSERT_NE(data.get(), nullptr);
   char text[32];
-  EXPECT_EQ(LoadStringA(data.handle, 1, text, sizeof text), 9);
+  EXPECT_EQ(LoadStringA(data.get(), 1, text, sizeof text), 9);
 }
 
 // --- Reference counts and DllMain -----------------------------------------------
@@ -341,7 +333,7 @@ TEST_F(ModuleDllMainTest, AttachOnFirstLoadDetachWhenTheLastReferenceGoes) {
   EXPECT_EQ(GetLastError(), static_cast<DWORD>(ERROR_INVALID_HANDLE));
   // Loaded again: attached again.
   Loaded again(LoadLibraryA("dllmain.dll"));
-  ASSERT_NE(again.handle, nullptr);
+  ASSERT_NE(again.get(), nullptr);
   EXPECT_EQ(Attaches(), 2);
 }
 
@@ -384,8 +376,8 @@ TEST_F(ModuleDllMainTest, DataFileRunsNoCodeButGivesResources) {
 
   // A module already loaded is returned as it is.
   Loaded module(LoadLibraryA("dllmain.dll"));
-  EXPECT_EQ(LoadLibraryExA("dllmain.dll", nullptr, LOAD_LIBRARY_AS_DATAFILE), module.handle);
-  FreeLibrary(module.handle);
+  EXPECT_EQ(LoadLibraryExA("dllmain.dll", nullptr, LOAD_LIBRARY_AS_DATAFILE), module.get());
+  FreeLibrary(module.get());
   EXPECT_EQ(Detaches(), 0);
 }
 
@@ -408,17 +400,17 @@ TEST_F(ModuleDllMainTest, ModulesStillLoadedAreDetachedAtExitInReverseOrder) {
 TEST_F(ModuleLoaderTest, ModuleHandlesAreTheAddressesOfTheFiles) {
   Install("exports.dll", std::string(kSystem) + "exports.dll");
   Loaded module(LoadLibraryA("exports.dll"));
-  ASSERT_NE(module.handle, nullptr);
+  ASSERT_NE(module.get(), nullptr);
   HMODULE program = GetModuleHandleW(nullptr);
   ASSERT_NE(program, nullptr);
-  for (HMODULE h : {module.handle, program}) EXPECT_EQ(memcmp(h, "\177ELF", 4), 0);
-  EXPECT_NE(module.handle, program);
+  for (HMODULE h : {module.get(), program}) EXPECT_EQ(memcmp(h, "\177ELF", 4), 0);
+  EXPECT_NE(module.get(), program);
 }
 
 TEST_F(ModuleLoaderTest, GetModuleHandleByName) {
   Install("exports.dll", std::string(kSystem) + "exports.dll");
   Loaded module(LoadLibraryA("exports.dll"));
-  ASSERT_NE(module.handle, nullptr);
+  ASSERT_NE(module.get(), nullptr);
   struct {
     const char *name;
     bool found;
@@ -434,7 +426,7 @@ TEST_F(ModuleLoaderTest, GetModuleHandleByName) {
   for (const auto &c : cases) {
     SetLastError(0);
     HMODULE found = GetModuleHandleA(c.name);
-    EXPECT_EQ(found, c.found ? module.handle : nullptr) << c.name;
+    EXPECT_EQ(found, c.found ? module.get() : nullptr) << c.name;
     if (!c.found) {
       EXPECT_EQ(GetLastError(), static_cast<DWORD>(ERROR_MOD_NOT_FOUND)) << c.name;
     }
@@ -449,7 +441,7 @@ TEST_F(ModuleLoaderTest, GetModuleHandleByName) {
 TEST_F(ModuleLoaderTest, GetModuleFileNameBufferRules) {
   Install("exports.dll", "C:\\Программы\\exports.dll");
   Loaded module(LoadLibraryW(u"C:\\Программы\\exports.dll"));
-  ASSERT_NE(module.handle, nullptr);
+  ASSERT_NE(module.get(), nullptr);
   const std::u16string full = u"C:\\Программы\\exports.dll";
   const std::string ansi = quiv::AnsiFromUtf16(full);
   ASSERT_EQ(ansi.size(), full.size());
@@ -465,7 +457,7 @@ TEST_F(ModuleLoaderTest, GetModuleFileNameBufferRules) {
   for (const auto &c : cases) {
     std::vector<char16_t> wide(MAX_PATH + 1, u'#');
     SetLastError(0);
-    EXPECT_EQ(GetModuleFileNameW(module.handle, wide.data(), c.size), c.result) << c.size;
+    EXPECT_EQ(GetModuleFileNameW(module.get(), wide.data(), c.size), c.result) << c.size;
     EXPECT_EQ(GetLastError(), c.error) << c.size;
     if (c.size) {
       EXPECT_EQ(wide[c.result], u'\0') << c.size;
@@ -475,7 +467,7 @@ TEST_F(ModuleLoaderTest, GetModuleFileNameBufferRules) {
 
     std::vector<char> narrow(MAX_PATH + 1, '#');
     SetLastError(0);
-    EXPECT_EQ(GetModuleFileNameA(module.handle, narrow.data(), c.size), c.result) << c.size;
+    EXPECT_EQ(GetModuleFileNameA(module.get(), narrow.data(), c.size), c.result) << c.size;
     EXPECT_EQ(GetLastError(), c.error) << c.size;
     if (c.size) {
       EXPECT_EQ(std::string(narrow.data()), ansi.substr(0, c.result)) << c.size;

@@ -20,6 +20,7 @@
 #include <vector>
 
 #include "module_fixtures.h"
+#include "owned_handle.h"
 #include "quiv/kernel/unicode.h"
 #include "test_machine.h"
 
@@ -48,16 +49,7 @@ FARPROC Proc(F *function) {
   return reinterpret_cast<FARPROC>(function);
 }
 
-// Frees a module when the test ends.
-struct Loaded {
-  HMODULE handle;
-  explicit Loaded(HMODULE h) : handle(h) {}
-  ~Loaded() {
-    if (handle) FreeLibrary(handle);
-  }
-  Loaded(const Loaded &) = delete;
-  Loaded &operator=(const Loaded &) = delete;
-};
+using Loaded = quiv::testing::OwnedModule;
 
 std::string Label(const char *text) {
   std::string label;
@@ -83,15 +75,15 @@ TEST_P(SystemModuleNameTest, NameFormsLoadTheBuiltIn) {
   SetLastError(0);
   Loaded module(LoadLibraryA(c.name));
   if (!c.file) {
-    EXPECT_EQ(module.handle, nullptr);
+    EXPECT_EQ(module.get(), nullptr);
     EXPECT_EQ(GetLastError(), static_cast<DWORD>(ERROR_MOD_NOT_FOUND));
     return;
   }
-  ASSERT_NE(module.handle, nullptr) << GetLastError();
-  EXPECT_EQ(FileNameA(module.handle), c.file);
-  EXPECT_EQ(FileNameW(module.handle), c.file);
-  EXPECT_EQ(GetModuleHandleA(c.bare), module.handle);
-  EXPECT_EQ(GetModuleHandleA(c.file), module.handle);
+  ASSERT_NE(module.get(), nullptr) << GetLastError();
+  EXPECT_EQ(FileNameA(module.get()), c.file);
+  EXPECT_EQ(FileNameW(module.get()), c.file);
+  EXPECT_EQ(GetModuleHandleA(c.bare), module.get());
+  EXPECT_EQ(GetModuleHandleA(c.file), module.get());
 }
 
 INSTANTIATE_TEST_SUITE_P(
@@ -138,9 +130,9 @@ class SystemModuleExportTest : public ::testing::TestWithParam<ExportCase> {
 TEST_P(SystemModuleExportTest, FindsTheLibrarysOwnWindowsFunctions) {
   const ExportCase &c = GetParam();
   Loaded module(LoadLibraryA(c.module));
-  ASSERT_NE(module.handle, nullptr) << GetLastError();
+  ASSERT_NE(module.get(), nullptr) << GetLastError();
   SetLastError(0);
-  FARPROC found = GetProcAddress(module.handle, c.proc);
+  FARPROC found = GetProcAddress(module.get(), c.proc);
   EXPECT_EQ(found, c.expected);
   if (!c.expected) {
     EXPECT_EQ(GetLastError(), static_cast<DWORD>(ERROR_PROC_NOT_FOUND));
@@ -209,11 +201,11 @@ TEST(SystemModuleTest, ModulesOfOneLibraryAreDistinct) {
   Loaded advapi(LoadLibraryA("advapi32.dll"));
   Loaded version(LoadLibraryA("version.dll"));
   HMODULE kernel = GetModuleHandleA("kernel32.dll");
-  ASSERT_TRUE(advapi.handle && version.handle && kernel);
-  EXPECT_NE(advapi.handle, kernel);
-  EXPECT_NE(version.handle, kernel);
-  EXPECT_NE(advapi.handle, version.handle);
-  EXPECT_EQ(FileNameA(version.handle), "C:\\WINNT\\system32\\version.dll");
+  ASSERT_TRUE(advapi.get() && version.get() && kernel);
+  EXPECT_NE(advapi.get(), kernel);
+  EXPECT_NE(version.get(), kernel);
+  EXPECT_NE(advapi.get(), version.get());
+  EXPECT_EQ(FileNameA(version.get()), "C:\\WINNT\\system32\\version.dll");
 }
 
 TEST(SystemModuleTest, CountedLikeOtherModulesButTheLibraryStays) {
@@ -239,17 +231,17 @@ TEST(SystemModuleTest, CountedLikeOtherModulesButTheLibraryStays) {
 
   // Loaded again: the same handle, and the functions still work.
   Loaded again(LoadLibraryA("winspool.drv"));
-  EXPECT_EQ(again.handle, first);
-  EXPECT_EQ(GetProcAddress(again.handle, "DeletePrinterDriverExA"), Proc(&DeletePrinterDriverExA));
+  EXPECT_EQ(again.get(), first);
+  EXPECT_EQ(GetProcAddress(again.get(), "DeletePrinterDriverExA"), Proc(&DeletePrinterDriverExA));
 }
 
 TEST(SystemModuleTest, AsDataFileGivesTheModule) {
   TestMachine machine;
   Loaded module(LoadLibraryExA("advapi32.dll", nullptr, LOAD_LIBRARY_AS_DATAFILE));
-  ASSERT_NE(module.handle, nullptr) << GetLastError();
-  EXPECT_EQ(GetModuleHandleA("advapi32.dll"), module.handle);
+  ASSERT_NE(module.get(), nullptr) << GetLastError();
+  EXPECT_EQ(GetModuleHandleA("advapi32.dll"), module.get());
   char text[16];
-  EXPECT_EQ(LoadStringA(module.handle, 1, text, sizeof text), 0);
+  EXPECT_EQ(LoadStringA(module.get(), 1, text, sizeof text), 0);
 }
 
 // --- A file of the same name ------------------------------------------------------------

@@ -7,6 +7,7 @@
 
 #include <string>
 
+#include "owned_handle.h"
 #include "quiv/kernel/registry_tree.h"
 #include "quiv/kernel/unicode.h"
 #include "test_machine.h"
@@ -15,23 +16,14 @@ using quiv::testing::TestMachine;
 
 namespace {
 
-// Closes a key when the scope ends.
-struct Key {
-  HKEY h = nullptr;
-  Key() = default;
-  Key(const Key &) = delete;
-  Key &operator=(const Key &) = delete;
-  ~Key() {
-    if (h) RegCloseKey(h);
-  }
-};
+using Key = quiv::testing::OwnedKey;
 
 LONG Create(HKEY root, const char16_t *path, Key *key, DWORD *disposition = nullptr) {
-  return RegCreateKeyExW(root, path, 0, nullptr, REG_OPTION_NON_VOLATILE, KEY_ALL_ACCESS, nullptr, &key->h, disposition);
+  return RegCreateKeyExW(root, path, 0, nullptr, REG_OPTION_NON_VOLATILE, KEY_ALL_ACCESS, nullptr, key->Receive(), disposition);
 }
 
 LONG Open(HKEY root, const char16_t *path, Key *key, REGSAM access = KEY_ALL_ACCESS) {
-  return RegOpenKeyExW(root, path, 0, access, &key->h);
+  return RegOpenKeyExW(root, path, 0, access, key->Receive());
 }
 
 bool Exists(HKEY root, const char16_t *path) {
@@ -63,9 +55,9 @@ TEST_F(RegistryKeysTest, CreateMakesIntermediateKeysAndTellsWhetherItCreated) {
   EXPECT_EQ(Open(HKEY_LOCAL_MACHINE, u"SOFTWARE\\Tolvane", &middle), ERROR_SUCCESS);
 
   // Both handles name the same key.
-  ASSERT_EQ(SetDword(first.h, u"Level", 3), ERROR_SUCCESS);
+  ASSERT_EQ(SetDword(first.get(), u"Level", 3), ERROR_SUCCESS);
   DWORD level = 0;
-  EXPECT_EQ(GetDword(again.h, u"LEVEL", &level), ERROR_SUCCESS);
+  EXPECT_EQ(GetDword(again.get(), u"LEVEL", &level), ERROR_SUCCESS);
   EXPECT_EQ(level, 3u);
 }
 
@@ -83,15 +75,16 @@ class RegistryPathTest : public ::testing::TestWithParam<PathCase> {
 TEST_P(RegistryPathTest, FollowsWindowsPathRules) {
   Key base, tree;
   ASSERT_EQ(Create(HKEY_LOCAL_MACHINE, u"SOFTWARE\\Quiv", &base), ERROR_SUCCESS);
-  ASSERT_EQ(Create(base.h, u"A\\B", &tree), ERROR_SUCCESS);
-  Key opened;
-  opened.h = reinterpret_cast<HKEY>(1);
-  EXPECT_EQ(Open(base.h, GetParam().path, &opened), GetParam().open);
+  ASSERT_EQ(Create(base.get(), u"A\\B", &tree), ERROR_SUCCESS);
+  // A failed open stores NULL over whatever the caller left there.
+  HKEY opened = reinterpret_cast<HKEY>(1);
+  EXPECT_EQ(RegOpenKeyExW(base, GetParam().path, 0, KEY_ALL_ACCESS, &opened), GetParam().open);
+  Key holder(GetParam().open == ERROR_SUCCESS ? opened : nullptr);
   if (GetParam().open != ERROR_SUCCESS) {
-    EXPECT_EQ(opened.h, nullptr);
+    EXPECT_EQ(opened, nullptr);
   }
   Key created;
-  EXPECT_EQ(Create(base.h, GetParam().path, &created), GetParam().create);
+  EXPECT_EQ(Create(base.get(), GetParam().path, &created), GetParam().create);
 }
 
 INSTANTIATE_TEST_SUITE_P(Paths, RegistryPathTest,
@@ -111,27 +104,27 @@ TEST_F(RegistryKeysTest, EmptySubKeyOpensTheSameKey) {
   // the one it was given.
   for (const char16_t *empty : {static_cast<const char16_t *>(nullptr), u""}) {
     Key viaOpenEx, viaCreateEx, viaCreate;
-    ASSERT_EQ(Open(base.h, empty, &viaOpenEx), ERROR_SUCCESS);
-    ASSERT_EQ(Create(base.h, empty, &viaCreateEx), ERROR_SUCCESS);
-    ASSERT_EQ(RegCreateKeyW(base.h, empty, &viaCreate.h), ERROR_SUCCESS);
-    EXPECT_NE(viaOpenEx.h, base.h);
-    EXPECT_NE(viaCreateEx.h, base.h);
-    EXPECT_NE(viaCreate.h, base.h);
+    ASSERT_EQ(Open(base.get(), empty, &viaOpenEx), ERROR_SUCCESS);
+    ASSERT_EQ(Create(base.get(), empty, &viaCreateEx), ERROR_SUCCESS);
+    ASSERT_EQ(RegCreateKeyW(base.get(), empty, viaCreate.Receive()), ERROR_SUCCESS);
+    EXPECT_NE(viaOpenEx.get(), base.get());
+    EXPECT_NE(viaCreateEx.get(), base.get());
+    EXPECT_NE(viaCreate.get(), base.get());
     HKEY same = nullptr;
-    ASSERT_EQ(RegOpenKeyW(base.h, empty, &same), ERROR_SUCCESS);
-    EXPECT_EQ(same, base.h);
+    ASSERT_EQ(RegOpenKeyW(base.get(), empty, &same), ERROR_SUCCESS);
+    EXPECT_EQ(same, base.get());
   }
   Key sub;
-  ASSERT_EQ(RegOpenKeyA(HKEY_CURRENT_USER, "Software\\Quiv", &sub.h), ERROR_SUCCESS);
-  ASSERT_EQ(SetDword(sub.h, u"x", 1), ERROR_SUCCESS);
+  ASSERT_EQ(RegOpenKeyA(HKEY_CURRENT_USER, "Software\\Quiv", sub.Receive()), ERROR_SUCCESS);
+  ASSERT_EQ(SetDword(sub.get(), u"x", 1), ERROR_SUCCESS);
   DWORD x = 0;
-  EXPECT_EQ(GetDword(base.h, u"x", &x), ERROR_SUCCESS);
+  EXPECT_EQ(GetDword(base.get(), u"x", &x), ERROR_SUCCESS);
 }
 
 TEST_F(RegistryKeysTest, HandleValuesFitThirtyTwoBits) {
   Key key;
   ASSERT_EQ(Create(HKEY_CURRENT_USER, u"Software\\Quiv", &key), ERROR_SUCCESS);
-  auto value = reinterpret_cast<UINT_PTR>(key.h);
+  auto value = reinterpret_cast<UINT_PTR>(key.get());
   EXPECT_EQ(value % 4, 0u);
   EXPECT_LT(value, UINT_PTR(1) << 24);
 }
@@ -145,7 +138,7 @@ TEST_F(RegistryKeysTest, BadHandlesAndArguments) {
             ERROR_INVALID_PARAMETER);
   EXPECT_EQ(RegCloseKey(HKEY_LOCAL_MACHINE), ERROR_SUCCESS);
   EXPECT_EQ(RegCloseKey(reinterpret_cast<HKEY>(0x1234)), ERROR_INVALID_HANDLE);
-  EXPECT_EQ(RegOpenKeyExW(reinterpret_cast<HKEY>(static_cast<ULONG_PTR>(0x80000004)), u"", 0, KEY_READ, &key.h),
+  EXPECT_EQ(RegOpenKeyExW(reinterpret_cast<HKEY>(static_cast<ULONG_PTR>(0x80000004)), u"", 0, KEY_READ, key.Receive()),
             ERROR_INVALID_HANDLE);
 
   HKEY closed = nullptr;
@@ -176,10 +169,10 @@ TEST_P(RegistryAliasTest, PredefinedKeysNameTheirPlaces) {
   const AliasCase &c = GetParam();
   Key written, read;
   ASSERT_EQ(Create(c.alias, c.aliasPath, &written), ERROR_SUCCESS);
-  ASSERT_EQ(SetDword(written.h, u"v", 42), ERROR_SUCCESS);
+  ASSERT_EQ(SetDword(written.get(), u"v", 42), ERROR_SUCCESS);
   ASSERT_EQ(Open(c.real, c.realPath, &read, KEY_READ), ERROR_SUCCESS);
   DWORD v = 0;
-  EXPECT_EQ(GetDword(read.h, u"v", &v), ERROR_SUCCESS);
+  EXPECT_EQ(GetDword(read.get(), u"v", &v), ERROR_SUCCESS);
   EXPECT_EQ(v, 42u);
 }
 
@@ -196,27 +189,27 @@ INSTANTIATE_TEST_SUITE_P(
 TEST_F(RegistryKeysTest, DeleteKeyFollowsTheNtRules) {
   Key leaf, other;
   ASSERT_EQ(Create(HKEY_LOCAL_MACHINE, u"SOFTWARE\\Quiv\\Glue\\Driver", &leaf), ERROR_SUCCESS);
-  ASSERT_EQ(SetDword(leaf.h, u"StatusCode", 7), ERROR_SUCCESS);
+  ASSERT_EQ(SetDword(leaf.get(), u"StatusCode", 7), ERROR_SUCCESS);
   ASSERT_EQ(Create(HKEY_LOCAL_MACHINE, u"SOFTWARE\\Quiv\\Glue", &other), ERROR_SUCCESS);
-  ASSERT_EQ(SetDword(other.h, u"KeepMe", 1), ERROR_SUCCESS);
+  ASSERT_EQ(SetDword(other.get(), u"KeepMe", 1), ERROR_SUCCESS);
 
   // A key with a sub-key stays, its values too.
   EXPECT_EQ(RegDeleteKeyW(HKEY_LOCAL_MACHINE, u"SOFTWARE\\Quiv\\Glue"), ERROR_ACCESS_DENIED);
   EXPECT_EQ(RegDeleteKeyA(HKEY_LOCAL_MACHINE, "SOFTWARE\\Quiv"), ERROR_ACCESS_DENIED);
   DWORD keep = 0;
-  EXPECT_EQ(GetDword(other.h, u"KeepMe", &keep), ERROR_SUCCESS);
+  EXPECT_EQ(GetDword(other.get(), u"KeepMe", &keep), ERROR_SUCCESS);
   EXPECT_TRUE(Exists(HKEY_LOCAL_MACHINE, u"SOFTWARE\\Quiv\\Glue\\Driver"));
 
   // A leaf goes with its values; values do not hold a key.
-  EXPECT_EQ(RegDeleteKeyW(other.h, u"DRIVER"), ERROR_SUCCESS);
+  EXPECT_EQ(RegDeleteKeyW(other.get(), u"DRIVER"), ERROR_SUCCESS);
   EXPECT_FALSE(Exists(HKEY_LOCAL_MACHINE, u"SOFTWARE\\Quiv\\Glue\\Driver"));
   Key again;
   DWORD disposition = 0;
-  ASSERT_EQ(Create(other.h, u"Driver", &again, &disposition), ERROR_SUCCESS);
+  ASSERT_EQ(Create(other.get(), u"Driver", &again, &disposition), ERROR_SUCCESS);
   EXPECT_EQ(disposition, DWORD(REG_CREATED_NEW_KEY));
   DWORD status = 0;
-  EXPECT_EQ(GetDword(again.h, u"StatusCode", &status), ERROR_FILE_NOT_FOUND);
-  ASSERT_EQ(RegDeleteKeyW(other.h, u"Driver"), ERROR_SUCCESS);
+  EXPECT_EQ(GetDword(again.get(), u"StatusCode", &status), ERROR_FILE_NOT_FOUND);
+  ASSERT_EQ(RegDeleteKeyW(other.get(), u"Driver"), ERROR_SUCCESS);
 
   // Now Glue is empty of sub-keys and goes although it holds a value.
   EXPECT_EQ(RegDeleteKeyW(HKEY_LOCAL_MACHINE, u"SOFTWARE\\Quiv\\Glue"), ERROR_SUCCESS);
@@ -271,7 +264,7 @@ TEST_F(RegistryKeysTest, NamesAndNestingKeepWindowsLimits) {
   for (int level = 2; level <= 512; ++level) deepest += u"\\d";
   ASSERT_EQ(Create(HKEY_CURRENT_USER, deepest.c_str(), &key), ERROR_SUCCESS);
   Key below;
-  EXPECT_EQ(Create(key.h, u"d", &below), ERROR_INVALID_PARAMETER);
+  EXPECT_EQ(Create(key.get(), u"d", &below), ERROR_INVALID_PARAMETER);
   EXPECT_EQ(Create(HKEY_CURRENT_USER, (deepest + u"\\d").c_str(), &below), ERROR_INVALID_PARAMETER);
   // A path that would go too deep creates none of its keys.
   std::u16string half = u"Software\\Half";
@@ -283,41 +276,40 @@ TEST_F(RegistryKeysTest, NamesAndNestingKeepWindowsLimits) {
 TEST_F(RegistryKeysTest, EmptyNameDeletesTheKeyOfTheHandle) {
   Key key;
   ASSERT_EQ(Create(HKEY_CURRENT_USER, u"Software\\Quiv\\Gone", &key), ERROR_SUCCESS);
-  EXPECT_EQ(RegDeleteKeyW(key.h, u""), ERROR_SUCCESS);
+  EXPECT_EQ(RegDeleteKeyW(key.get(), u""), ERROR_SUCCESS);
   EXPECT_FALSE(Exists(HKEY_CURRENT_USER, u"Software\\Quiv\\Gone"));
 }
 
 TEST_F(RegistryKeysTest, HandleOfADeletedKeyReportsIt) {
   Key parent, doomed;
   ASSERT_EQ(Create(HKEY_CURRENT_USER, u"Software\\Quiv", &parent), ERROR_SUCCESS);
-  ASSERT_EQ(Create(parent.h, u"Doomed", &doomed), ERROR_SUCCESS);
-  ASSERT_EQ(SetDword(doomed.h, u"v", 1), ERROR_SUCCESS);
-  ASSERT_EQ(RegDeleteKeyW(parent.h, u"Doomed"), ERROR_SUCCESS);
+  ASSERT_EQ(Create(parent.get(), u"Doomed", &doomed), ERROR_SUCCESS);
+  ASSERT_EQ(SetDword(doomed.get(), u"v", 1), ERROR_SUCCESS);
+  ASSERT_EQ(RegDeleteKeyW(parent.get(), u"Doomed"), ERROR_SUCCESS);
 
   DWORD v = 0;
-  EXPECT_EQ(GetDword(doomed.h, u"v", &v), ERROR_KEY_DELETED);
-  EXPECT_EQ(SetDword(doomed.h, u"w", 2), ERROR_KEY_DELETED);
+  EXPECT_EQ(GetDword(doomed.get(), u"v", &v), ERROR_KEY_DELETED);
+  EXPECT_EQ(SetDword(doomed.get(), u"w", 2), ERROR_KEY_DELETED);
   Key sub;
-  EXPECT_EQ(Create(doomed.h, u"Sub", &sub), ERROR_KEY_DELETED);
+  EXPECT_EQ(Create(doomed.get(), u"Sub", &sub), ERROR_KEY_DELETED);
   char16_t name[32];
-  EXPECT_EQ(RegEnumKeyW(doomed.h, 0, name, 32), ERROR_KEY_DELETED);
+  EXPECT_EQ(RegEnumKeyW(doomed.get(), 0, name, 32), ERROR_KEY_DELETED);
 
   // A key of the same name made afterwards is another key.
   Key reborn;
-  ASSERT_EQ(Create(parent.h, u"Doomed", &reborn), ERROR_SUCCESS);
-  EXPECT_EQ(SetDword(doomed.h, u"w", 2), ERROR_KEY_DELETED);
-  EXPECT_EQ(RegCloseKey(doomed.h), ERROR_SUCCESS);
-  doomed.h = nullptr;
+  ASSERT_EQ(Create(parent.get(), u"Doomed", &reborn), ERROR_SUCCESS);
+  EXPECT_EQ(SetDword(doomed.get(), u"w", 2), ERROR_KEY_DELETED);
+  EXPECT_EQ(RegCloseKey(doomed.Release()), ERROR_SUCCESS);
 }
 
 TEST_F(RegistryKeysTest, CyrillicNamesIgnoreCaseAndKeepIt) {
   Key created, opened, again;
   ASSERT_EQ(Create(HKEY_LOCAL_MACHINE, u"SOFTWARE\\Принтеры\\Лазерный", &created), ERROR_SUCCESS);
-  ASSERT_EQ(SetDword(created.h, u"Порт", 1), ERROR_SUCCESS);
+  ASSERT_EQ(SetDword(created.get(), u"Порт", 1), ERROR_SUCCESS);
 
   ASSERT_EQ(Open(HKEY_LOCAL_MACHINE, u"software\\ПРИНТЕРЫ\\лАЗЕРНЫЙ", &opened), ERROR_SUCCESS);
   DWORD port = 0;
-  EXPECT_EQ(GetDword(opened.h, u"пОРТ", &port), ERROR_SUCCESS);
+  EXPECT_EQ(GetDword(opened.get(), u"пОРТ", &port), ERROR_SUCCESS);
   EXPECT_EQ(port, 1u);
   DWORD disposition = 0;
   ASSERT_EQ(Create(HKEY_LOCAL_MACHINE, u"SOFTWARE\\принтеры", &again, &disposition), ERROR_SUCCESS);
@@ -326,12 +318,12 @@ TEST_F(RegistryKeysTest, CyrillicNamesIgnoreCaseAndKeepIt) {
   // Enumeration gives the names as they were created.
   char16_t name[64];
   DWORD length = 64;
-  ASSERT_EQ(RegEnumKeyExW(again.h, 0, name, &length, nullptr, nullptr, nullptr, nullptr), ERROR_SUCCESS);
+  ASSERT_EQ(RegEnumKeyExW(again.get(), 0, name, &length, nullptr, nullptr, nullptr, nullptr), ERROR_SUCCESS);
   EXPECT_EQ(std::u16string(name, length), u"Лазерный");
   length = 64;
-  ASSERT_EQ(RegEnumValueW(opened.h, 0, name, &length, nullptr, nullptr, nullptr, nullptr), ERROR_SUCCESS);
+  ASSERT_EQ(RegEnumValueW(opened.get(), 0, name, &length, nullptr, nullptr, nullptr, nullptr), ERROR_SUCCESS);
   EXPECT_EQ(std::u16string(name, length), u"Порт");
-  EXPECT_EQ(RegEnumKeyExW(again.h, 1, name, &length, nullptr, nullptr, nullptr, nullptr), ERROR_NO_MORE_ITEMS);
+  EXPECT_EQ(RegEnumKeyExW(again.get(), 1, name, &length, nullptr, nullptr, nullptr, nullptr), ERROR_NO_MORE_ITEMS);
 }
 
 TEST_F(RegistryKeysTest, AnsiNamesGoThroughTheCodePage) {
@@ -349,7 +341,7 @@ TEST_F(RegistryKeysTest, AnsiNamesGoThroughTheCodePage) {
   DWORD index = 0;
   LONG status;
   std::string found;
-  while ((status = RegEnumKeyExA(parent.h, index++, name, &length, nullptr, nullptr, nullptr, nullptr)) == ERROR_SUCCESS) {
+  while ((status = RegEnumKeyExA(parent.get(), index++, name, &length, nullptr, nullptr, nullptr, nullptr)) == ERROR_SUCCESS) {
     if (std::string(name, length) == ansi) found = name;
     length = sizeof name;
   }
@@ -369,11 +361,11 @@ TEST(RegistryMachineTest, EachMachineHasItsOwnRegistry) {
   TestMachine second;
   EXPECT_FALSE(Exists(HKEY_LOCAL_MACHINE, u"SOFTWARE\\OnlyOnFirst"));
   // A handle from the first machine does not reach into this one.
-  EXPECT_EQ(SetDword(stale.h, u"v", 1), ERROR_KEY_DELETED);
+  EXPECT_EQ(SetDword(stale.get(), u"v", 1), ERROR_KEY_DELETED);
   Key software;
   ASSERT_EQ(Open(HKEY_LOCAL_MACHINE, u"SOFTWARE", &software), ERROR_SUCCESS);
   DWORD v = 0;
-  EXPECT_EQ(GetDword(software.h, u"v", &v), ERROR_FILE_NOT_FOUND);
+  EXPECT_EQ(GetDword(software.get(), u"v", &v), ERROR_FILE_NOT_FOUND);
   // Every machine starts with the standard keys.
   for (const char16_t *path : {u"SOFTWARE", u"SOFTWARE\\Classes", u"SYSTEM\\CurrentControlSet", u"HARDWARE"})
     EXPECT_TRUE(Exists(HKEY_LOCAL_MACHINE, path)) << quiv::Utf8FromUtf16(path);

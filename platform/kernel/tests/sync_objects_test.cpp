@@ -10,6 +10,7 @@
 #include <thread>
 #include <vector>
 
+#include "owned_handle.h"
 #include "quiv/kernel/waitable.h"
 #include "test_machine.h"
 
@@ -17,14 +18,7 @@ using quiv::testing::TestMachine;
 
 namespace {
 
-struct Handle {
-  HANDLE h;
-  explicit Handle(HANDLE handle) : h(handle) {}
-  ~Handle() {
-    if (h) CloseHandle(h);
-  }
-  operator HANDLE() const { return h; }
-};
+using Handle = quiv::testing::OwnedHandle;
 
 DWORD WaitNow(HANDLE h) { return WaitForSingleObject(h, 0); }
 
@@ -47,7 +41,7 @@ class EventStateTest : public ::testing::TestWithParam<EventCase> {};
 TEST_P(EventStateTest, WaitsConsumeOnlyAutoReset) {
   const EventCase &c = GetParam();
   Handle e(CreateEventW(nullptr, c.manual, c.initial, nullptr));
-  ASSERT_NE(e.h, nullptr);
+  ASSERT_NE(e.get(), nullptr);
   EXPECT_EQ(WaitNow(e), c.first);
   EXPECT_EQ(WaitNow(e), c.second);
 }
@@ -127,7 +121,7 @@ TEST(Events, PulseReleasesTheWaitingThreads) {
 
 TEST(Mutexes, OwnerRecursesAndOnlyTheOwnerReleases) {
   Handle m(CreateMutexW(nullptr, TRUE, nullptr));
-  ASSERT_NE(m.h, nullptr);
+  ASSERT_NE(m.get(), nullptr);
   EXPECT_EQ(WaitNow(m), WAIT_OBJECT_0);  // recursion: held twice now
   Start([&] {
     EXPECT_EQ(WaitNow(m), WAIT_TIMEOUT);
@@ -244,9 +238,9 @@ TEST(Waits, BadArguments) {
   check({"twice, any", WAIT_OBJECT_0, 0}, WaitForMultipleObjects(2, twice, FALSE, 0));
   check({"own process", WAIT_TIMEOUT, 0}, WaitForSingleObject(GetCurrentProcess(), 0));
   check({"own thread", WAIT_TIMEOUT, 0}, WaitForSingleObject(GetCurrentThread(), 0));
-  CloseHandle(e.h);
-  check({"closed", WAIT_FAILED, ERROR_INVALID_HANDLE}, WaitForSingleObject(e, 0));
-  e.h = nullptr;
+  HANDLE closed = e.Release();
+  CloseHandle(closed);
+  check({"closed", WAIT_FAILED, ERROR_INVALID_HANDLE}, WaitForSingleObject(closed, 0));
 }
 
 TEST(Waits, WaitForAnyGivesTheLowestReadyIndex) {
