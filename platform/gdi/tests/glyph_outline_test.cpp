@@ -16,6 +16,8 @@
 #include <string>
 #include <vector>
 
+#include "build_paths.h"
+
 namespace {
 
 const std::map<std::string, MAT2> &Matrices() {
@@ -54,7 +56,7 @@ UINT ParseFormat(const std::string &name) {
 
 std::vector<OracleRow> ReadOracle() {
   std::vector<OracleRow> rows;
-  std::ifstream in(GDI_FIXTURES "/glyph_outlines.txt");
+  std::ifstream in(quiv::testing::SourcePath("platform/gdi/tests/fixtures/glyph_outlines.txt"));
   for (std::string line; std::getline(in, line);) {
     if (line.empty() || line[0] == '#') continue;
     std::vector<std::string> f;
