@@ -14,16 +14,15 @@
 #include <sstream>
 #include <string>
 
+#include "build_paths.h"
 #include "test_machine.h"
 
 namespace port_io_testing {
 
 inline void PlaceBuilt(const quiv::testing::TestMachine &machine, const char *file, const std::string &windowsPath) {
-  const char *bin = getenv("QUIV_BIN_DIR");
-  ASSERT_NE(bin, nullptr) << "QUIV_BIN_DIR is not set";
   std::filesystem::path target = machine.HostPath(windowsPath);
   std::filesystem::create_directories(target.parent_path());
-  std::filesystem::copy_file(std::filesystem::path(bin) / file, target, std::filesystem::copy_options::overwrite_existing);
+  std::filesystem::copy_file(quiv::testing::BinPath(file), target, std::filesystem::copy_options::overwrite_existing);
 }
 
 inline void InstallPortDrivers(const quiv::testing::TestMachine &machine) {

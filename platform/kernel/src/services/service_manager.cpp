@@ -26,6 +26,7 @@
 #include <vector>
 
 #include "quiv/kernel/device_handlers.h"
+#include "quiv/kernel/errors.h"
 #include "quiv/kernel/handles.h"
 #include "quiv/kernel/machine.h"
 #include "quiv/kernel/open_markers.h"
@@ -42,11 +43,6 @@ constexpr char16_t kSpooler[] = u"Spooler";
 // How long the spooler takes to start or stop, and the wait hint it gives.
 constexpr DWORD kSpoolerPendingMs = 300;
 constexpr DWORD kSpoolerWaitHintMs = 500;
-
-BOOL Fail(DWORD error) {
-  SetLastError(error);
-  return FALSE;
-}
 
 // --- configuration in the registry ----------------------------------------
 
