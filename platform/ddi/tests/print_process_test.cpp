@@ -15,6 +15,7 @@
 #include <vector>
 
 #include "gfxfake_driver.h"
+#include "module_fixtures.h"
 #include "printer_setup.h"
 #include "programs/print_scene.h"
 #include "quiv/spool/port_session.h"
@@ -43,11 +44,7 @@ class PrintProcessTest : public ::testing::Test {
     setup.driverFile = u"gfxfake.dll";
     setup.configFile = u"gfxfake.dll";
     ASSERT_EQ(quiv::testing::InstallPrinter(setup), DWORD(ERROR_SUCCESS));
-    const char *bin = std::getenv("QUIV_BIN_DIR");
-    ASSERT_NE(bin, nullptr);
-    std::filesystem::path target = machine_.HostPath("C:\\Tools\\printdoc.exe");
-    std::filesystem::create_directories(target.parent_path());
-    std::filesystem::create_symlink(std::filesystem::path(bin) / "printdoc.exe", target);
+    quiv::testing::InstallProgram(machine_, "printdoc.exe", "C:\\Tools\\printdoc.exe");
     SetEnvironmentVariableW(u"GFXFAKE_LOG", u"C:\\gfxfake.log");
     SetEnvironmentVariableW(u"GFXFAKE_CONFIG", u"format=1,width=64,height=40,band=16");
   }
