@@ -49,12 +49,13 @@ TEST_F(QuivctlTest, JobsQueueJobControlAndPortOutput) {
   EXPECT_EQ(1, code);
 
   // A printer on a port named by a file path, made a port of its own.
-  machine.WriteFile("C:\\Out\\keep", "");
-  Shell(ctl + "add --name 'To File' --driver 'Tintline 460' --datafile 'C:\\Setup\\model.dat' --port 'C:\\Out\\job.prn'", &code);
+  machine_.WriteFile("C:\\Out\\keep", "");
+  Quivctl("printer add --name 'To File' --driver 'Tintline 460' --datafile 'C:\\Setup\\model.dat' --port 'C:\\Out\\job.prn'",
+          &code);
   ASSERT_EQ(0, code);
-  Shell(ctl + "print 'To File' " + host + "a", &code);
+  Quivctl("printer print 'To File' " + host + "a", &code);
   ASSERT_EQ(0, code);
-  EXPECT_EQ("bytes of a", machine.ReadFile("C:\\Out\\job.prn"));
+  EXPECT_EQ("bytes of a", machine_.ReadFile("C:\\Out\\job.prn"));
 }
 
 }  // namespace
