@@ -17,6 +17,7 @@
 #include <iterator>
 #include <string>
 
+#include "module_fixtures.h"
 #include "quiv/user/render.h"
 #include "test_machine.h"
 
@@ -29,14 +30,7 @@ std::string ReadAll(const std::string &path) {
 
 class RenderTest : public ::testing::Test {
  protected:
-  void SetUp() override {
-    const char *bin = getenv("QUIV_BIN_DIR");
-    ASSERT_NE(bin, nullptr);
-    bin_ = bin;
-    std::filesystem::path target = machine_.HostPath("C:\\peer\\uidialog.exe");
-    std::filesystem::create_directories(target.parent_path());
-    std::filesystem::create_symlink(std::filesystem::path(bin) / "uidialog.exe", target);
-  }
+  void SetUp() override { quiv::testing::InstallProgram(machine_, "uidialog.exe", "C:\\peer\\uidialog.exe"); }
   void TearDown() override {
     if (peer_.hProcess) {
       if (WaitForSingleObject(peer_.hProcess, 5000) != WAIT_OBJECT_0) TerminateProcess(peer_.hProcess, 1);
@@ -55,7 +49,6 @@ class RenderTest : public ::testing::Test {
     return FindWindowW(u"#32770", u"Настройки");
   }
   quiv::testing::TestMachine machine_;
-  std::string bin_;
   PROCESS_INFORMATION peer_{};
 };
 
@@ -64,7 +57,7 @@ TEST_F(RenderTest, TheTestDialogLooksAsItsReference) {
   ASSERT_NE(dialog, nullptr);
   std::string picture = quiv::user::RequestRender(dialog, "test-dialog", 10000);
   ASSERT_FALSE(picture.empty());
-  std::string reference = std::string(USER_FIXTURES) + "/test_dialog.png";
+  std::string reference = quiv::testing::SourcePath("platform/user/tests/fixtures/test_dialog.png");
   if (getenv("QUIV_UPDATE_FIXTURES"))
     std::filesystem::copy_file(picture, reference, std::filesystem::copy_options::overwrite_existing);
   std::string drawn = ReadAll(picture);
@@ -73,10 +66,12 @@ TEST_F(RenderTest, TheTestDialogLooksAsItsReference) {
 
   // quivctl draws the same picture.
   std::string out = machine_.Root() + "/by-quivctl.png";
-  std::string command = "QUIV_ROOT='" + machine_.Root() + "' '" + bin_ + "/quivctl' ui render 'Настройки' '" + out + "' 2>&1";
+  std::string command =
+      "QUIV_ROOT='" + machine_.Root() + "' '" + quiv::testing::BinPath("quivctl") + "' ui render 'Настройки' '" + out + "' 2>&1";
   EXPECT_EQ(system(command.c_str()), 0) << command;
   EXPECT_TRUE(ReadAll(out) == drawn);
-  std::string missing = "QUIV_ROOT='" + machine_.Root() + "' '" + bin_ + "/quivctl' ui render 'Nobody' '" + out + "' 2>/dev/null";
+  std::string missing = "QUIV_ROOT='" + machine_.Root() + "' '" + quiv::testing::BinPath("quivctl") + "' ui render 'Nobody' '" +
+                        out + "' 2>/dev/null";
   EXPECT_NE(system(missing.c_str()), 0);
 
   PostMessageW(dialog, WM_COMMAND, IDCANCEL, 0);
@@ -126,7 +121,7 @@ TEST_F(RenderTest, AFramedWindowLooksAsItsReference) {
   ShowWindow(hwnd, SW_SHOW);
   std::string picture = machine_.Root() + "/framed.png";
   ASSERT_TRUE(quiv::user::RenderWindow(hwnd, picture));
-  std::string reference = std::string(USER_FIXTURES) + "/framed_window.png";
+  std::string reference = quiv::testing::SourcePath("platform/user/tests/fixtures/framed_window.png");
   if (getenv("QUIV_UPDATE_FIXTURES"))
     std::filesystem::copy_file(picture, reference, std::filesystem::copy_options::overwrite_existing);
   EXPECT_TRUE(ReadAll(picture) == ReadAll(reference)) << "the picture differs from " << reference << ": see " << picture;
