@@ -65,11 +65,7 @@ class DrawrecTest : public ::testing::Test {
   DriverDevMode devmode_ = PageDevMode(300);
 
   void SetUp() override {
-    const char *bin = getenv("QUIV_BIN_DIR");
-    ASSERT_TRUE(bin && *bin);
-    fs::path host = machine_.HostPath("C:\\Drivers\\drawrec.dll");
-    fs::create_directories(host.parent_path());
-    fs::create_symlink(fs::path(bin) / "drawrec.dll", host);
+    quiv::testing::InstallProgram(machine_, "drawrec.dll", "C:\\Drivers\\drawrec.dll");
     quiv::testing::PrinterSetup setup;
     setup.port = u"FILE:";
     ASSERT_EQ(DWORD{ERROR_SUCCESS}, quiv::testing::InstallPrinter(setup));
