@@ -55,7 +55,8 @@ while IFS= read -r file; do
   done < <(grep -nE "^[[:space:]]*#[[:space:]]*include|(^|[^.>:A-Za-z0-9_])($posix_calls)[[:space:]]*\(" "$file" |
     grep -vE '^[0-9]+:[[:space:]]*(//|\*|/\*)' || true)
 done < <(for d in "${system_dirs[@]}"; do
-  [ -d "$d" ] && find "$d" -type f \( -name '*.c' -o -name '*.cpp' -o -name '*.h' -o -name '*.hpp' \)
+  # The simulated printer is a program of the host, not of the machine.
+  [ -d "$d" ] && find "$d" -path outside/printer_sim -prune -o -type f \( -name '*.c' -o -name '*.cpp' -o -name '*.h' -o -name '*.hpp' \) -print
 done | sort)
 
 if ((faults)); then

@@ -55,9 +55,11 @@ echo "-- device capabilities: the paper list with sizes, the bins (DeviceCapabil
 "$quivctl" printer caps "Tintline 460"
 
 echo
-echo "== a RAW job to the sample printer through the spooler"
-printf '\033%%-12345X@PJL JOB NAME="demo"\r\n@PJL ENTER LANGUAGE=PCL\r\n\033EHello from the demo\r\n\033%%-12345X' \
+echo "== a RAW job to the sample printer through the spooler, to a simulated printer on its port"
+printf '\033%%-12345X@PJL JOB NAME="demo"\r\n@PJL ENTER LANGUAGE=PCL\r\n\033EHello from the demo\r\n\f\033%%-12345X@PJL EOJ\r\n\033%%-12345X' \
   > "$root/demo-job.prn"
+echo "-- a simulated printer on the sample printer's port"
+"$quivctl" printer-sim attach LPT1: --linger 30
 "$quivctl" printer pause "Tintline 460"
 "$quivctl" printer print "Tintline 460" "$root/demo-job.prn"
 echo "-- the queue while the printer is paused"
@@ -65,10 +67,11 @@ echo "-- the queue while the printer is paused"
 "$quivctl" printer resume "Tintline 460"
 echo "-- the queue once it printed"
 "$quivctl" printer jobs "Tintline 460"
-capture=$("$quivctl" printer port-output LPT1:)
-echo "-- what LPT1: received, kept in $capture"
-cat -v "$capture"
-echo
+echo "-- the simulated printer afterwards"
+"$quivctl" printer-sim status LPT1:
+echo "-- its log"
+"$quivctl" printer-sim log LPT1:
+"$quivctl" printer-sim stop LPT1:
 
 echo
 echo "machine root left in $root"

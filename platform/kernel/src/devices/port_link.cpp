@@ -185,6 +185,21 @@ std::shared_ptr<PortLink> OpenPortLinkObject(std::u16string_view port) {
   return std::make_shared<CCaptureLink>(fd);
 }
 
+DWORD PortLinkControl(std::u16string_view port, const std::string &request, std::string *answer) {
+  std::string name = PortLinkName(port);
+  if (name.empty()) return ERROR_INVALID_NAME;
+  int fd = ConnectLinkSocket(RunPath("ports"), name + ".sock");
+  if (fd < 0) return ERROR_DEVICE_NOT_CONNECTED;
+  DWORD size = 0;
+  std::string buffer(1 << 20, '\0');
+  bool ok = SendHeader(fd, 'C', static_cast<DWORD>(request.size())) && SendAll(fd, request.data(), request.size()) &&
+            ReceiveFrame(fd, 'C', buffer.data(), static_cast<DWORD>(buffer.size()), &size);
+  close(fd);
+  if (!ok) return ERROR_DEVICE_NOT_CONNECTED;
+  answer->assign(buffer.data(), size);
+  return ERROR_SUCCESS;
+}
+
 }  // namespace quiv
 
 using namespace quiv;

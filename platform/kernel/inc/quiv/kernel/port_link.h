@@ -4,8 +4,9 @@
 // capture file <root>/ports/<port>.prn. A link speaks frames: 'W' + 32-bit
 // length + bytes (data to the port), 'R' + 32-bit length (a read of at most
 // that many bytes; the answer is 'R' + length + bytes), 'S' + length 0 (the
-// status lines; the answer is 'S' + length 1 + the status byte), lengths
-// little-endian.
+// status lines; the answer is 'S' + length 1 + the status byte), 'C' +
+// length + text (a control request to the device, for the machine's tools;
+// the answer is 'C' + length + text), lengths little-endian.
 #pragma once
 
 #include <windows.h>
@@ -35,5 +36,9 @@ QUIV_INTERNAL std::string PortLinkSocketPath(std::u16string_view port);
 // Opens the link of a port: null with the last error set when the name is
 // empty or the capture file cannot be opened.
 QUIV_INTERNAL std::shared_ptr<PortLink> OpenPortLinkObject(std::u16string_view port);
+
+// Sends a control request to what is attached to the port: ERROR_SUCCESS
+// with its answer, or ERROR_DEVICE_NOT_CONNECTED when nothing listens.
+QUIV_INTERNAL DWORD PortLinkControl(std::u16string_view port, const std::string &request, std::string *answer);
 
 }  // namespace quiv
