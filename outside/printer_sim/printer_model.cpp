@@ -4,6 +4,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <iomanip>
 #include <sstream>
 
 namespace printer_sim {
@@ -58,9 +59,7 @@ std::string LevelDigits(int level) {
   if (level < 0) level = 0;
   if (level > 100) level = 100;
   while (level > 0 && ((level & 15) > 9 || (level >> 4) > 9)) --level;
-  char out[8];
-  snprintf(out, sizeof out, "%d%d", level >> 4, level & 15);
-  return out;
+  return std::string(1, static_cast<char>('0' + (level >> 4))) + static_cast<char>('0' + (level & 15));
 }
 
 PrinterModel::PrinterModel() {
@@ -274,10 +273,10 @@ void PrinterModel::PageDone() {
     ++sheetsUsed;
     ++pagesPrinted;
     for (Pen &pen : pens) pen.level = std::max(0.0, pen.level - kInkPerPage);
-    char line[160];
-    snprintf(line, sizeof line, "page %ld printed (%llu ink bytes), black %.2f%%, colour %.2f%%, %ld sheets left", number,
-             static_cast<unsigned long long>(rasterBytesOnPage_), pens[0].level, pens[1].level, paper);
-    Note(line);
+    std::ostringstream line;
+    line << std::fixed << std::setprecision(2) << "page " << number << " printed (" << rasterBytesOnPage_ << " ink bytes), black "
+         << pens[0].level << "%, colour " << pens[1].level << "%, " << paper << " sheets left";
+    Note(line.str());
   }
   rasterBytesOnPage_ = 0;
 }
@@ -308,11 +307,11 @@ std::string PrinterModel::DeviceId() const {
   s[5] = trayEngaged ? '9' : '8';
   s[16] = static_cast<char>('0' + pens.size());
   for (size_t i = 0; i < pens.size() && i < 2; ++i) {
-    char field[16];
+    char field[48];
     snprintf(field, sizeof field, "%05d0%s", pens[i].type, LevelDigits(static_cast<int>(pens[i].level)).c_str());
     s.replace(17 + 8 * i, 8, field);
   }
-  char vstatus[96];
+  char vstatus[128];
   snprintf(vstatus, sizeof vstatus, "$CB0$,$RC0,,KP%03d,CP%03d%s%s", static_cast<int>(pens[0].level),
            static_cast<int>(pens[1].level), trayEngaged ? ",PH," : "", duplexUnit ? ",DP," : "");
   return "MFG:" + manufacturer + ";MDL:" + model + ";CMD:PCL3GUI,PJL;CLS:PRINTER;S:" + s + ";VSTATUS:" + vstatus + ";";
@@ -446,11 +445,7 @@ std::string PrinterModel::Save() const {
       << "online=" << online << "\ncover=" << coverOpen << "\njam=" << jammed << "\ntray=" << trayEngaged
       << "\nduplex=" << duplexUnit << "\npaper=" << paper << "\npages=" << pagesPrinted << "\nheld=" << pagesHeld
       << "\njobs=" << jobsDone << "\nsheets=" << sheetsUsed << "\nbytes=" << dataBytes << "\nlastjob=" << lastJob << "\n";
-  char level[32];
-  for (const Pen &pen : pens) {
-    snprintf(level, sizeof level, "%.4f", pen.level);
-    out << "ink." << pen.name << "=" << level << "\n";
-  }
+  for (const Pen &pen : pens) out << "ink." << pen.name << "=" << std::fixed << std::setprecision(4) << pen.level << "\n";
   for (const Trigger &t : triggers)
     out << "trigger=" << (t.atPage ? "page" : "time") << "|" << t.when << "|" << t.event << "|" << t.argument << "|" << t.fired
         << "\n";
@@ -518,15 +513,14 @@ void PrinterModel::Load(const std::string &text) {
 }
 
 std::string PrinterModel::Describe() const {
-  char text[1024];
-  snprintf(text, sizeof text,
-           "model: %s\nstate: %s%s%s%s\npaper: %ld sheets\npages printed: %ld (held %ld), jobs %ld, sheets used %ld, %llu bytes "
-           "received\nink: black %.2f%%, colour %.2f%%\nlast job: %s\ncurrent job: %s\n",
-           model.c_str(), online ? "online" : "offline", paper <= 0 ? ", out of paper" : "", coverOpen ? ", cover open" : "",
-           jammed ? ", paper jam" : "", paper, pagesPrinted, pagesHeld, jobsDone, sheetsUsed,
-           static_cast<unsigned long long>(dataBytes), pens[0].level, pens[1].level, lastJob.empty() ? "-" : lastJob.c_str(),
-           currentJob.empty() ? "-" : currentJob.c_str());
-  return std::string(text) + "device id: " + DeviceId() + "\n";
+  std::ostringstream out;
+  out << "model: " << model << "\nstate: " << (online ? "online" : "offline") << (paper <= 0 ? ", out of paper" : "")
+      << (coverOpen ? ", cover open" : "") << (jammed ? ", paper jam" : "") << "\npaper: " << paper << " sheets\npages printed: "
+      << pagesPrinted << " (held " << pagesHeld << "), jobs " << jobsDone << ", sheets used " << sheetsUsed << ", " << dataBytes
+      << " bytes received\nink: black " << std::fixed << std::setprecision(2) << pens[0].level << "%, colour " << pens[1].level
+      << "%\nlast job: " << (lastJob.empty() ? "-" : lastJob) << "\ncurrent job: " << (currentJob.empty() ? "-" : currentJob)
+      << "\ndevice id: " << DeviceId() << "\n";
+  return out.str();
 }
 
 }  // namespace printer_sim
