@@ -43,12 +43,13 @@ bool Prepare() {
   std::string drivers = g_pMachine->HostPath("C:\\WINNT\\system32\\drivers");
   std::filesystem::create_directories(drivers);
   std::filesystem::copy_file(bin + "/Dravn00.sys", drivers + "/Dravn00.sys");
-  std::string attach = "QUIV_ROOT='" + g_pMachine->Root() + "' '" + bin + "/quivctl' printer-sim attach LPT1 --linger 5 >/dev/null";
+  std::string attach =
+      "QUIV_ROOT='" + g_pMachine->Root() + "' '" + bin + "/quivctl' printer-sim attach LPT1 --linger 5 >/dev/null";
   if (system(attach.c_str()) != 0) return false;
   SC_HANDLE manager = OpenSCManagerA(nullptr, nullptr, SC_MANAGER_ALL_ACCESS);
-  SC_HANDLE service = CreateServiceA(manager, "dravn00", "dravn00", SERVICE_ALL_ACCESS, SERVICE_KERNEL_DRIVER, SERVICE_DEMAND_START,
-                                     SERVICE_ERROR_NORMAL, "C:\\WINNT\\system32\\drivers\\Dravn00.sys", nullptr, nullptr, nullptr,
-                                     nullptr, nullptr);
+  SC_HANDLE service = CreateServiceA(manager, "dravn00", "dravn00", SERVICE_ALL_ACCESS, SERVICE_KERNEL_DRIVER,
+                                     SERVICE_DEMAND_START, SERVICE_ERROR_NORMAL, "C:\\WINNT\\system32\\drivers\\Dravn00.sys",
+                                     nullptr, nullptr, nullptr, nullptr, nullptr);
   StartServiceA(service, 0, nullptr);
   CloseServiceHandle(service);
   CloseServiceHandle(manager);
@@ -69,7 +70,8 @@ void BM_JobBytes_HostFileThenPrinter(benchmark::State &state) {
     auto t1 = std::chrono::steady_clock::now();
     DWORD n = 0;
     for (int i = 0; i < kBlock; ++i)
-      if (!WriteFile(g_hDevice, chunk.data(), static_cast<DWORD>(chunk.size()), &n, nullptr)) return state.SkipWithError("WriteFile");
+      if (!WriteFile(g_hDevice, chunk.data(), static_cast<DWORD>(chunk.size()), &n, nullptr))
+        return state.SkipWithError("WriteFile");
     // The printer has taken it all once it answers.
     BYTE query = 0, status = 0;
     DeviceIoControl(g_hDevice, 0x182014, nullptr, 0, &status, 4, &n, nullptr);
@@ -148,8 +150,10 @@ int main(int argc, char **argv) {
   // Throughput: the baseline over ours, so that the ratio reads as "times slower".
   double host = reporter.Counter(bytes, "host_MBps"), printer = reporter.Counter(bytes, "printer_MBps");
   if (host > 0 && printer > 0)
-    printf("job bytes to the simulated printer through dravn00 and the port link: ours %.0f MB/s, host file %.0f MB/s, ratio %.2fx slower\n",
-           printer, host, host / printer);
+    printf(
+        "job bytes to the simulated printer through dravn00 and the port link: ours %.0f MB/s, host file %.0f MB/s, ratio %.2fx "
+        "slower\n",
+        printer, host, host / printer);
   const char *call = "BM_Call_NulWriteThenOpenCounts";
   quiv::bench::PrintRatio("DeviceIoControl open counts vs WriteFile to NUL", reporter.Counter(call, "control_ns"),
                           reporter.Counter(call, "nul_ns"), "ns");

@@ -202,7 +202,7 @@ TEST(PrinterSimSystemTest, AScenarioAndAKilledPrinter) {
   Quivctl(machine, "printer-sim stop USB/TL460/SN1");
 }
 
-TEST(RebootSystemTest, PendingRenamesRunOnceAndServices) {
+TEST(RebootSystemTest, PendingRenamesAndServices) {
   for (quiv::OsKind os : {quiv::OsKind::Win98, quiv::OsKind::Win2000}) {
     TestMachine::Options options;
     options.os = os;
@@ -250,4 +250,23 @@ TEST(RebootSystemTest, PendingRenamesRunOnceAndServices) {
       EXPECT_NE(GetFileAttributesA("C:\\WINDOWS\\WININIT.BAK"), INVALID_FILE_ATTRIBUTES);
     }
   }
+}
+
+TEST(RebootSystemTest, ARunOnceEntryIsTakenOutBeforeItRuns) {
+  TestMachine machine;
+  HKEY key;
+  ASSERT_EQ(RegCreateKeyExA(HKEY_LOCAL_MACHINE, "SOFTWARE\\Microsoft\\Windows\\CurrentVersion\\RunOnce", 0, nullptr, 0,
+                            KEY_ALL_ACCESS, nullptr, &key, nullptr),
+            0);
+  const char command[] = "C:\\nothere.exe -once";
+  RegSetValueExA(key, "Once", 0, REG_SZ, reinterpret_cast<const BYTE *>(command), sizeof command);
+  RegCloseKey(key);
+  int rc = 0;
+  std::string said = Quivctl(machine, "reboot", &rc);
+  EXPECT_NE(rc, 0);
+  EXPECT_NE(said.find("RunOnce HKLM\\Once: C:\\nothere.exe -once did not start"), std::string::npos) << said;
+  // A program that cannot start does not come back at every start.
+  ASSERT_EQ(RegOpenKeyExA(HKEY_LOCAL_MACHINE, "SOFTWARE\\Microsoft\\Windows\\CurrentVersion\\RunOnce", 0, KEY_READ, &key), 0);
+  EXPECT_NE(RegQueryValueExA(key, "Once", nullptr, nullptr, nullptr, nullptr), ERROR_SUCCESS);
+  RegCloseKey(key);
 }
