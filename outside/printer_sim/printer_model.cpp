@@ -515,11 +515,11 @@ void PrinterModel::Load(const std::string &text) {
 std::string PrinterModel::Describe() const {
   std::ostringstream out;
   out << "model: " << model << "\nstate: " << (online ? "online" : "offline") << (paper <= 0 ? ", out of paper" : "")
-      << (coverOpen ? ", cover open" : "") << (jammed ? ", paper jam" : "") << "\npaper: " << paper << " sheets\npages printed: "
-      << pagesPrinted << " (held " << pagesHeld << "), jobs " << jobsDone << ", sheets used " << sheetsUsed << ", " << dataBytes
-      << " bytes received\nink: black " << std::fixed << std::setprecision(2) << pens[0].level << "%, colour " << pens[1].level
-      << "%\nlast job: " << (lastJob.empty() ? "-" : lastJob) << "\ncurrent job: " << (currentJob.empty() ? "-" : currentJob)
-      << "\ndevice id: " << DeviceId() << "\n";
+      << (coverOpen ? ", cover open" : "") << (jammed ? ", paper jam" : "") << "\npaper: " << paper
+      << " sheets\npages printed: " << pagesPrinted << " (held " << pagesHeld << "), jobs " << jobsDone << ", sheets used "
+      << sheetsUsed << ", " << dataBytes << " bytes received\nink: black " << std::fixed << std::setprecision(2) << pens[0].level
+      << "%, colour " << pens[1].level << "%\nlast job: " << (lastJob.empty() ? "-" : lastJob)
+      << "\ncurrent job: " << (currentJob.empty() ? "-" : currentJob) << "\ndevice id: " << DeviceId() << "\n";
   return out.str();
 }
 

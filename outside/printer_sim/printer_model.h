@@ -15,7 +15,7 @@
 namespace printer_sim {
 
 struct Pen {
-  std::string name;  // "black", "colour"
+  std::string name;      // "black", "colour"
   double level = 100.0;  // percent
   int type = 0;          // the five-digit pen type of the status field
 };
@@ -87,7 +87,7 @@ class PrinterModel {
 
   // Parser state.
   enum class Mode { Pjl, Pcl } mode_ = Mode::Pjl;
-  std::string pending_;          // bytes not yet understood
+  std::string pending_;  // bytes not yet understood
   uint64_t rasterBytesOnPage_ = 0;
   std::string reply_;
   long skipZeros_ = 0;

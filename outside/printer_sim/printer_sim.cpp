@@ -219,7 +219,8 @@ class Simulator {
     while (c.in.size() >= 5) {
       unsigned char kind = static_cast<unsigned char>(c.in[0]);
       uint32_t length = static_cast<unsigned char>(c.in[1]) | static_cast<unsigned char>(c.in[2]) << 8 |
-                        static_cast<unsigned char>(c.in[3]) << 16 | static_cast<uint32_t>(static_cast<unsigned char>(c.in[4])) << 24;
+                        static_cast<unsigned char>(c.in[3]) << 16 |
+                        static_cast<uint32_t>(static_cast<unsigned char>(c.in[4])) << 24;
       size_t payload = (kind == 'W' || kind == 'C') ? length : 0;
       if (c.in.size() < 5 + payload) break;
       std::string data = c.in.substr(5, payload);
@@ -312,10 +313,14 @@ int main(int argc, char **argv) {
   for (int i = 1; i < argc; ++i) {
     std::string arg = argv[i];
     auto value = [&]() -> std::string { return i + 1 < argc ? argv[++i] : std::string(); };
-    if (arg == "--root") options.root = value();
-    else if (arg == "--port") options.port = value();
-    else if (arg == "--scenario") options.scenario = value();
-    else if (arg == "--linger") options.linger = atof(value().c_str());
+    if (arg == "--root")
+      options.root = value();
+    else if (arg == "--port")
+      options.port = value();
+    else if (arg == "--scenario")
+      options.scenario = value();
+    else if (arg == "--linger")
+      options.linger = atof(value().c_str());
     else {
       fprintf(stderr, "usage: quivprintersim --root ROOT --port PORT [--scenario FILE] [--linger SECONDS]\n");
       return 2;

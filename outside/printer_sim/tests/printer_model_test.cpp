@@ -20,9 +20,13 @@ std::string Plane(size_t n) { return "\x1B*b" + std::to_string(n) + "V" + std::s
 
 std::string Job(const std::string &name, int pages) {
   std::string job = std::string(100, '\0') + kUel + "@PJL JOB NAME=\"" + name + "\"\r\n@PJL SET RESOLUTION=600\r\n" +
-                    "@PJL ENTER LANGUAGE=PCL3GUI\r\n\x1B" "E";
+                    "@PJL ENTER LANGUAGE=PCL3GUI\r\n\x1B"
+                    "E";
   for (int i = 0; i < pages; ++i) job += "\x1B*r1A" + Plane(200) + Row(1000) + Row(12) + "\x1B*rC\x0C";
-  return job + "\x1B" "E" + kUel + "@PJL EOJ\r\n" + kUel;
+  return job +
+         "\x1B"
+         "E" +
+         kUel + "@PJL EOJ\r\n" + kUel;
 }
 
 void Feed(PrinterModel &printer, const std::string &data, size_t piece = 0) {
