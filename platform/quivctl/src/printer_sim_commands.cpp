@@ -25,14 +25,15 @@ namespace {
 
 int RunPrinterSim(const Arguments &args);
 
-const Command kPrinterSim = {"printer-sim",
-                             "  quivctl printer-sim attach PORT [--scenario FILE] [--linger SECONDS]   (LPTn or USB/MODEL/SERIAL)\n"
-                             "  quivctl printer-sim start PORT [--scenario FILE] [--linger SECONDS]\n"
-                             "  quivctl printer-sim stop|status|log PORT\n"
-                             "  quivctl printer-sim set PORT KEY VALUE     (paper, ink.black, ink.colour, cover, jam, online, tray, duplex)\n"
-                             "  quivctl printer-sim event PORT NAME [ARG]  (paper-out, paper-in, cover-open, cover-close, jam, clear-jam,\n"
-                             "                                               ink-low black|colour, offline, online)\n",
-                             RunPrinterSim};
+const Command kPrinterSim = {
+    "printer-sim",
+    "  quivctl printer-sim attach PORT [--scenario FILE] [--linger SECONDS]   (LPTn or USB/MODEL/SERIAL)\n"
+    "  quivctl printer-sim start PORT [--scenario FILE] [--linger SECONDS]\n"
+    "  quivctl printer-sim stop|status|log PORT\n"
+    "  quivctl printer-sim set PORT KEY VALUE     (paper, ink.black, ink.colour, cover, jam, online, tray, duplex)\n"
+    "  quivctl printer-sim event PORT NAME [ARG]  (paper-out, paper-in, cover-open, cover-close, jam, clear-jam,\n"
+    "                                               ink-low black|colour, offline, online)\n",
+    RunPrinterSim};
 CommandRegistration g_printerSim(kPrinterSim);
 
 const char kUsbPrinterClass[] = "SYSTEM\\CurrentControlSet\\Control\\DeviceClasses\\{455800EC-32D1-4717-94C0-776FD99A473E}\\";
@@ -121,7 +122,8 @@ bool PlugInUsb(const std::string &port) {
     return false;
   std::u16string p = quiv::Utf16FromUtf8(product), s = quiv::Utf16FromUtf8(serial);
   RegSetValueExW(k, u"Product", 0, REG_SZ, reinterpret_cast<const BYTE *>(p.c_str()), static_cast<DWORD>((p.size() + 1) * 2));
-  RegSetValueExW(k, u"SerialNumber", 0, REG_SZ, reinterpret_cast<const BYTE *>(s.c_str()), static_cast<DWORD>((s.size() + 1) * 2));
+  RegSetValueExW(k, u"SerialNumber", 0, REG_SZ, reinterpret_cast<const BYTE *>(s.c_str()),
+                 static_cast<DWORD>((s.size() + 1) * 2));
   DWORD enabled = 1;
   RegSetValueExW(k, u"Enabled", 0, REG_DWORD, reinterpret_cast<const BYTE *>(&enabled), sizeof enabled);
   RegCloseKey(k);
