@@ -2,6 +2,7 @@
 // PrinterDriverData key with their types.
 
 #include <cstring>
+#include <optional>
 
 #include "quiv/spool/port_session.h"
 #include "quiv/spool/spool_store.h"
@@ -38,15 +39,24 @@ DWORD GetData(HANDLE hPrinter, const std::u16string &name, bool hasName, LPDWORD
   auto h = PrinterFromHandle(hPrinter);
   if (!h) return GetLastError();
   if (!hasName || !pcbNeeded) return ERROR_INVALID_PARAMETER;
-  PrinterRecord record;
-  if (!ReadPrinterRecord(h->printer, &record)) return ERROR_PRINTER_DELETED;
+  // A local printer's data key is found by its stored name (which has no
+  // backslash); the whole record is read only when it is needed.
   RegKey key;
-  DWORD status = DataKey(record, false, &key);
-  if (status != ERROR_SUCCESS && status != ERROR_FILE_NOT_FOUND) return status;
   DWORD type = REG_NONE;
-  auto value = key ? key.Binary(name.c_str(), &type) : std::nullopt;
+  std::optional<std::vector<BYTE>> value;
+  if (h->printer.find(u'\\') == std::u16string::npos &&
+      key.Open(HKEY_LOCAL_MACHINE, PrinterKeyPath(h->printer) + u"\\PrinterDriverData", KEY_READ) == ERROR_SUCCESS)
+    value = key.Binary(name.c_str(), &type);
+  PrinterRecord record;
+  if (!value) {
+    if (!ReadPrinterRecord(h->printer, &record)) return ERROR_PRINTER_DELETED;
+    DWORD status = DataKey(record, false, &key);
+    if (status != ERROR_SUCCESS && status != ERROR_FILE_NOT_FOUND) return status;
+    if (key) value = key.Binary(name.c_str(), &type);
+  }
   if (!value) {
     if (!record.server.empty()) return ERROR_FILE_NOT_FOUND;
+    DWORD status;
     status = PortData(FirstPort(record.port), name, pData, pData ? nSize : 0, pcbNeeded);
     if (status != ERROR_FILE_NOT_FOUND && pType) *pType = REG_BINARY;
     return status;
