@@ -67,6 +67,7 @@ TEST_F(ScriptTest, DrivesADialogInAnotherProcess) {
             {"click": "Обычное"},
             {"select": 1008, "item": "A4"},
             {"select": 1009, "index": 1},
+            {"render": "filled"},
             {"click": "OK"}]},
     {"message_box": {"text": "Сохр*"}, "answer": "no"},
     {"menu": {"item": "Letter"}, "choose": "Letter"}]})");
@@ -77,6 +78,11 @@ TEST_F(ScriptTest, DrivesADialogInAnotherProcess) {
   EXPECT_NE(journal.find("\"answer\":\"no\""), std::string::npos);
   EXPECT_NE(journal.find("\"kind\":\"popup\""), std::string::npos);
   EXPECT_NE(journal.find("\"choice\":2"), std::string::npos);
+  // The picture the script asked for.
+  std::ifstream picture(machine_.Root() + "/run/ui-render/filled.png", std::ios::binary);
+  char signature[4] = {};
+  picture.read(signature, 4);
+  EXPECT_EQ(std::string(signature + 1, 3), "PNG");
   // The controls as the dialog left: typed text, checks, the selections.
   size_t hide = journal.find("\"event\":\"hide\"");
   ASSERT_NE(hide, std::string::npos);
@@ -100,6 +106,11 @@ TEST_F(ScriptTest, UnansweredAndUnreadable) {
   EXPECT_EQ(Run(R"({"timeout": 50, "rules": [{"window": {"template": 100}, "do": [{"click": 4242}, {"click": "OK"}]}]})"),
             DWORD(IDCANCEL * 100));
   EXPECT_NE(Journal().find("\"what\":\"failed\",\"rule\":0,\"detail\":\"no control to click\""), std::string::npos);
+  // A picture's name never leads out of run/ui-render/.
+  EXPECT_EQ(Run(R"({"timeout": 50, "rules": [{"window": {"template": 100}, "do": [{"render": "../escape"}]}]})"),
+            DWORD(IDCANCEL * 100));
+  EXPECT_NE(Journal().find("\"detail\":\"a picture's name is not a plain file name\""), std::string::npos);
+  EXPECT_FALSE(std::filesystem::exists(machine_.Root() + "/run/escape.png"));
 }
 
 TEST(JsonValueTest, ReadsWhatTheScriptsHold) {

@@ -7,7 +7,8 @@
 //      {"window": {"class": "#32770", "caption": "Настройки", "template": 100,
 //                  "control": "Отмена", "process": "drivlink.exe"},
 //       "do": [{"set_text": 1001, "text": "Иван"}, {"check": 1004},
-//              {"select": 1008, "item": "A4"}, {"click": "OK"}]},
+//              {"select": 1008, "item": "A4"}, {"render": "settings"},
+//              {"click": "OK"}]},
 //      {"message_box": {"text": "*ошибк*"}, "answer": "retry", "repeat": true},
 //      {"menu": {"item": "Открыть"}, "choose": "Открыть"}]}
 //
@@ -17,19 +18,24 @@
 // runs its steps from the window's thread as soon as that thread takes
 // its messages: click, check, set_text (typed), select (by item text or
 // index), menu and system_menu (a path of item texts or "#id"), key,
-// close, and wait (for a window or a journal line). A message box rule
+// render (a PNG of the window in run/ui-render/), close, and wait (for a
+// window or a journal line). A message box rule
 // gives the answer; a menu rule chooses the item of a popup menu. A rule
 // fires once in each process unless it says "repeat". What is left
 // unanswered takes its default ("timeout" machine ms for a modal dialog,
 // as QUIV_UI_TIMEOUT).
 
+#include <sys/stat.h>
+
 #include <algorithm>
+#include <cctype>
 #include <climits>
 #include <cstdlib>
 #include <fstream>
 #include <sstream>
 #include <vector>
 
+#include "quiv/kernel/machine.h"
 #include "quiv/kernel/unicode.h"
 #include "quiv/user/controls.h"
 #include "quiv/user/journal.h"
@@ -37,6 +43,7 @@
 #include "quiv/user/machine_windows.h"
 #include "quiv/user/menus.h"
 #include "quiv/user/queue.h"
+#include "quiv/user/render.h"
 #include "quiv/user/windows.h"
 
 namespace quiv::user {
@@ -312,6 +319,17 @@ bool RunStep(HWND window, const JsonValue &step, size_t rule) {
     if (!vk) return fail("an unknown key");
     PressKey(window, vk, step);
     return true;
+  }
+  if (const JsonValue *name = step.Find("render")) {
+    // A picture of the window under the machine's run/ui-render/, named
+    // by a plain file name so no script writes elsewhere.
+    std::string file = name->IsString() ? name->String() : std::string();
+    bool plain = !file.empty() && file[0] != '.' && file.size() <= 64;
+    for (char c : file) plain = plain && (isalnum(static_cast<unsigned char>(c)) || c == '-' || c == '_' || c == '.');
+    if (!plain) return fail("a picture's name is not a plain file name");
+    std::string folder = CurrentMachine().HostPath("run") + "/ui-render";
+    mkdir(folder.c_str(), 0777);
+    return RenderWindow(window, folder + "/" + file + ".png") || fail("the picture cannot be written");
   }
   if (step.Find("close")) {
     SendMessageW(window, WM_SYSCOMMAND, SC_CLOSE, 0);
