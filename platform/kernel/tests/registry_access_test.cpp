@@ -18,17 +18,18 @@ using quiv::testing::TestMachine;
 namespace {
 
 // Prepares keys as an administrator, then runs the test as the user the
-// case asks for (machine.ini stays; the QUIV_ADMIN override changes).
+// case asks for; the machine's settings come back at the end.
 class AsUser {
  public:
-  explicit AsUser(bool admin) {
-    setenv("QUIV_ADMIN", admin ? "1" : "0", 1);
-    quiv::ReloadMachine();
+  explicit AsUser(bool admin) : saved_(TestMachine::Current().Settings()) {
+    TestMachine::Options options = saved_;
+    options.admin = admin;
+    TestMachine::Current().Reconfigure(options);
   }
-  ~AsUser() {
-    unsetenv("QUIV_ADMIN");
-    quiv::ReloadMachine();
-  }
+  ~AsUser() { TestMachine::Current().Reconfigure(saved_); }
+
+ private:
+  TestMachine::Options saved_;
 };
 
 void Prepare() {

@@ -191,14 +191,15 @@ TEST_F(RegeditTest, DeletesKeysWithTheirTreesAndValues) {
 }
 
 TEST_F(RegeditTest, ImportSetsUpMachineKeysForAnyUser) {
-  setenv("QUIV_ADMIN", "0", 1);
-  quiv::ReloadMachine();
+  TestMachine::Options user = machine_.Settings();
+  user.admin = false;
+  machine_.Reconfigure(user);
   EXPECT_EQ(Import("REGEDIT4\n[HKEY_LOCAL_MACHINE\\SOFTWARE\\Quiv]\n\"v\"=dword:00000001\n"), "");
   HKEY key = nullptr;
   EXPECT_EQ(RegCreateKeyExW(HKEY_LOCAL_MACHINE, u"SOFTWARE\\Quiv", 0, nullptr, 0, KEY_WRITE, nullptr, &key, nullptr),
             ERROR_ACCESS_DENIED);
-  unsetenv("QUIV_ADMIN");
-  quiv::ReloadMachine();
+  user.admin = true;
+  machine_.Reconfigure(user);
   EXPECT_EQ(Read(HKEY_LOCAL_MACHINE, u"SOFTWARE\\Quiv", u"v").status, ERROR_SUCCESS);
 }
 

@@ -17,21 +17,12 @@ using quiv::testing::TestMachine;
 
 namespace {
 
-// Runs the rest of a test with machine setting overrides (QUIV_LOCALE ...).
-class Override {
- public:
-  Override(const char *name, const char *value) : name_(name) {
-    setenv(name, value, 1);
-    quiv::ReloadMachine();
-  }
-  ~Override() {
-    unsetenv(name_);
-    quiv::ReloadMachine();
-  }
-
- private:
-  const char *name_;
-};
+// The machine's settings with one changed, as a new start of it reads them.
+void Reconfigure(void (*change)(TestMachine::Options &)) {
+  TestMachine::Options options = TestMachine::Current().Settings();
+  change(options);
+  TestMachine::Current().Reconfigure(options);
+}
 
 std::string Info(LCID lcid, LCTYPE type) {
   WCHAR buffer[128];
@@ -93,7 +84,7 @@ TEST(LocaleTest, DefaultsAreTheMachineLocale) {
   for (LCID lcid : {LOCALE_USER_DEFAULT, LOCALE_SYSTEM_DEFAULT, LOCALE_NEUTRAL})
     EXPECT_EQ(Info(lcid, LOCALE_SLANGUAGE), "Russian") << lcid;
 
-  Override locale("QUIV_LOCALE", "1033");
+  Reconfigure([](TestMachine::Options &o) { o.locale = 1033; });
   EXPECT_EQ(GetUserDefaultLCID(), 1033u);
   EXPECT_EQ(GetUserDefaultLangID(), 0x409);
   EXPECT_EQ(Info(LOCALE_USER_DEFAULT, LOCALE_SLANGUAGE), "English (United States)");
@@ -101,7 +92,7 @@ TEST(LocaleTest, DefaultsAreTheMachineLocale) {
 
 TEST(LocaleTest, CountryOfTheUserLocaleIsTheMachineSetting) {
   TestMachine machine;
-  Override country("QUIV_COUNTRY", "1");
+  Reconfigure([](TestMachine::Options &o) { o.country = 1; });
   EXPECT_EQ(Info(LOCALE_USER_DEFAULT, LOCALE_ICOUNTRY), "1");
   EXPECT_EQ(Info(1049, LOCALE_ICOUNTRY), "1");
   EXPECT_EQ(Info(LOCALE_USER_DEFAULT, LOCALE_ICOUNTRY | LOCALE_NOUSEROVERRIDE), "7");
@@ -111,7 +102,7 @@ TEST(LocaleTest, CountryOfTheUserLocaleIsTheMachineSetting) {
 
 TEST(LocaleTest, UnknownMachineLocaleFails) {
   TestMachine machine;
-  Override locale("QUIV_LOCALE", "1040");
+  Reconfigure([](TestMachine::Options &o) { o.locale = 1040; });
   WCHAR buffer[16];
   SetLastError(0);
   EXPECT_EQ(GetLocaleInfoW(LOCALE_USER_DEFAULT, LOCALE_ICOUNTRY, buffer, 16), 0);

@@ -114,11 +114,8 @@ TEST(TickCountTest, NeverStepsBackWhenTheScaleChanges) {
   ULONGLONG start = GetTickCount64();
   Sleep(1000);
   ULONGLONG fast = GetTickCount64();
-  setenv("QUIV_TIMESCALE", "1", 1);
-  quiv::ReloadMachine();
+  machine.Reconfigure(Scaled(1));
   ULONGLONG slow = GetTickCount64();
-  unsetenv("QUIV_TIMESCALE");
-  quiv::ReloadMachine();
   EXPECT_GE(slow, fast);
   EXPECT_GE(fast - start, 1000u);
 }

@@ -32,8 +32,9 @@ inline TestMachine::Options On(quiv::OsKind os) {
 
 // Turns the machine's administrator setting on or off for this process.
 inline void SetAdmin(bool admin) {
-  setenv("QUIV_ADMIN", admin ? "1" : "0", 1);
-  quiv::ReloadMachine();
+  TestMachine::Options options = TestMachine::Current().Settings();
+  options.admin = admin;
+  TestMachine::Current().Reconfigure(options);
 }
 
 // The bytes of a host file; empty when there is none.
