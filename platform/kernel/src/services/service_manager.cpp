@@ -370,32 +370,30 @@ struct Packer {
   }
 };
 
-std::string AnsiList(const std::u16string &list) {
-  std::string out;
+// A list of strings, each ending in a NUL, the list in a second one, with
+// every string converted by `convert`; the list ends at its first empty
+// string.
+template <class Convert>
+auto ConvertedList(const std::u16string &list, Convert convert) {
+  decltype(convert(list)) out;
   size_t start = 0;
   while (start < list.size()) {
     size_t end = list.find(u'\0', start);
     if (end == std::u16string::npos) end = list.size();
     if (end == start) break;
-    out += AnsiFromUtf16(list.substr(start, end - start));
-    out += '\0';
+    out += convert(list.substr(start, end - start));
+    out += typename decltype(out)::value_type(0);
     start = end + 1;
   }
   return out;
 }
 
+std::string AnsiList(const std::u16string &list) {
+  return ConvertedList(list, [](const std::u16string &s) { return AnsiFromUtf16(s); });
+}
+
 std::u16string WideList(const std::u16string &list) {
-  std::u16string out;
-  size_t start = 0;
-  while (start < list.size()) {
-    size_t end = list.find(u'\0', start);
-    if (end == std::u16string::npos) end = list.size();
-    if (end == start) break;
-    out += list.substr(start, end - start);
-    out += u'\0';
-    start = end + 1;
-  }
-  return out;
+  return ConvertedList(list, [](const std::u16string &s) { return s; });
 }
 
 template <class Record, class Char, class Convert, class ConvertList>
