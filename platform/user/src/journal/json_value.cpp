@@ -172,11 +172,11 @@ class JsonParser {
           *out += '\t';
           break;
         case 'u': {
-          unsigned code;
+          unsigned code = 0;
           if (!Hex4(&code)) return false;
           if (code >= 0xD800 && code < 0xDC00 && text_.substr(pos_, 2) == "\\u") {
             pos_ += 2;
-            unsigned low;
+            unsigned low = 0;
             if (!Hex4(&low)) return false;
             if (low >= 0xDC00 && low < 0xE000)
               code = 0x10000 + ((code - 0xD800) << 10) + (low - 0xDC00);
