@@ -27,7 +27,15 @@ const DRVFN kFunctions[] = {
     {INDEX_DrvEndDoc, reinterpret_cast<PFN>(DrvEndDoc)},
     {INDEX_DrvStartPage, reinterpret_cast<PFN>(DrvStartPage)},
     {INDEX_DrvSendPage, reinterpret_cast<PFN>(DrvSendPage)},
+    {INDEX_DrvBitBlt, reinterpret_cast<PFN>(DrvBitBlt)},
+    {INDEX_DrvStretchBlt, reinterpret_cast<PFN>(DrvStretchBlt)},
+    {INDEX_DrvCopyBits, reinterpret_cast<PFN>(DrvCopyBits)},
+    {INDEX_DrvLineTo, reinterpret_cast<PFN>(DrvLineTo)},
+    {INDEX_DrvPaint, reinterpret_cast<PFN>(DrvPaint)},
+    {INDEX_DrvStrokePath, reinterpret_cast<PFN>(DrvStrokePath)},
+    {INDEX_DrvFillPath, reinterpret_cast<PFN>(DrvFillPath)},
     {INDEX_DrvStrokeAndFillPath, reinterpret_cast<PFN>(DrvStrokeAndFillPath)},
+    {INDEX_DrvRealizeBrush, reinterpret_cast<PFN>(DrvRealizeBrush)},
     {INDEX_DrvEscape, reinterpret_cast<PFN>(DrvEscape)},
 };
 

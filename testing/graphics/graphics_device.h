@@ -44,6 +44,8 @@ class GraphicsDevice {
   SURFOBJ *Surface();
   // The driver's entry of an INDEX_Drv number, or null.
   PFN Entry(ULONG index) const;
+  // The engine's device, for engine objects made for it.
+  quiv::ddi::Pdev *EngineDevice() const { return pdev_.get(); }
 
  private:
   std::unique_ptr<quiv::ddi::Pdev> pdev_;
