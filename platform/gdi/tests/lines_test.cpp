@@ -84,6 +84,52 @@ TEST(Lines, TheLastPixelIsLeftOut) {
   EXPECT_EQ(canvas.Pixel(7, 8), 0u);
 }
 
+
+// A line that goes nowhere draws only what its caps add round its one
+// point: round caps a dot of the pen's width, flat and square caps
+// nothing (the oracle's counts).
+TEST(Lines, AZeroLengthLineDrawsOnlyItsRoundCap) {
+  struct Case {
+    DWORD style;
+    int width;
+    int pixels;
+  };
+  const Case cases[] = {
+      {PS_GEOMETRIC | PS_ENDCAP_ROUND, 1, 0},  {PS_GEOMETRIC | PS_ENDCAP_ROUND, 3, 5},
+      {PS_GEOMETRIC | PS_ENDCAP_ROUND, 6, 24}, {PS_GEOMETRIC | PS_ENDCAP_SQUARE, 1, 0},
+      {PS_GEOMETRIC | PS_ENDCAP_SQUARE, 3, 0}, {PS_GEOMETRIC | PS_ENDCAP_SQUARE, 6, 0},
+      {PS_GEOMETRIC | PS_ENDCAP_FLAT, 3, 0},   {PS_GEOMETRIC | PS_ENDCAP_FLAT, 6, 0},
+  };
+  const LOGBRUSH black{BS_SOLID, 0, 0};
+  for (const Case &c : cases) {
+    for (int form = 0; form < 3; ++form) {
+      TestingDC canvas(24, 24);
+      HDC dc = canvas.dc();
+      HPEN pen = ExtCreatePen(c.style, c.width, &black, 0, nullptr);
+      HGDIOBJ old = SelectObject(dc, pen);
+      const POINT same[3] = {{10, 10}, {10, 10}, {10, 10}};
+      if (form == 0) {
+        MoveToEx(dc, 10, 10, nullptr);
+        LineTo(dc, 10, 10);
+      } else if (form == 1) {
+        Polyline(dc, same, 3);
+      } else {
+        BeginPath(dc);
+        MoveToEx(dc, 10, 10, nullptr);
+        LineTo(dc, 10, 10);
+        EndPath(dc);
+        StrokePath(dc);
+      }
+      int drawn = 0;
+      for (int y = 0; y < 24; ++y)
+        for (int x = 0; x < 24; ++x) drawn += canvas.Pixel(x, y) != 0xFFFFFF;
+      EXPECT_EQ(drawn, c.pixels) << "style " << std::hex << c.style << std::dec << " width " << c.width << " form " << form;
+      SelectObject(dc, old);
+      DeleteObject(pen);
+    }
+  }
+}
+
 TEST(Lines, HugeCoordinatesDrawOnlyWhatShows) {
   // Lines and shapes far larger than the device cost what the device
   // shows, not what they span.

@@ -347,15 +347,9 @@ void PenStroke::AddOutline(std::span<const POINT> input, bool closed, Outline &o
   std::vector<INT> &counts = outline.counts;
   if (pts.empty()) return;
   if (pts.size() == 1) {
-    const POINT c = pixelOf(pts[0]);
-    if (endCap_ == PS_ENDCAP_ROUND) {
-      dots.push_back(c);
-    } else if (endCap_ == PS_ENDCAP_SQUARE) {
-      // The square of pixels round the point.
-      const LONG l = (c.x - width_ / 2) * kSubpixel - kSubpixel / 2, t = (c.y - width_ / 2) * kSubpixel - kSubpixel / 2;
-      const LONG r = l + width_ * kSubpixel, b = t + width_ * kSubpixel;
-      AddPolygon(polys, counts, {POINT{l, t}, POINT{r, t}, POINT{r, b}, POINT{l, b}});
-    }
+    // A lone point has no direction for a square or flat cap: only a round
+    // cap leaves its dot.
+    if (endCap_ == PS_ENDCAP_ROUND) dots.push_back(pixelOf(pts[0]));
     return;
   }
   const size_t segments = closed ? pts.size() : pts.size() - 1;
@@ -488,18 +482,14 @@ void PenStroke::WidenPolyline(std::span<const POINT> input, bool closed, Path &o
   const double half = width_ * kSubpixel / 2.0;
   if (pts.empty()) return;
   if (pts.size() == 1) {
-    // A lone point: the pen's dot or square.
+    // A lone point: the round cap's dot, nothing for the others (as the
+    // stroke draws it).
+    if (endCap_ != PS_ENDCAP_ROUND) return;
     const double x = pts[0].x, y = pts[0].y;
-    std::vector<POINT> figure;
-    if (endCap_ == PS_ENDCAP_ROUND) {
-      figure.push_back(RoundPoint(x + half, y));
-      AddArc(figure, x, y, Vec{half, 0}, -2 * std::numbers::pi, half);
-      figure.pop_back();
-    } else if (endCap_ == PS_ENDCAP_SQUARE) {
-      figure = {RoundPoint(x + half, y - half), RoundPoint(x - half, y - half), RoundPoint(x - half, y + half),
-                RoundPoint(x + half, y + half)};
-    }
-    if (!figure.empty()) out.AddClosedFigure(figure);
+    std::vector<POINT> figure{RoundPoint(x + half, y)};
+    AddArc(figure, x, y, Vec{half, 0}, -2 * std::numbers::pi, half);
+    figure.pop_back();
+    out.AddClosedFigure(figure);
     return;
   }
   const size_t n = pts.size(), segments = closed ? n : n - 1;
