@@ -130,4 +130,62 @@ TEST(MonochromeBrushes, DitherTheirColour) {
   DeleteDC(dc);
 }
 
+// On a two-colour DIB section a drawing colour is not dithered: a colour of
+// the table keeps its entry, the background colour takes the entry nearest
+// it, and every other colour the other entry. The expected entries are the
+// oracle's for solid brushes; pens and text go by the same rule.
+TEST(MonochromeDibs, DrawOtherColoursWithTheEntryTheBackgroundLacks) {
+  struct Case {
+    RGBQUAD table[2];
+    COLORREF background;
+    const char *entries;  // for kColours, in order
+  };
+  const COLORREF kColours[] = {0x000000, 0xFFFFFF, 0x808080, 0xC0C0C0, 0x0000FF, 0xFF0000, 0xFEFEFE};
+  const Case cases[] = {
+      {{{0, 0, 0, 0}, {255, 255, 255, 0}}, 0xFFFFFF, "0100000"},       {{{0, 0, 0, 0}, {255, 255, 255, 0}}, 0x808080, "0110000"},
+      {{{255, 255, 255, 0}, {0, 0, 0, 0}}, 0xFFFFFF, "1011111"},       {{{255, 255, 255, 0}, {0, 0, 0, 0}}, 0x808080, "1001111"},
+      {{{0, 0, 255, 0}, {255, 0, 0, 0}}, 0xFFFFFF, "1011011"},         {{{0, 0, 255, 0}, {255, 0, 0, 0}}, 0x808080, "1101011"},
+      {{{128, 128, 128, 0}, {255, 255, 255, 0}}, 0x808080, "1101111"}, {{{0, 0, 0, 0}, {128, 128, 128, 0}}, 0xFFFFFF, "0110000"},
+  };
+  struct {
+    BITMAPINFOHEADER header;
+    RGBQUAD colours[2];
+  } info{};
+  info.header.biSize = sizeof(BITMAPINFOHEADER);
+  info.header.biWidth = 8;
+  info.header.biHeight = -2;
+  info.header.biPlanes = 1;
+  info.header.biBitCount = 1;
+  HDC dc = CreateCompatibleDC(nullptr);
+  for (const Case &c : cases) {
+    info.colours[0] = c.table[0];
+    info.colours[1] = c.table[1];
+    BYTE *bits = nullptr;
+    HBITMAP dib =
+        CreateDIBSection(dc, reinterpret_cast<BITMAPINFO *>(&info), DIB_RGB_COLORS, reinterpret_cast<void **>(&bits), nullptr, 0);
+    HGDIOBJ old = SelectObject(dc, dib);
+    SetBkColor(dc, c.background);
+    for (size_t k = 0; k < std::size(kColours); ++k) {
+      const char want = c.entries[k] == '1' ? char(0xFF) : 0;
+      HBRUSH brush = CreateSolidBrush(kColours[k]);
+      HGDIOBJ oldBrush = SelectObject(dc, brush);
+      PatBlt(dc, 0, 0, 8, 1, PATCOPY);
+      EXPECT_EQ(char(bits[0]), want) << "brush " << std::hex << kColours[k] << " on " << c.background;
+      SelectObject(dc, oldBrush);
+      DeleteObject(brush);
+      HPEN pen = CreatePen(PS_SOLID, 1, kColours[k]);
+      HGDIOBJ oldPen = SelectObject(dc, pen);
+      bits[4] = BYTE(~want);
+      MoveToEx(dc, 0, 1, nullptr);
+      LineTo(dc, 8, 1);
+      EXPECT_EQ(char(bits[4]), want) << "pen " << std::hex << kColours[k] << " on " << c.background;
+      SelectObject(dc, oldPen);
+      DeleteObject(pen);
+    }
+    SelectObject(dc, old);
+    DeleteObject(dib);
+  }
+  DeleteDC(dc);
+}
+
 }  // namespace

@@ -84,7 +84,6 @@ TEST(Lines, TheLastPixelIsLeftOut) {
   EXPECT_EQ(canvas.Pixel(7, 8), 0u);
 }
 
-
 // A line that goes nowhere draws only what its caps add round its one
 // point: round caps a dot of the pen's width, flat and square caps
 // nothing (the oracle's counts).
@@ -95,9 +94,8 @@ TEST(Lines, AZeroLengthLineDrawsOnlyItsRoundCap) {
     int pixels;
   };
   const Case cases[] = {
-      {PS_GEOMETRIC | PS_ENDCAP_ROUND, 1, 0},  {PS_GEOMETRIC | PS_ENDCAP_ROUND, 3, 5},
-      {PS_GEOMETRIC | PS_ENDCAP_ROUND, 6, 24}, {PS_GEOMETRIC | PS_ENDCAP_SQUARE, 1, 0},
-      {PS_GEOMETRIC | PS_ENDCAP_SQUARE, 3, 0}, {PS_GEOMETRIC | PS_ENDCAP_SQUARE, 6, 0},
+      {PS_GEOMETRIC | PS_ENDCAP_ROUND, 1, 0},  {PS_GEOMETRIC | PS_ENDCAP_ROUND, 3, 5},  {PS_GEOMETRIC | PS_ENDCAP_ROUND, 6, 24},
+      {PS_GEOMETRIC | PS_ENDCAP_SQUARE, 1, 0}, {PS_GEOMETRIC | PS_ENDCAP_SQUARE, 3, 0}, {PS_GEOMETRIC | PS_ENDCAP_SQUARE, 6, 0},
       {PS_GEOMETRIC | PS_ENDCAP_FLAT, 3, 0},   {PS_GEOMETRIC | PS_ENDCAP_FLAT, 6, 0},
   };
   const LOGBRUSH black{BS_SOLID, 0, 0};

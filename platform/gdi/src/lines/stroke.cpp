@@ -122,12 +122,12 @@ PenStroke::PenStroke(DeviceContext &dc, Painter &painter) : painter_(painter), r
   window_ = RECT{bounds.left - origin.x, bounds.top - origin.y, bounds.right - origin.x, bounds.bottom - origin.y};
   Surface &surface = painter.Target();
   const COLORREF colour = pen.IsDcPen() ? state.dcPenColor : pen.Colour();
-  ink_ = Ink::Solid(surface, ColourToPixel(dc, surface, colour));
+  ink_ = Ink::Solid(surface, InkPixel(dc, surface, colour));
   if (pen.FillBrush() && pen.IsGeometric()) wideBrush_.emplace(dc, painter, *pen.FillBrush(), rop_);
   // The gaps of a styled cosmetic line show the background colour;
   // PS_ALTERNATE leaves them alone, as geometric pens do.
   if (cosmetic && !dashes_.IsSolid() && state.bkMode == OPAQUE && style != PS_ALTERNATE)
-    gapInk_ = Ink::Solid(surface, ColourToPixel(dc, surface, state.bkColor));
+    gapInk_ = Ink::Solid(surface, InkPixel(dc, surface, state.bkColor));
   if (!wideBrush_ && rop_ == 0xF0 && (surface.BitsPerPixel() == 24 || surface.BitsPerPixel() == 32)) {
     direct_ = true;
     pixelBytes_ = surface.BitsPerPixel() / 8;

@@ -122,6 +122,17 @@ Pixel ColourToPixel(DeviceContext &dc, const Surface &surface, COLORREF colour) 
   return surface.Format().FromColour(ResolveColour(dc, colour));
 }
 
+Pixel InkPixel(DeviceContext &dc, const Surface &surface, COLORREF colour) {
+  const std::vector<RGBQUAD> &table = surface.Format().Colours();
+  if (surface.IsDeviceMonochrome() || !surface.Format().IsIndexed() || table.size() != 2)
+    return ColourToPixel(dc, surface, colour);
+  const COLORREF rgb = ResolveColour(dc, colour) & 0xFFFFFF;
+  for (Pixel i = 0; i < 2; ++i)
+    if (RGB(table[i].rgbRed, table[i].rgbGreen, table[i].rgbBlue) == rgb) return i;
+  const Pixel background = ColourToPixel(dc, surface, dc.State().bkColor);
+  return rgb == (ResolveColour(dc, dc.State().bkColor) & 0xFFFFFF) ? background : 1 - background;
+}
+
 COLORREF PixelToColour(const Surface &surface, Pixel pixel) { return surface.Format().ToColour(pixel); }
 
 namespace {
@@ -168,13 +179,13 @@ std::optional<Ink> RealizeBrush(DeviceContext &dc, const BrushObject &brush) {
     case BS_SOLID: {
       COLORREF colour = brush.IsDcBrush() ? state.dcBrushColor : brush.Colour();
       if (surface->IsDeviceMonochrome()) return DitheredSolid(*surface, ResolveColour(dc, colour), origin);
-      return Ink::Solid(*surface, ColourToPixel(dc, *surface, colour));
+      return Ink::Solid(*surface, InkPixel(dc, *surface, colour));
     }
     case BS_HATCHED: {
       UINT hatch = UINT(brush.Log().lbHatch);
       if (hatch > HS_DIAGCROSS) hatch = HS_HORIZONTAL;
-      Pixel line = ColourToPixel(dc, *surface, brush.Colour());
-      Pixel gap = ColourToPixel(dc, *surface, state.bkColor);
+      Pixel line = InkPixel(dc, *surface, brush.Colour());
+      Pixel gap = InkPixel(dc, *surface, state.bkColor);
       std::vector<Pixel> pixels(64);
       std::vector<BYTE> mask(64);
       for (int y = 0; y < 8; ++y)

@@ -180,7 +180,7 @@ BOOL DrawTextRun(HDC hdc, int x, int y, UINT options, const RECT *rect, std::u16
 
   Painter painter(*dc);
   if (opaque && painter.CanDraw()) {
-    Ink bk = Ink::Solid(painter.Target(), ColourToPixel(*dc, painter.Target(), state.bkColor));
+    Ink bk = Ink::Solid(painter.Target(), InkPixel(*dc, painter.Target(), state.bkColor));
     RECT r = clip ? IntersectRects(*opaque, *clip) : *opaque;
     if (!IsEmptyRect(r)) painter.FillRect(r, bk, 0xF0);
   }
@@ -237,10 +237,10 @@ BOOL DrawTextRun(HDC hdc, int x, int y, UINT options, const RECT *rect, std::u16
   if (painter.CanDraw()) {
     Surface &surface = painter.Target();
     if (state.bkMode == OPAQUE) {
-      Ink bk = Ink::Solid(surface, ColourToPixel(*dc, surface, state.bkColor));
+      Ink bk = Ink::Solid(surface, InkPixel(*dc, surface, state.bkColor));
       FillBand(painter, baseline, 0, run.width, -metrics.ascent, metrics.descent, bk, clip);
     }
-    Ink ink = Ink::Solid(surface, ColourToPixel(*dc, surface, state.textColor));
+    Ink ink = Ink::Solid(surface, InkPixel(*dc, surface, state.textColor));
     for (size_t i = 0; i < run.glyphs.size(); ++i) {
       const GlyphImage &glyph = font.instance->Glyph(run.glyphs[i]);
       if (glyph.Empty()) continue;

@@ -100,6 +100,11 @@ class QUIV_INTERNAL Ink {
 // surface: palette indexes go through the DC's selected palette.
 QUIV_INTERNAL COLORREF ResolveColour(DeviceContext &dc, COLORREF colour);
 QUIV_INTERNAL Pixel ColourToPixel(DeviceContext &dc, const Surface &surface, COLORREF colour);
+// The pixel a pen, brush or text colour draws with. On a two-colour DIB a
+// colour of the table keeps its entry, the DC's background colour takes the
+// entry nearest it and every other colour the other entry; elsewhere the
+// nearest pixel.
+QUIV_INTERNAL Pixel InkPixel(DeviceContext &dc, const Surface &surface, COLORREF colour);
 // The colour a pixel of the DC's surface shows (GetPixel).
 QUIV_INTERNAL COLORREF PixelToColour(const Surface &surface, Pixel pixel);
 
