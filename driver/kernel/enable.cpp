@@ -5,6 +5,7 @@
 #include <winddi.h>
 
 #include <algorithm>
+#include <cmath>
 #include <cstring>
 
 #include "drawrec.h"
@@ -47,6 +48,17 @@ void FillDevInfo(const DeviceBlock &block, ULONG cjDevInfo, DEVINFO *pdi) {
   memcpy(pdi, &info, std::min<size_t>(cjDevInfo, sizeof info));
 }
 
+// The length of a pixel's diagonal, in the units of its sides: 1414/1000
+// of a side for square pixels, else the root of the sum of the squares.
+ULONG AspectXY(ULONG horzDpi, ULONG vertDpi) {
+  if (horzDpi == vertDpi) return 1414 * horzDpi / 1000;
+  const uint64_t squares = uint64_t(horzDpi) * horzDpi + uint64_t(vertDpi) * vertDpi;
+  uint64_t root = uint64_t(std::sqrt(double(squares)));
+  while (root * root > squares) --root;
+  while ((root + 1) * (root + 1) <= squares) ++root;
+  return ULONG(root);
+}
+
 void FillGdiInfo(const DeviceBlock &block, ULONG cjCaps, ULONG *pdevcaps) {
   GDIINFO info = {};
   const ULONG horzDpi = DevModeWord(block, kHorzDpi), vertDpi = DevModeWord(block, kVertDpi);
@@ -63,7 +75,7 @@ void FillGdiInfo(const DeviceBlock &block, ULONG cjCaps, ULONG *pdevcaps) {
   info.ulLogPixelsY = vertDpi;
   info.ulAspectX = horzDpi;
   info.ulAspectY = vertDpi;
-  info.ulAspectXY = 1414 * horzDpi / 1000;
+  info.ulAspectXY = AspectXY(horzDpi, vertDpi);
   info.xStyleStep = 1;
   info.yStyleStep = 1;
   info.denStyleStep = LONG(horzDpi / 25);
@@ -180,6 +192,8 @@ BOOL APIENTRY DrvResetPDEV(DHPDEV dhpdevOld, DHPDEV dhpdevNew) {
     if (old->flags & kDocumentOpen) {
       fresh->flags |= kDocumentOpen | kContinuesDoc;
       fresh->pageCount = old->pageCount;
+      // The continuing device's StartDoc keeps the name the document has.
+      memcpy(fresh->devmode + kDocumentNameOffset, old->devmode + kDocumentNameOffset, kDocumentNameChars * sizeof(WCHAR));
     }
     return TRUE;
   });
@@ -237,7 +251,8 @@ BOOL APIENTRY DrvEndDoc(SURFOBJ *pso, FLONG) {
 }
 
 ULONG APIENTRY DrvEscape(SURFOBJ *, ULONG iEsc, ULONG cjIn, PVOID pvIn, ULONG, PVOID) {
-  return Guarded<ULONG>(1, [&](ULONG &) -> ULONG {
+  // An escape that went wrong is one not supported.
+  return Guarded<ULONG>(0, [&](ULONG &) -> ULONG {
     if (iEsc != QUERYESCSUPPORT || !pvIn || cjIn < sizeof(USHORT)) return 0;
     USHORT asked;
     memcpy(&asked, pvIn, sizeof asked);

@@ -68,6 +68,25 @@ TEST_F(DrawrecTest, DescribesTheDeviceFromThePageGeometry) {
   DrvDisablePDEV(block);
 }
 
+TEST_F(DrawrecTest, TheDiagonalAspectComesFromBothResolutions) {
+  const struct {
+    WORD horz, vert;
+    ULONG aspectXY;
+  } cases[] = {{300, 300, 424}, {600, 600, 848}, {1200, 1200, 1696}, {600, 1200, 1341}, {1200, 600, 1341}};
+  for (const auto &c : cases) {
+    DriverDevMode dm = PageDevMode(c.horz);
+    dm.VertRes = c.vert;
+    ULONG caps[sizeof(GDIINFO) / sizeof(ULONG)] = {};
+    DEVINFO devInfo;
+    HSURF patterns[1];
+    DHPDEV block = DrvEnablePDEV(&dm.dm, const_cast<LPWSTR>(u"FILE:"), 1, patterns, sizeof caps, caps, sizeof devInfo, &devInfo,
+                                 device_->Handle(), const_cast<LPWSTR>(u"Tintline 460"), printer_);
+    ASSERT_NE(block, nullptr);
+    EXPECT_EQ(c.aspectXY, reinterpret_cast<GDIINFO *>(caps)->ulAspectXY) << c.horz << " x " << c.vert;
+    DrvDisablePDEV(block);
+  }
+}
+
 TEST_F(DrawrecTest, RefusesMissingArgumentsAndANullDevMode) {
   ULONG caps[sizeof(GDIINFO) / sizeof(ULONG)];
   DEVINFO devInfo;
@@ -125,7 +144,7 @@ TEST_F(DrawrecTest, ADeviceMadeByResetDcContinuesTheDocument) {
   ASSERT_EQ(2 * 1944u, job.size());
   EXPECT_EQ(kContinuesDocument, Word(job, 1944 + 1936));
   std::u16string name(reinterpret_cast<const char16_t *>(job.data() + 1944 + 4 + kDocumentNameOffset));
-  EXPECT_EQ(u"", name);  // the name of ResetDC's DEVMODE; the second DrvStartDoc's is not taken
+  EXPECT_EQ(u"Two pages", name);  // carried over from the first device; the second DrvStartDoc's is not taken
 }
 
 TEST_F(DrawrecTest, RecordsOfAGroupTravelTogetherAndTheLastWriteEndsIt) {
