@@ -1,8 +1,7 @@
 // The test fixture of the graphics driver's tests: a printer whose
 // spooler-side DLL (splfake.dll) logs the size of every write and passes
 // the bytes on to the job's output file, and the driver enabled for it
-// through the graphics engine's host; and a reader that splits the
-// captured stream into its records.
+// through the graphics engine's host.
 #pragma once
 
 #include <windows.h>
@@ -24,6 +23,7 @@
 #include "graphics_device.h"
 #include "module_fixtures.h"
 #include "printer_setup.h"
+#include "record_dump.h"
 #include "test_machine.h"
 
 namespace drawrec_test {
@@ -122,18 +122,8 @@ class DrawrecTest : public ::testing::Test {
   }
 };
 
-// One record of a captured stream: its type, whether its first word has
-// the group-end bit, where it starts and how long it is (a surface's bits
-// count as a record of type 0 after it).
-struct Record {
-  uint32_t type;
-  bool groupEnd;
-  size_t at;
-  size_t size;
-};
-
-// The records of a stream, each by the length its type gives it; stops at
-// a record it cannot size.
-std::vector<Record> SplitRecords(const std::string &stream);
+// Records of a captured stream.
+using recdump::Record;
+using recdump::SplitRecords;
 
 }  // namespace drawrec_test

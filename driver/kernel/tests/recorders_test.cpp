@@ -65,6 +65,8 @@ class RecordersTest : public DrawrecTest {
     stream_ = Output();
     records_ = SplitRecords(stream_);
   }
+  // The stream as text, for failure messages.
+  std::string Dump() const { return recdump::Describe(stream_); }
   std::string Bytes(const Record &r) const { return stream_.substr(r.at, r.size); }
   // A record's bytes with the group-end bit taken off its first word.
   std::string Plain(const Record &r) const {
@@ -241,6 +243,7 @@ TEST_F(RecordersTest, EachCallSendsItsMainRecordAndItsSubRecordsInOrder) {
     next += 1 + c.after.size();
   }
   EXPECT_EQ(next, records_.size());
+  EXPECT_EQ("", recdump::CheckGroups(stream_)) << Dump();
 }
 
 TEST_F(RecordersTest, ClipsGoAsTheirBoundsOrInRecordsOfTwentyRectangles) {
