@@ -61,12 +61,13 @@ case "${1:-}" in
     ctest --test-dir build/test --output-on-failure -j "$jobs" --timeout 300
     # The fuzzers, in a clang build of their own with the layer instrumented:
     # the model data reader for 60 seconds from a corpus seeded with the
-    # sample model, the REGEDIT4 reader and the INI parser for 30 seconds
+    # sample model, spoolside's record intake for 60 seconds from recorded
+    # drawing groups, the REGEDIT4 reader and the INI parser for 30 seconds
     # each from their seeds; a finding fails the run (the warnings are the
     # gcc build's business).
     env -u CI cmake -S . -B build/fuzz -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DCMAKE_C_COMPILER=clang-14 \
           -DCMAKE_CXX_COMPILER=clang++-14 -DQUIV_SANITIZE=ON -DQUIV_FUZZ=ON >/dev/null
-    cmake --build build/fuzz -j "$jobs" --target dat_fuzzer regedit_fuzzer ini_fuzzer
+    cmake --build build/fuzz -j "$jobs" --target dat_fuzzer intake_fuzzer regedit_fuzzer ini_fuzzer
     fuzz() {  # fuzz NAME SECONDS SEED-FILES...
       local name=$1 seconds=$2; shift 2
       rm -rf "build/fuzz/corpus/$name" && mkdir -p "build/fuzz/corpus/$name"
@@ -75,6 +76,7 @@ case "${1:-}" in
         "build/fuzz/corpus/$name"
     }
     fuzz dat 60 build/test/models/tintline460.dat
+    fuzz intake 60 driver/spool/fuzz/corpus/*
     fuzz regedit 30 platform/kernel/fuzz/corpus/regedit/*
     fuzz ini 30 platform/kernel/fuzz/corpus/ini/*
     ;;
