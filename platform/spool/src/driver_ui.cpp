@@ -3,6 +3,7 @@
 // driver's configuration DLL and calls its exports. The narrow forms
 // convert the DEVMODE to the wide form and back, with the driver's private
 // part unchanged.
+#include "quiv/kernel/errors.h"
 #include "quiv/spool/driver_ui.h"
 
 #include <windows.h>
@@ -16,6 +17,8 @@
 
 #include "quiv/kernel/machine.h"
 #include "quiv/spool/spool_store.h"
+
+using quiv::Fail;
 
 namespace quiv::spool {
 
@@ -55,10 +58,7 @@ class ConfigDll {
     std::vector<BYTE> buffer(needed);
     if (!GetPrinterDriverW(printer, nullptr, 2, buffer.data(), needed, &needed)) return false;
     const DRIVER_INFO_2W *info = reinterpret_cast<const DRIVER_INFO_2W *>(buffer.data());
-    if (!info->pConfigFile || !*info->pConfigFile) {
-      SetLastError(ERROR_UNKNOWN_PRINTER_DRIVER);
-      return false;
-    }
+    if (!info->pConfigFile || !*info->pConfigFile) return Fail(ERROR_UNKNOWN_PRINTER_DRIVER, false);
     module_ = LoadLibraryW(info->pConfigFile);
     return module_ != nullptr;
   }
@@ -108,8 +108,7 @@ LONG DocumentPropertiesCore(HWND hWnd, HANDLE hPrinter, LPWSTR pDeviceName, PDEV
     return result > 0 ? IDOK : -1;
   }
   if (legacy) return legacy(hWnd, printer, name.data(), pOut, pIn, fMode);
-  SetLastError(ERROR_NOT_SUPPORTED);
-  return -1;
+  return Fail(ERROR_NOT_SUPPORTED, -1);
 }
 
 // The wide copy of a narrow DEVMODE, or none.
@@ -219,19 +218,13 @@ int WINAPI DeviceCapabilitiesW(LPCWSTR pDevice, LPCWSTR, WORD fwCapability, LPWS
   ConfigDll dll;
   if (!dll.Load(printer)) return -1;
   auto capabilities = dll.Find<PFN_DrvDeviceCapabilities>("DrvDeviceCapabilities");
-  if (!capabilities) {
-    SetLastError(ERROR_NOT_SUPPORTED);
-    return -1;
-  }
+  if (!capabilities) return Fail(ERROR_NOT_SUPPORTED, -1);
   std::u16string name = pDevice;
   return static_cast<int>(capabilities(printer, name.data(), fwCapability, pOutput, const_cast<PDEVMODEW>(pDevMode)));
 }
 
 int WINAPI DeviceCapabilitiesA(LPCSTR pDevice, LPCSTR pPort, WORD fwCapability, LPSTR pOutput, const DEVMODEA *pDevMode) {
-  if (!pDevice) {
-    SetLastError(ERROR_INVALID_PARAMETER);
-    return -1;
-  }
+  if (!pDevice) return Fail(ERROR_INVALID_PARAMETER, -1);
   std::u16string device = Wide(pDevice);
   std::u16string port = pPort ? Wide(pPort) : std::u16string();
   std::vector<BYTE> wideDevMode = WideCopy(pDevMode);
@@ -263,8 +256,7 @@ BOOL WINAPI PrinterProperties(HWND, HANDLE hPrinter) {
   ConfigDll dll;
   if (!dll.Load(hPrinter)) return FALSE;
   // The device property sheet needs the common property-sheet host.
-  SetLastError(ERROR_NOT_SUPPORTED);
-  return FALSE;
+  return Fail(ERROR_NOT_SUPPORTED);
 }
 
 BOOL WINAPI DevQueryPrint(HANDLE hPrinter, LPDEVMODEW pDevMode, DWORD *pResID) {

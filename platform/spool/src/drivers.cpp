@@ -5,6 +5,7 @@
 #include <cstring>
 #include <set>
 
+#include "quiv/kernel/errors.h"
 #include "quiv/kernel/unicode.h"
 #include "quiv/spool/spool_store.h"
 
@@ -89,18 +90,11 @@ std::u16string EnvironmentToChange(const WCHAR *environmentArg) {
 
 BOOL AddPrinterDriverCore(const WCHAR *server, DWORD level, const DriverFields *f, const WCHAR *environmentArg) {
   if (!SpoolerAnswers()) return FALSE;
-  if (!IsLocalServer(server)) {
-    SetLastError(ERROR_INVALID_NAME);
-    return FALSE;
-  }
-  if (level != 2 && level != 3) {
-    SetLastError(ERROR_INVALID_LEVEL);
-    return FALSE;
-  }
+  if (!IsLocalServer(server)) return Fail(ERROR_INVALID_NAME);
+  if (level != 2 && level != 3) return Fail(ERROR_INVALID_LEVEL);
   if (!f || f->name.empty() || f->driverPath.empty() || f->dataFile.empty() || f->configFile.empty() ||
       f->name.find(u'\\') != std::u16string::npos) {
-    SetLastError(ERROR_INVALID_PARAMETER);
-    return FALSE;
+    return Fail(ERROR_INVALID_PARAMETER);
   }
   std::u16string environment = EnvironmentToChange(environmentArg);
   if (environment.empty()) return FALSE;
@@ -113,10 +107,7 @@ BOOL AddPrinterDriverCore(const WCHAR *server, DWORD level, const DriverFields *
   files.insert(files.end(), f->dependentFiles.begin(), f->dependentFiles.end());
   for (const std::u16string &file : files) {
     DWORD error = PlaceFile(file, folder);
-    if (error != ERROR_SUCCESS) {
-      SetLastError(error);
-      return FALSE;
-    }
+    if (error != ERROR_SUCCESS) return Fail(error);
   }
   RegKey key;
   LONG status = key.Create(HKEY_LOCAL_MACHINE, DriverKeyPath(environment, version, f->name));
@@ -130,10 +121,7 @@ BOOL AddPrinterDriverCore(const WCHAR *server, DWORD level, const DriverFields *
   if (status == ERROR_SUCCESS) status = key.SetString(u"Monitor", f->monitor);
   if (status == ERROR_SUCCESS) status = key.SetString(u"Datatype", f->datatype);
   if (status == ERROR_SUCCESS) status = key.SetDword(u"Version", version);
-  if (status != ERROR_SUCCESS) {
-    SetLastError(static_cast<DWORD>(status));
-    return FALSE;
-  }
+  if (status != ERROR_SUCCESS) return Fail(static_cast<DWORD>(status));
   return TRUE;
 }
 
@@ -194,54 +182,30 @@ BOOL GetPrinterDriverCore(HANDLE hPrinter, const WCHAR *environmentArg, DWORD le
                           LPDWORD pcbNeeded) {
   auto h = PrinterFromHandle(hPrinter);
   if (!h) return FALSE;
-  if (!pcbNeeded) {
-    SetLastError(ERROR_INVALID_PARAMETER);
-    return FALSE;
-  }
-  if (level < 1 || level > 3) {
-    SetLastError(ERROR_INVALID_LEVEL);
-    return FALSE;
-  }
+  if (!pcbNeeded) return Fail(ERROR_INVALID_PARAMETER);
+  if (level < 1 || level > 3) return Fail(ERROR_INVALID_LEVEL);
   std::u16string environment = CheckEnvironment(environmentArg);
   if (environment.empty()) return FALSE;
   PrinterRecord printer;
-  if (!ReadPrinterRecord(h->printer, &printer)) {
-    SetLastError(ERROR_PRINTER_DELETED);
-    return FALSE;
-  }
+  if (!ReadPrinterRecord(h->printer, &printer)) return Fail(ERROR_PRINTER_DELETED);
   DriverRecord driver;
-  if (!FindDriver(environment, printer.driver, &driver)) {
-    SetLastError(ERROR_UNKNOWN_PRINTER_DRIVER);
-    return FALSE;
-  }
+  if (!FindDriver(environment, printer.driver, &driver)) return Fail(ERROR_UNKNOWN_PRINTER_DRIVER);
   return PackDriver<W>(driver, level, buffer, cbBuf, pcbNeeded);
 }
 
 BOOL DriverDirectoryCore(const WCHAR *server, const WCHAR *environmentArg, DWORD level, bool wide, LPBYTE buffer, DWORD cbBuf,
                          LPDWORD pcbNeeded) {
   if (!SpoolerAnswers()) return FALSE;
-  if (!IsLocalServer(server)) {
-    SetLastError(ERROR_INVALID_NAME);
-    return FALSE;
-  }
-  if (level != 1) {
-    SetLastError(ERROR_INVALID_LEVEL);
-    return FALSE;
-  }
-  if (!pcbNeeded) {
-    SetLastError(ERROR_INVALID_PARAMETER);
-    return FALSE;
-  }
+  if (!IsLocalServer(server)) return Fail(ERROR_INVALID_NAME);
+  if (level != 1) return Fail(ERROR_INVALID_LEVEL);
+  if (!pcbNeeded) return Fail(ERROR_INVALID_PARAMETER);
   std::u16string environment = CheckEnvironment(environmentArg);
   if (environment.empty()) return FALSE;
   std::u16string folder = DriverDirectory(environment);
   std::string ansi = Ansi(folder);
   DWORD needed = wide ? static_cast<DWORD>((folder.size() + 1) * 2) : static_cast<DWORD>(ansi.size() + 1);
   *pcbNeeded = needed;
-  if (!buffer || cbBuf < needed) {
-    SetLastError(ERROR_INSUFFICIENT_BUFFER);
-    return FALSE;
-  }
+  if (!buffer || cbBuf < needed) return Fail(ERROR_INSUFFICIENT_BUFFER);
   memcpy(buffer, wide ? static_cast<const void *>(folder.c_str()) : ansi.c_str(), needed);
   return TRUE;
 }
@@ -249,14 +213,8 @@ BOOL DriverDirectoryCore(const WCHAR *server, const WCHAR *environmentArg, DWORD
 BOOL DeletePrinterDriverCore(const WCHAR *server, const WCHAR *environmentArg, const std::u16string &name, DWORD deleteFlags,
                              DWORD versionFlag) {
   if (!SpoolerAnswers()) return FALSE;
-  if (!IsLocalServer(server)) {
-    SetLastError(ERROR_INVALID_NAME);
-    return FALSE;
-  }
-  if (name.empty()) {
-    SetLastError(ERROR_INVALID_PARAMETER);
-    return FALSE;
-  }
+  if (!IsLocalServer(server)) return Fail(ERROR_INVALID_NAME);
+  if (name.empty()) return Fail(ERROR_INVALID_PARAMETER);
   std::u16string environment = EnvironmentToChange(environmentArg);
   if (environment.empty()) return FALSE;
   std::vector<DWORD> versions = DriverVersions(environment);
@@ -266,25 +224,16 @@ BOOL DeletePrinterDriverCore(const WCHAR *server, const WCHAR *environmentArg, c
     DriverRecord r;
     if (ReadDriver(environment, version, name, &r)) doomed.push_back(r);
   }
-  if (doomed.empty()) {
-    SetLastError(ERROR_UNKNOWN_PRINTER_DRIVER);
-    return FALSE;
-  }
+  if (doomed.empty()) return Fail(ERROR_UNKNOWN_PRINTER_DRIVER);
   if (environment == CurrentEnvironment()) {
     for (const std::u16string &printer : LocalPrinterNames()) {
       PrinterRecord p;
-      if (ReadPrinterRecord(printer, &p) && EqualsNoCase(p.driver, name)) {
-        SetLastError(ERROR_PRINTER_DRIVER_IN_USE);
-        return FALSE;
-      }
+      if (ReadPrinterRecord(printer, &p) && EqualsNoCase(p.driver, name)) return Fail(ERROR_PRINTER_DRIVER_IN_USE);
     }
   }
   for (const DriverRecord &r : doomed) {
     LONG status = DeleteTree(HKEY_LOCAL_MACHINE, DriverKeyPath(environment, r.version, r.name));
-    if (status != ERROR_SUCCESS) {
-      SetLastError(static_cast<DWORD>(status));
-      return FALSE;
-    }
+    if (status != ERROR_SUCCESS) return Fail(static_cast<DWORD>(status));
   }
   if (deleteFlags & (DPD_DELETE_UNUSED_FILES | DPD_DELETE_ALL_FILES)) {
     // Files no remaining driver names.

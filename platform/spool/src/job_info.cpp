@@ -3,6 +3,7 @@
 #include <cstring>
 #include <type_traits>
 
+#include "quiv/kernel/errors.h"
 #include "quiv/spool/job_table.h"
 #include "quiv/spool/jobs.h"
 #include "quiv/kernel/unicode.h"
@@ -89,10 +90,7 @@ BOOL PackJobs(const std::vector<JobRecord> &jobs, DWORD level, LPBYTE buffer, DW
 // The job of a printer handle's printer; false with ERROR_INVALID_PARAMETER
 // when the printer has no such job.
 bool FindJob(const PrinterHandle &h, DWORD id, JobRecord *job) {
-  if (!JobTable::Instance().Get(id, job) || !EqualsNoCase(job->printer, h.printer)) {
-    SetLastError(ERROR_INVALID_PARAMETER);
-    return false;
-  }
+  if (!JobTable::Instance().Get(id, job) || !EqualsNoCase(job->printer, h.printer)) return Fail(ERROR_INVALID_PARAMETER, false);
   return true;
 }
 
@@ -100,14 +98,8 @@ template <bool W>
 BOOL GetJobCore(HANDLE hPrinter, DWORD id, DWORD level, LPBYTE buffer, DWORD cbBuf, LPDWORD pcbNeeded) {
   auto h = PrinterFromHandle(hPrinter);
   if (!h) return FALSE;
-  if (!pcbNeeded) {
-    SetLastError(ERROR_INVALID_PARAMETER);
-    return FALSE;
-  }
-  if (!JobInfoSize<W>(level)) {
-    SetLastError(ERROR_INVALID_LEVEL);
-    return FALSE;
-  }
+  if (!pcbNeeded) return Fail(ERROR_INVALID_PARAMETER);
+  if (!JobInfoSize<W>(level)) return Fail(ERROR_INVALID_LEVEL);
   JobRecord job;
   if (!FindJob(*h, id, &job)) return FALSE;
   return PackJobs<W>({job}, level, buffer, cbBuf, pcbNeeded);
@@ -118,15 +110,9 @@ BOOL EnumJobsCore(HANDLE hPrinter, DWORD first, DWORD count, DWORD level, LPBYTE
                   LPDWORD pcReturned) {
   auto h = PrinterFromHandle(hPrinter);
   if (!h) return FALSE;
-  if (!pcbNeeded || !pcReturned) {
-    SetLastError(ERROR_INVALID_PARAMETER);
-    return FALSE;
-  }
+  if (!pcbNeeded || !pcReturned) return Fail(ERROR_INVALID_PARAMETER);
   *pcReturned = 0;
-  if (!JobInfoSize<W>(level)) {
-    SetLastError(ERROR_INVALID_LEVEL);
-    return FALSE;
-  }
+  if (!JobInfoSize<W>(level)) return Fail(ERROR_INVALID_LEVEL);
   std::vector<JobRecord> jobs = JobTable::Instance().ForPrinter(h->printer);
   // Jobs first .. first + count - 1 of the queue, as many as there are.
   size_t begin = std::min<size_t>(first, jobs.size());
@@ -175,32 +161,17 @@ JobFields FieldsOf(const Info &info, bool level2) {
 BOOL SetJobCore(HANDLE hPrinter, DWORD id, DWORD level, const JobFields *fields, DWORD command) {
   auto h = PrinterFromHandle(hPrinter);
   if (!h) return FALSE;
-  if (level > 2) {
-    SetLastError(ERROR_INVALID_LEVEL);
-    return FALSE;
-  }
-  if (level && !fields) {
-    SetLastError(ERROR_INVALID_PARAMETER);
-    return FALSE;
-  }
-  if (command > JOB_CONTROL_DELETE) {
-    SetLastError(ERROR_INVALID_PARAMETER);
-    return FALSE;
-  }
+  if (level > 2) return Fail(ERROR_INVALID_LEVEL);
+  if (level && !fields) return Fail(ERROR_INVALID_PARAMETER);
+  if (command > JOB_CONTROL_DELETE) return Fail(ERROR_INVALID_PARAMETER);
   JobRecord job;
   if (!FindJob(*h, id, &job)) return FALSE;
   // A user controls their own jobs; the others need the right to
   // administer the printer.
   bool admin = (h->access & PRINTER_ACCESS_ADMINISTER) != 0;
-  if (!admin && !((h->access & PRINTER_ACCESS_USE) && EqualsNoCase(job.user, CurrentUser()))) {
-    SetLastError(ERROR_ACCESS_DENIED);
-    return FALSE;
-  }
+  if (!admin && !((h->access & PRINTER_ACCESS_USE) && EqualsNoCase(job.user, CurrentUser()))) return Fail(ERROR_ACCESS_DENIED);
   if (level) {
-    if (fields->priority != NO_PRIORITY && fields->priority > MAX_PRIORITY) {
-      SetLastError(ERROR_INVALID_PARAMETER);
-      return FALSE;
-    }
+    if (fields->priority != NO_PRIORITY && fields->priority > MAX_PRIORITY) return Fail(ERROR_INVALID_PARAMETER);
     JobTable::Instance().Modify(id, [&](JobRecord &r) {
       if (fields->hasDocument) r.document = fields->document;
       if (fields->hasDatatype && !fields->datatype.empty()) r.datatype = fields->datatype;
@@ -256,23 +227,16 @@ BOOL SetJobCore(HANDLE hPrinter, DWORD id, DWORD level, const JobFields *fields,
         r.status |= JOB_STATUS_RESTART;
         return true;
       });
-      if (refused) {
-        SetLastError(ERROR_INVALID_PRINTER_STATE);
-        return FALSE;
-      }
+      if (refused) return Fail(ERROR_INVALID_PRINTER_STATE);
       Despool(job.printer);
       break;
     }
     case JOB_CONTROL_CANCEL:
     case JOB_CONTROL_DELETE:
-      if (!DeleteJob(id)) {
-        SetLastError(ERROR_INVALID_PARAMETER);
-        return FALSE;
-      }
+      if (!DeleteJob(id)) return Fail(ERROR_INVALID_PARAMETER);
       break;
     default:
-      SetLastError(ERROR_INVALID_PARAMETER);
-      return FALSE;
+      return Fail(ERROR_INVALID_PARAMETER);
   }
   return TRUE;
 }

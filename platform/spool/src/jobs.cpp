@@ -7,6 +7,7 @@
 // the printer or the job paused) it goes to the job's spool file, and the
 // spool data is sent when the job is released, by whichever process of the
 // machine releases it or frees the port. The whole job is never in memory.
+#include "quiv/kernel/errors.h"
 #include "quiv/spool/jobs.h"
 
 #include <winsplp.h>
@@ -419,8 +420,7 @@ BOOL JobSession::Read(BYTE *data, DWORD size, DWORD *read) {
   if (!port_) {
     // Spooled behind other jobs or a paused printer: the port is not the
     // job's to read from.
-    SetLastError(ERROR_NOT_READY);
-    return FALSE;
+    return Fail(ERROR_NOT_READY);
   }
   return port_->Read(data, size, read);
 }
@@ -457,8 +457,7 @@ BOOL JobSession::End() {
     JobTable::Instance().Remove(record_.id);
     hold.unlock();
     Despool(record_.printer);
-    SetLastError(ERROR_PRINT_CANCELLED);
-    return FALSE;
+    return Fail(ERROR_PRINT_CANCELLED);
   }
   BOOL ok = TRUE;
   if (port_ && !held_ && (ok = Drain())) {
@@ -675,10 +674,7 @@ namespace {
 std::shared_ptr<JobSession> SessionOf(HANDLE hPrinter, std::shared_ptr<PrinterHandle> *handle = nullptr) {
   auto h = PrinterFromHandle(hPrinter);
   if (!h) return nullptr;
-  if (!h->job) {
-    SetLastError(ERROR_SPL_NO_STARTDOC);
-    return nullptr;
-  }
+  if (!h->job) return Fail(ERROR_SPL_NO_STARTDOC, nullptr);
   if (handle) *handle = h;
   return h->job;
 }
@@ -687,33 +683,18 @@ template <class DocInfo>
 DWORD StartDocCore(HANDLE hPrinter, DWORD level, const DocInfo *info) {
   auto h = PrinterFromHandle(hPrinter);
   if (!h) return 0;
-  if (h->job || h->jobOutput) {
-    SetLastError(ERROR_INVALID_PRINTER_STATE);
-    return 0;
-  }
-  if (level != 1 && level != 2) {
-    SetLastError(ERROR_INVALID_LEVEL);
-    return 0;
-  }
-  if (!info) {
-    SetLastError(ERROR_INVALID_PARAMETER);
-    return 0;
-  }
-  if (!(h->access & (PRINTER_ACCESS_USE | PRINTER_ACCESS_ADMINISTER))) {
-    SetLastError(ERROR_ACCESS_DENIED);
-    return 0;
-  }
+  if (h->job || h->jobOutput) return Fail(ERROR_INVALID_PRINTER_STATE, 0);
+  if (level != 1 && level != 2) return Fail(ERROR_INVALID_LEVEL, 0);
+  if (!info) return Fail(ERROR_INVALID_PARAMETER, 0);
+  if (!(h->access & (PRINTER_ACCESS_USE | PRINTER_ACCESS_ADMINISTER))) return Fail(ERROR_ACCESS_DENIED, 0);
   PrinterRecord printer;
-  if (!ReadPrinterRecord(h->printer, &printer) || (printer.status & PRINTER_STATUS_PENDING_DELETION)) {
-    SetLastError(ERROR_PRINTER_DELETED);
-    return 0;
-  }
+  if (!ReadPrinterRecord(h->printer, &printer) || (printer.status & PRINTER_STATUS_PENDING_DELETION))
+    return Fail(ERROR_PRINTER_DELETED, 0);
   if (!printer.server.empty()) {
     // A connection's jobs belong to the server that shares the printer,
     // and no other machine is reachable from this one: the job is refused
     // rather than left waiting for a port it will never have.
-    SetLastError(ERROR_BAD_NETPATH);
-    return 0;
+    return Fail(ERROR_BAD_NETPATH, 0);
   }
   JobRecord job;
   job.printer = printer.name;
@@ -723,14 +704,10 @@ DWORD StartDocCore(HANDLE hPrinter, DWORD level, const DocInfo *info) {
   if (job.datatype.empty()) job.datatype = h->datatype;
   if (job.datatype.empty()) job.datatype = printer.datatype;
   if (job.datatype.empty()) job.datatype = u"RAW";
-  if (!KnownDatatype(job.datatype)) {
-    SetLastError(ERROR_INVALID_DATATYPE);
-    return 0;
-  }
+  if (!KnownDatatype(job.datatype)) return Fail(ERROR_INVALID_DATATYPE, 0);
   if (job.outputFile.empty() && PortNeedsOutputFile(FirstPort(printer.port))) {
     // FILE: asks the user for a file name; there is nobody to answer.
-    SetLastError(ERROR_CANCELLED);
-    return 0;
+    return Fail(ERROR_CANCELLED, 0);
   }
   job.user = UserName();
   job.machine = MachineName();
@@ -748,8 +725,7 @@ DWORD StartDocCore(HANDLE hPrinter, DWORD level, const DocInfo *info) {
   if (error == ERROR_SUCCESS) error = session->StartDriver(session);
   if (error != ERROR_SUCCESS) {
     if (session->Id()) session->Abort();
-    SetLastError(error);
-    return 0;
+    return Fail(error, 0);
   }
   h->job = session;
   return session->Id();
@@ -780,10 +756,7 @@ BOOL WINAPI ReadPrinter(HANDLE hPrinter, LPVOID pBuf, DWORD cbBuf, LPDWORD pNoBy
   if (pNoBytesRead) *pNoBytesRead = 0;
   auto job = SessionOf(hPrinter);
   if (!job) return FALSE;
-  if (!pNoBytesRead || (!pBuf && cbBuf)) {
-    SetLastError(ERROR_INVALID_PARAMETER);
-    return FALSE;
-  }
+  if (!pNoBytesRead || (!pBuf && cbBuf)) return Fail(ERROR_INVALID_PARAMETER);
   return job->Read(static_cast<BYTE *>(pBuf), cbBuf, pNoBytesRead);
 }
 
@@ -817,10 +790,7 @@ BOOL quiv::spool::EngineWritePrinter(HANDLE printer, LPVOID data, DWORD size, LP
   auto job = SessionOf(printer, &h);
   if (written) *written = 0;
   if (!job) return FALSE;
-  if (!written || (!data && size)) {
-    SetLastError(ERROR_INVALID_PARAMETER);
-    return FALSE;
-  }
+  if (!written || (!data && size)) return Fail(ERROR_INVALID_PARAMETER);
   if (h->jobOutput) return job->WriteOutput(static_cast<const BYTE *>(data), size, written);
   return job->Write(data, size, written);
 }

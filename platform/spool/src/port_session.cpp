@@ -1,5 +1,6 @@
 // The job path's last step: the built-in local port monitor and the port
 // monitor DLLs registered under Print\Monitors.
+#include "quiv/kernel/errors.h"
 #include "quiv/spool/port_session.h"
 
 #include <winsplp.h>
@@ -19,8 +20,7 @@ PortSession::~PortSession() = default;
 
 BOOL PortSession::Read(BYTE *, DWORD, DWORD *read) {
   *read = 0;
-  SetLastError(ERROR_NOT_SUPPORTED);
-  return FALSE;
+  return Fail(ERROR_NOT_SUPPORTED);
 }
 
 namespace {
@@ -182,10 +182,7 @@ class MonitorPort : public PortSession {
 
   BOOL Write(const BYTE *data, DWORD size, DWORD *written) override {
     *written = 0;
-    if (!table_.pfnWritePort) {
-      SetLastError(ERROR_NOT_SUPPORTED);
-      return FALSE;
-    }
+    if (!table_.pfnWritePort) return Fail(ERROR_NOT_SUPPORTED);
     return table_.pfnWritePort(port_, const_cast<BYTE *>(data), size, written);
   }
 
@@ -350,8 +347,7 @@ std::unique_ptr<PortSession> OpenPortSession(const PortDocument &doc) {
   }
   if (PortNeedsOutputFile(doc.port)) {
     // Windows would ask for a file name; nobody answers here.
-    SetLastError(ERROR_CANCELLED);
-    return nullptr;
+    return Fail(ERROR_CANCELLED, nullptr);
   }
   if (IsNulPort(doc.port)) return std::make_unique<NulPort>();
   if (IsDevicePort(doc.port)) {
@@ -363,8 +359,7 @@ std::unique_ptr<PortSession> OpenPortSession(const PortDocument &doc) {
   // A local port named by a file path; the port of a monitor that is not
   // there takes no job.
   if (!unavailable && doc.port.find_first_of(u"\\/") != std::u16string::npos) return OpenFile(doc.port);
-  SetLastError(ERROR_UNKNOWN_PORT);
-  return nullptr;
+  return Fail(ERROR_UNKNOWN_PORT, nullptr);
 }
 
 }  // namespace quiv::spool

@@ -4,6 +4,7 @@
 #include <cstring>
 #include <type_traits>
 
+#include "quiv/kernel/errors.h"
 #include "quiv/kernel/unicode.h"
 #include "quiv/spool/spool_store.h"
 
@@ -48,19 +49,10 @@ struct MonitorTable {
 template <class Table>
 BOOL EnumTable(const WCHAR *server, DWORD level, LPBYTE buffer, DWORD cbBuf, LPDWORD pcbNeeded, LPDWORD pcReturned) {
   if (!SpoolerAnswers()) return FALSE;
-  if (!pcbNeeded || !pcReturned) {
-    SetLastError(ERROR_INVALID_PARAMETER);
-    return FALSE;
-  }
+  if (!pcbNeeded || !pcReturned) return Fail(ERROR_INVALID_PARAMETER);
   *pcReturned = 0;
-  if (!IsLocalServer(server)) {
-    SetLastError(ERROR_INVALID_NAME);
-    return FALSE;
-  }
-  if (level != 1 && level != 2) {
-    SetLastError(ERROR_INVALID_LEVEL);
-    return FALSE;
-  }
+  if (!IsLocalServer(server)) return Fail(ERROR_INVALID_NAME);
+  if (level != 1 && level != 2) return Fail(ERROR_INVALID_LEVEL);
   using Info1 = typename Table::Info1;
   using Info2 = typename Table::Info2;
   std::vector<typename Table::Record> records = Table::Read();
@@ -88,54 +80,27 @@ const MonitorRecord *FindMonitor(const std::vector<MonitorRecord> &monitors, con
 BOOL AddMonitorCore(const WCHAR *server, DWORD level, bool hasInfo, const std::u16string &name, const std::u16string &environment,
                     bool hasEnvironment, const std::u16string &dll) {
   if (!SpoolerAnswers()) return FALSE;
-  if (!IsLocalServer(server)) {
-    SetLastError(ERROR_INVALID_NAME);
-    return FALSE;
-  }
-  if (level != 2) {
-    SetLastError(ERROR_INVALID_LEVEL);
-    return FALSE;
-  }
-  if (!hasInfo || name.empty() || dll.empty() || name.find(u'\\') != std::u16string::npos) {
-    SetLastError(ERROR_INVALID_PARAMETER);
-    return FALSE;
-  }
+  if (!IsLocalServer(server)) return Fail(ERROR_INVALID_NAME);
+  if (level != 2) return Fail(ERROR_INVALID_LEVEL);
+  if (!hasInfo || name.empty() || dll.empty() || name.find(u'\\') != std::u16string::npos) return Fail(ERROR_INVALID_PARAMETER);
   if (CheckEnvironment(hasEnvironment ? environment.c_str() : nullptr).empty()) return FALSE;
-  if (!CallerMayAdminister()) {
-    SetLastError(ERROR_ACCESS_DENIED);
-    return FALSE;
-  }
-  if (FindMonitor(Monitors(), name)) {
-    SetLastError(ERROR_PRINT_MONITOR_ALREADY_INSTALLED);
-    return FALSE;
-  }
+  if (!CallerMayAdminister()) return Fail(ERROR_ACCESS_DENIED);
+  if (FindMonitor(Monitors(), name)) return Fail(ERROR_PRINT_MONITOR_ALREADY_INSTALLED);
   RegKey key;
   LONG status = key.Create(HKEY_LOCAL_MACHINE, MonitorKeyPath(name));
   if (status == ERROR_SUCCESS) status = key.SetString(u"Driver", dll);
-  if (status != ERROR_SUCCESS) {
-    SetLastError(static_cast<DWORD>(status));
-    return FALSE;
-  }
+  if (status != ERROR_SUCCESS) return Fail(static_cast<DWORD>(status));
   return TRUE;
 }
 
 BOOL DeleteMonitorCore(const WCHAR *server, const WCHAR *environment, const std::u16string &name) {
   if (!SpoolerAnswers()) return FALSE;
-  if (!IsLocalServer(server)) {
-    SetLastError(ERROR_INVALID_NAME);
-    return FALSE;
-  }
+  if (!IsLocalServer(server)) return Fail(ERROR_INVALID_NAME);
   if (CheckEnvironment(environment).empty()) return FALSE;
-  if (!CallerMayAdminister()) {
-    SetLastError(ERROR_ACCESS_DENIED);
-    return FALSE;
-  }
+  if (!CallerMayAdminister()) return Fail(ERROR_ACCESS_DENIED);
   std::vector<MonitorRecord> monitors = Monitors();
   const MonitorRecord *monitor = FindMonitor(monitors, name);
-  if (!monitor) {
-    SetLastError(ERROR_UNKNOWN_PRINT_MONITOR);
-    return FALSE;
-  }
+  if (!monitor) return Fail(ERROR_UNKNOWN_PRINT_MONITOR);
   // A monitor whose port a printer prints to stays.
   for (const PortRecord &port : Ports()) {
     if (!EqualsNoCase(port.monitor, monitor->name)) continue;
@@ -143,17 +108,11 @@ BOOL DeleteMonitorCore(const WCHAR *server, const WCHAR *environment, const std:
       PrinterRecord r;
       if (!ReadPrinterRecord(printer, &r)) continue;
       std::u16string list = u"," + r.port + u",";
-      if (Upcase(list).find(Upcase(u"," + port.name + u",")) != std::u16string::npos) {
-        SetLastError(ERROR_PRINT_MONITOR_IN_USE);
-        return FALSE;
-      }
+      if (Upcase(list).find(Upcase(u"," + port.name + u",")) != std::u16string::npos) return Fail(ERROR_PRINT_MONITOR_IN_USE);
     }
   }
   LONG status = DeleteTree(HKEY_LOCAL_MACHINE, MonitorKeyPath(monitor->name));
-  if (status != ERROR_SUCCESS) {
-    SetLastError(static_cast<DWORD>(status));
-    return FALSE;
-  }
+  if (status != ERROR_SUCCESS) return Fail(static_cast<DWORD>(status));
   return TRUE;
 }
 

@@ -7,6 +7,7 @@
 
 #include <winddiui.h>
 
+#include "quiv/kernel/errors.h"
 #include "quiv/kernel/machine.h"
 #include "quiv/kernel/unicode.h"
 #include "quiv/spool/driver_ui.h"
@@ -210,26 +211,17 @@ namespace {
 BOOL OpenPrinterCore(const std::u16string &name, bool hasName, LPHANDLE phPrinter, ACCESS_MASK desired,
                      const std::u16string &datatype, std::vector<BYTE> devMode) {
   if (!SpoolerAnswers()) return FALSE;
-  if (!phPrinter) {
-    SetLastError(ERROR_INVALID_PARAMETER);
-    return FALSE;
-  }
+  if (!phPrinter) return Fail(ERROR_INVALID_PARAMETER);
   *phPrinter = nullptr;
   auto handle = std::make_shared<PrinterHandle>();
   handle->server = !hasName || name.empty() || IsLocalServer(name.c_str());
   handle->access = MapAccess(desired, handle->server);
   // Windows 9x has no printer security: every handle may change the printer.
   if (!CurrentMachine().IsNt()) handle->access |= handle->server ? SERVER_ACCESS_ADMINISTER : PRINTER_ALL_ACCESS;
-  if (NeedsAdministrator(handle->access, handle->server) && !CallerMayAdminister()) {
-    SetLastError(ERROR_ACCESS_DENIED);
-    return FALSE;
-  }
+  if (NeedsAdministrator(handle->access, handle->server) && !CallerMayAdminister()) return Fail(ERROR_ACCESS_DENIED);
   if (!handle->server) {
     PrinterRecord record;
-    if (!ReadPrinterRecord(name, &record)) {
-      SetLastError(ERROR_INVALID_PRINTER_NAME);
-      return FALSE;
-    }
+    if (!ReadPrinterRecord(name, &record)) return Fail(ERROR_INVALID_PRINTER_NAME);
     handle->printer = record.name;
   }
   handle->datatype = datatype;
@@ -269,44 +261,17 @@ namespace {
 
 HANDLE AddPrinterCore(const WCHAR *server, DWORD level, const Info2Fields *f) {
   if (!SpoolerAnswers()) return nullptr;
-  if (!IsLocalServer(server)) {
-    SetLastError(ERROR_INVALID_NAME);
-    return nullptr;
-  }
-  if (level != 2) {
-    SetLastError(ERROR_INVALID_LEVEL);
-    return nullptr;
-  }
-  if (!f) {
-    SetLastError(ERROR_INVALID_PARAMETER);
-    return nullptr;
-  }
-  if (!CallerMayAdminister()) {
-    SetLastError(ERROR_ACCESS_DENIED);
-    return nullptr;
-  }
-  if (!ValidPrinterName(f->name)) {
-    SetLastError(ERROR_INVALID_PRINTER_NAME);
-    return nullptr;
-  }
+  if (!IsLocalServer(server)) return Fail(ERROR_INVALID_NAME, nullptr);
+  if (level != 2) return Fail(ERROR_INVALID_LEVEL, nullptr);
+  if (!f) return Fail(ERROR_INVALID_PARAMETER, nullptr);
+  if (!CallerMayAdminister()) return Fail(ERROR_ACCESS_DENIED, nullptr);
+  if (!ValidPrinterName(f->name)) return Fail(ERROR_INVALID_PRINTER_NAME, nullptr);
   PrinterRecord existing;
-  if (ReadPrinterRecord(f->name, &existing)) {
-    SetLastError(ERROR_PRINTER_ALREADY_EXISTS);
-    return nullptr;
-  }
+  if (ReadPrinterRecord(f->name, &existing)) return Fail(ERROR_PRINTER_ALREADY_EXISTS, nullptr);
   DriverRecord driver;
-  if (!FindDriver(CurrentEnvironment(), f->driver, &driver)) {
-    SetLastError(ERROR_UNKNOWN_PRINTER_DRIVER);
-    return nullptr;
-  }
-  if (!PortsExist(f->port)) {
-    SetLastError(ERROR_UNKNOWN_PORT);
-    return nullptr;
-  }
-  if ((f->attributes & PRINTER_ATTRIBUTE_SHARED) && f->share.empty()) {
-    SetLastError(ERROR_INVALID_PARAMETER);
-    return nullptr;
-  }
+  if (!FindDriver(CurrentEnvironment(), f->driver, &driver)) return Fail(ERROR_UNKNOWN_PRINTER_DRIVER, nullptr);
+  if (!PortsExist(f->port)) return Fail(ERROR_UNKNOWN_PORT, nullptr);
+  if ((f->attributes & PRINTER_ATTRIBUTE_SHARED) && f->share.empty()) return Fail(ERROR_INVALID_PARAMETER, nullptr);
   PrinterRecord r;
   r.name = f->name;
   r.share = f->share;
@@ -327,8 +292,7 @@ HANDLE AddPrinterCore(const WCHAR *server, DWORD level, const Info2Fields *f) {
   LONG status = WritePrinterRecord(r);
   if (status != ERROR_SUCCESS) {
     DeleteTree(HKEY_LOCAL_MACHINE, PrinterKeyPath(r.name));
-    SetLastError(static_cast<DWORD>(status));
-    return nullptr;
+    return Fail(static_cast<DWORD>(status), nullptr);
   }
   SendPrinterEvent(r.name, PRINTER_EVENT_INITIALIZE);
   auto handle = std::make_shared<PrinterHandle>();
@@ -356,19 +320,10 @@ BOOL WINAPI DeletePrinter(HANDLE hPrinter) {
   auto h = PrinterFromHandle(hPrinter);
   if (!h) return FALSE;
   PrinterRecord record;
-  if (!ReadPrinterRecord(h->printer, &record)) {
-    SetLastError(ERROR_PRINTER_DELETED);
-    return FALSE;
-  }
-  if (!(h->access & (PRINTER_ACCESS_ADMINISTER | DELETE)) || !record.server.empty()) {
-    SetLastError(ERROR_ACCESS_DENIED);
-    return FALSE;
-  }
+  if (!ReadPrinterRecord(h->printer, &record)) return Fail(ERROR_PRINTER_DELETED);
+  if (!(h->access & (PRINTER_ACCESS_ADMINISTER | DELETE)) || !record.server.empty()) return Fail(ERROR_ACCESS_DENIED);
   DWORD status = DeletePrinterWhenDone(record.name);
-  if (status != ERROR_SUCCESS) {
-    SetLastError(status);
-    return FALSE;
-  }
+  if (status != ERROR_SUCCESS) return Fail(status);
   h->deleted = true;
   return TRUE;
 }
@@ -381,43 +336,22 @@ template <bool W>
 BOOL GetPrinterCore(HANDLE hPrinter, DWORD level, LPBYTE buffer, DWORD cbBuf, LPDWORD pcbNeeded) {
   auto h = PrinterFromHandle(hPrinter);
   if (!h) return FALSE;
-  if (!pcbNeeded) {
-    SetLastError(ERROR_INVALID_PARAMETER);
-    return FALSE;
-  }
-  if (!InfoSize<W>(level)) {
-    SetLastError(ERROR_INVALID_LEVEL);
-    return FALSE;
-  }
+  if (!pcbNeeded) return Fail(ERROR_INVALID_PARAMETER);
+  if (!InfoSize<W>(level)) return Fail(ERROR_INVALID_LEVEL);
   PrinterRecord record;
-  if (!ReadPrinterRecord(h->printer, &record)) {
-    SetLastError(ERROR_PRINTER_DELETED);
-    return FALSE;
-  }
+  if (!ReadPrinterRecord(h->printer, &record)) return Fail(ERROR_PRINTER_DELETED);
   return PackPrinters<W>({record}, level, buffer, cbBuf, pcbNeeded);
 }
 
 BOOL SetPrinterCore(HANDLE hPrinter, DWORD level, const Info2Fields *f2, const BYTE *raw, DWORD command, bool wide) {
   auto h = PrinterFromHandle(hPrinter);
   if (!h) return FALSE;
-  if (!MayAdminister(*h)) {
-    SetLastError(ERROR_ACCESS_DENIED);
-    return FALSE;
-  }
+  if (!MayAdminister(*h)) return Fail(ERROR_ACCESS_DENIED);
   PrinterRecord r;
-  if (!ReadPrinterRecord(h->printer, &r)) {
-    SetLastError(ERROR_PRINTER_DELETED);
-    return FALSE;
-  }
-  if (!r.server.empty()) {
-    SetLastError(ERROR_ACCESS_DENIED);
-    return FALSE;
-  }
+  if (!ReadPrinterRecord(h->printer, &r)) return Fail(ERROR_PRINTER_DELETED);
+  if (!r.server.empty()) return Fail(ERROR_ACCESS_DENIED);
   if (command != 0) {
-    if (level != 0) {
-      SetLastError(ERROR_INVALID_LEVEL);
-      return FALSE;
-    }
+    if (level != 0) return Fail(ERROR_INVALID_LEVEL);
     switch (command) {
       case PRINTER_CONTROL_PAUSE:
         r.status |= kStatusPaused;
@@ -429,10 +363,7 @@ BOOL SetPrinterCore(HANDLE hPrinter, DWORD level, const Info2Fields *f2, const B
         for (const JobRecord &job : JobTable::Instance().ForPrinter(r.name)) DeleteJob(job.id);
         break;
       case PRINTER_CONTROL_SET_STATUS:
-        if (!raw) {
-          SetLastError(ERROR_INVALID_PARAMETER);
-          return FALSE;
-        }
+        if (!raw) return Fail(ERROR_INVALID_PARAMETER);
         {
           // A printer being deleted stays marked.
           DWORD pending = r.status & PRINTER_STATUS_PENDING_DELETION;
@@ -441,31 +372,20 @@ BOOL SetPrinterCore(HANDLE hPrinter, DWORD level, const Info2Fields *f2, const B
         }
         break;
       default:
-        SetLastError(ERROR_INVALID_PRINTER_COMMAND);
-        return FALSE;
+        return Fail(ERROR_INVALID_PRINTER_COMMAND);
     }
   } else if (!raw) {
-    SetLastError(ERROR_INVALID_PARAMETER);
-    return FALSE;
+    return Fail(ERROR_INVALID_PARAMETER);
   } else if (level == 2) {
     const Info2Fields &f = *f2;
-    if (f.hasName && !EqualsNoCase(f.name, r.name)) {
-      SetLastError(ERROR_INVALID_PRINTER_NAME);
-      return FALSE;
-    }
+    if (f.hasName && !EqualsNoCase(f.name, r.name)) return Fail(ERROR_INVALID_PRINTER_NAME);
     if (f.hasDriver && !f.driver.empty() && !EqualsNoCase(f.driver, r.driver)) {
       DriverRecord driver;
-      if (!FindDriver(CurrentEnvironment(), f.driver, &driver)) {
-        SetLastError(ERROR_UNKNOWN_PRINTER_DRIVER);
-        return FALSE;
-      }
+      if (!FindDriver(CurrentEnvironment(), f.driver, &driver)) return Fail(ERROR_UNKNOWN_PRINTER_DRIVER);
       r.driver = driver.name;
     }
     if (f.hasPort && !f.port.empty() && !EqualsNoCase(f.port, r.port)) {
-      if (!PortsExist(f.port)) {
-        SetLastError(ERROR_UNKNOWN_PORT);
-        return FALSE;
-      }
+      if (!PortsExist(f.port)) return Fail(ERROR_UNKNOWN_PORT);
       r.port = f.port;
     }
     if (f.hasShare) r.share = f.share;
@@ -496,24 +416,17 @@ BOOL SetPrinterCore(HANDLE hPrinter, DWORD level, const Info2Fields *f2, const B
       port = Wide(i->pPortName), attributes = i->Attributes, dns = i->DeviceNotSelectedTimeout, tx = i->TransmissionRetryTimeout;
     }
     if (!port.empty() && !EqualsNoCase(port, r.port)) {
-      if (!PortsExist(port)) {
-        SetLastError(ERROR_UNKNOWN_PORT);
-        return FALSE;
-      }
+      if (!PortsExist(port)) return Fail(ERROR_UNKNOWN_PORT);
       r.port = port;
     }
     r.attributes = (attributes & ~PRINTER_ATTRIBUTE_NETWORK) | PRINTER_ATTRIBUTE_LOCAL;
     r.dnsTimeout = dns;
     r.txTimeout = tx;
   } else {
-    SetLastError(ERROR_INVALID_LEVEL);
-    return FALSE;
+    return Fail(ERROR_INVALID_LEVEL);
   }
   LONG status = WritePrinterRecord(r);
-  if (status != ERROR_SUCCESS) {
-    SetLastError(static_cast<DWORD>(status));
-    return FALSE;
-  }
+  if (status != ERROR_SUCCESS) return Fail(static_cast<DWORD>(status));
   if (command != 0) {
     // Writers and despoolers look at their jobs again; a resumed printer's
     // waiting jobs go to its port.
@@ -561,21 +474,12 @@ template <bool W>
 BOOL EnumPrintersCore(DWORD flags, const std::u16string &name, bool hasName, DWORD level, LPBYTE buffer, DWORD cbBuf,
                       LPDWORD pcbNeeded, LPDWORD pcReturned) {
   if (!SpoolerAnswers()) return FALSE;
-  if (!pcbNeeded || !pcReturned) {
-    SetLastError(ERROR_INVALID_PARAMETER);
-    return FALSE;
-  }
+  if (!pcbNeeded || !pcReturned) return Fail(ERROR_INVALID_PARAMETER);
   *pcReturned = 0;
-  if (!InfoSize<W>(level)) {
-    SetLastError(ERROR_INVALID_LEVEL);
-    return FALSE;
-  }
+  if (!InfoSize<W>(level)) return Fail(ERROR_INVALID_LEVEL);
   bool local = (flags & PRINTER_ENUM_LOCAL) != 0;
   if (flags & PRINTER_ENUM_NAME) {
-    if (hasName && !name.empty() && !IsLocalServer(name.c_str())) {
-      SetLastError(ERROR_INVALID_NAME);
-      return FALSE;
-    }
+    if (hasName && !name.empty() && !IsLocalServer(name.c_str())) return Fail(ERROR_INVALID_NAME);
     local = true;
   }
   std::vector<PrinterRecord> records;

@@ -5,6 +5,7 @@
 #include <cstring>
 #include <mutex>
 
+#include "quiv/kernel/errors.h"
 #include "quiv/kernel/machine.h"
 #include "quiv/kernel/registry_tree.h"
 #include "quiv/kernel/services.h"
@@ -484,22 +485,15 @@ std::vector<PortRecord> Ports() {
 
 bool SpoolerAnswers() {
   if (SpoolerServiceRunning()) return true;
-  SetLastError(RPC_S_SERVER_UNAVAILABLE);
-  return false;
+  return Fail(RPC_S_SERVER_UNAVAILABLE, false);
 }
 
 std::shared_ptr<PrinterHandle> PrinterFromHandle(HANDLE handle, bool allowServer) {
   if (!SpoolerAnswers()) return nullptr;
   auto printer = ReferenceHandleAs<PrinterHandle>(handle);
   if (!printer) return nullptr;
-  if (printer->server && !allowServer) {
-    SetLastError(ERROR_INVALID_HANDLE);
-    return nullptr;
-  }
-  if (printer->deleted) {
-    SetLastError(ERROR_PRINTER_DELETED);
-    return nullptr;
-  }
+  if (printer->server && !allowServer) return Fail(ERROR_INVALID_HANDLE, nullptr);
+  if (printer->deleted) return Fail(ERROR_PRINTER_DELETED, nullptr);
   return printer;
 }
 
