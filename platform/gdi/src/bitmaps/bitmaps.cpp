@@ -9,6 +9,9 @@
 #include "quiv/gdi/device_context.h"
 #include "quiv/gdi/dib.h"
 
+#include "quiv/kernel/errors.h"
+
+using quiv::Fail;
 namespace quiv::gdi {
 namespace {
 
@@ -87,24 +90,16 @@ using namespace quiv::gdi;
 extern "C" {
 
 WINGDIAPI HBITMAP WINAPI CreateBitmap(int nWidth, int nHeight, UINT nPlanes, UINT nBitCount, const void *lpBits) {
-  if (nWidth < 0 || nHeight < 0 || nPlanes > 32 || nBitCount > 32) {
-    SetLastError(ERROR_INVALID_PARAMETER);
-    return nullptr;
-  }
+  if (nWidth < 0 || nHeight < 0 || nPlanes > 32 || nBitCount > 32) return Fail(ERROR_INVALID_PARAMETER, nullptr);
   if (nWidth == 0 || nHeight == 0) return StockBitmap();
   int depth = DeviceDepth(nPlanes * nBitCount);
-  if (!depth || uint64_t(Surface::DdbStride(nWidth, depth)) * uint64_t(nHeight) > (uint64_t(1) << 31)) {
-    SetLastError(ERROR_INVALID_PARAMETER);
-    return nullptr;
-  }
+  if (!depth || uint64_t(Surface::DdbStride(nWidth, depth)) * uint64_t(nHeight) > (uint64_t(1) << 31))
+    return Fail(ERROR_INVALID_PARAMETER, nullptr);
   return CreateDeviceBitmap(nWidth, nHeight, depth, lpBits);
 }
 
 WINGDIAPI HBITMAP WINAPI CreateBitmapIndirect(const BITMAP *pbm) {
-  if (!pbm) {
-    SetLastError(ERROR_INVALID_PARAMETER);
-    return nullptr;
-  }
+  if (!pbm) return Fail(ERROR_INVALID_PARAMETER, nullptr);
   return CreateBitmap(pbm->bmWidth, pbm->bmHeight, pbm->bmPlanes, pbm->bmBitsPixel, pbm->bmBits);
 }
 
@@ -113,10 +108,7 @@ WINGDIAPI HBITMAP WINAPI CreateBitmapIndirect(const BITMAP *pbm) {
 WINGDIAPI HBITMAP WINAPI CreateCompatibleBitmap(HDC hdc, int cx, int cy) {
   DeviceContextRef dc = FindDC(hdc);
   if (!dc) return nullptr;
-  if (cx < 0 || cy < 0 || uint64_t(cx) * uint64_t(cy) > (uint64_t(1) << 29)) {
-    SetLastError(ERROR_INVALID_PARAMETER);
-    return nullptr;
-  }
+  if (cx < 0 || cy < 0 || uint64_t(cx) * uint64_t(cy) > (uint64_t(1) << 29)) return Fail(ERROR_INVALID_PARAMETER, nullptr);
   if (dc->Kind() == DcKind::kMemory && dc->Target()) return CreateFormatBitmap(cx, cy, dc->Target()->Format());
   return CreateFormatBitmap(cx, cy, DeviceFormat(dc->GetCap(BITSPIXEL) * dc->GetCap(PLANES)));
 }
@@ -127,10 +119,7 @@ WINGDIAPI HBITMAP WINAPI CreateDIBSection(HDC hdc, const BITMAPINFO *pbmi, UINT 
   DeviceContextRef dc;
   if (hdc && !(dc = FindDC(hdc))) return nullptr;
   DibLayout layout;
-  if (!ReadDibLayout(pbmi, usage, dc.get(), &layout)) {
-    SetLastError(ERROR_INVALID_PARAMETER);
-    return nullptr;
-  }
+  if (!ReadDibLayout(pbmi, usage, dc.get(), &layout)) return Fail(ERROR_INVALID_PARAMETER, nullptr);
   std::shared_ptr<void> memory;
   BYTE *bits = nullptr;
   if (hSection) {
@@ -140,10 +129,7 @@ WINGDIAPI HBITMAP WINAPI CreateDIBSection(HDC hdc, const BITMAPINFO *pbmi, UINT 
     bits = static_cast<BYTE *>(view);
   } else {
     void *block = calloc(1, layout.imageSize);
-    if (!block) {
-      SetLastError(ERROR_NOT_ENOUGH_MEMORY);
-      return nullptr;
-    }
+    if (!block) return Fail(ERROR_NOT_ENOUGH_MEMORY, nullptr);
     memory = std::shared_ptr<void>(block, free);
     bits = static_cast<BYTE *>(block);
   }

@@ -10,6 +10,9 @@
 #include "quiv/gdi/dib.h"
 #include "quiv/gdi/raster.h"
 
+#include "quiv/kernel/errors.h"
+
+using quiv::Fail;
 namespace quiv::gdi {
 
 HBITMAP CreateFormatBitmap(int width, int height, const PixelFormat &format);
@@ -56,10 +59,8 @@ WINGDIAPI int WINAPI SetDIBits(HDC hdc, HBITMAP hbm, UINT start, UINT cLines, co
   if (hdc) dc = FindDC(hdc);
   auto bitmap = ReferenceObjectAs<BitmapObject>(hbm);
   DibLayout layout;
-  if (!bitmap || !lpBits || bitmap->IsStock() || !ReadDibLayout(lpbmi, ColorUse, dc.get(), &layout)) {
-    SetLastError(ERROR_INVALID_PARAMETER);
-    return 0;
-  }
+  if (!bitmap || !lpBits || bitmap->IsStock() || !ReadDibLayout(lpbmi, ColorUse, dc.get(), &layout))
+    return Fail(ERROR_INVALID_PARAMETER, 0);
   Surface &target = bitmap->Pixels();
   int height = target.Height();
   int first = int(std::min<UINT>(start, UINT(layout.height)));
@@ -85,10 +86,7 @@ WINGDIAPI int WINAPI SetDIBits(HDC hdc, HBITMAP hbm, UINT start, UINT cLines, co
 WINGDIAPI int WINAPI GetDIBits(HDC hdc, HBITMAP hbm, UINT start, UINT cLines, LPVOID lpvBits, LPBITMAPINFO lpbmi, UINT usage) {
   DeviceContextRef dc = FindDC(hdc);
   auto bitmap = ReferenceObjectAs<BitmapObject>(hbm);
-  if (!dc || !bitmap || !lpbmi || lpbmi->bmiHeader.biSize < sizeof(BITMAPINFOHEADER)) {
-    SetLastError(ERROR_INVALID_PARAMETER);
-    return 0;
-  }
+  if (!dc || !bitmap || !lpbmi || lpbmi->bmiHeader.biSize < sizeof(BITMAPINFOHEADER)) return Fail(ERROR_INVALID_PARAMETER, 0);
   Surface &surface = bitmap->Pixels();
   BITMAPINFOHEADER &h = lpbmi->bmiHeader;
   // A header with no depth asks for the bitmap's own description.
@@ -104,10 +102,7 @@ WINGDIAPI int WINAPI GetDIBits(HDC hdc, HBITMAP hbm, UINT start, UINT cLines, LP
     if (!lpvBits) return 1;
   }
   DibLayout layout;
-  if (!ReadDibLayout(lpbmi, DIB_RGB_COLORS, nullptr, &layout)) {
-    SetLastError(ERROR_INVALID_PARAMETER);
-    return 0;
-  }
+  if (!ReadDibLayout(lpbmi, DIB_RGB_COLORS, nullptr, &layout)) return Fail(ERROR_INVALID_PARAMETER, 0);
   // The colour table of an indexed depth: the bitmap's own when it has
   // that depth, else the depth's default.
   if (layout.bitsPerPixel <= 8) {
@@ -157,10 +152,7 @@ WINGDIAPI int WINAPI SetDIBitsToDevice(HDC hdc, int xDest, int yDest, DWORD w, D
                                        UINT cLines, const void *lpvBits, const BITMAPINFO *lpbmi, UINT ColorUse) {
   DeviceContextRef dc = FindDC(hdc);
   DibLayout layout;
-  if (!dc || !lpvBits || !ReadDibLayout(lpbmi, ColorUse, dc.get(), &layout)) {
-    SetLastError(ERROR_INVALID_PARAMETER);
-    return 0;
-  }
+  if (!dc || !lpvBits || !ReadDibLayout(lpbmi, ColorUse, dc.get(), &layout)) return Fail(ERROR_INVALID_PARAMETER, 0);
   int lines = int(std::min<UINT>(cLines, UINT(layout.height)));
   if (lines <= 0 || w == 0 || h == 0) return 0;
   SurfaceRef band = DibSurface(layout, lpvBits, lines);
@@ -193,10 +185,7 @@ WINGDIAPI int WINAPI StretchDIBits(HDC hdc, int xDest, int yDest, int DestWidth,
                                    int SrcHeight, const void *lpBits, const BITMAPINFO *lpbmi, UINT iUsage, DWORD rop) {
   DeviceContextRef dc = FindDC(hdc);
   DibLayout layout;
-  if (!dc || !ReadDibLayout(lpbmi, iUsage, dc.get(), &layout)) {
-    SetLastError(ERROR_INVALID_PARAMETER);
-    return 0;
-  }
+  if (!dc || !ReadDibLayout(lpbmi, iUsage, dc.get(), &layout)) return Fail(ERROR_INVALID_PARAMETER, 0);
   BYTE code = Rop3Code(rop);
   if (RopUsesSource(code) && !lpBits) return 0;
   SurfaceRef source = lpBits ? DibSurface(layout, lpBits, layout.height) : nullptr;
@@ -226,10 +215,7 @@ WINGDIAPI int WINAPI StretchDIBits(HDC hdc, int xDest, int yDest, int DestWidth,
 // pixels from the DIB when CBM_INIT asks.
 WINGDIAPI HBITMAP WINAPI CreateDIBitmap(HDC hdc, const BITMAPINFOHEADER *pbmih, DWORD flInit, const void *pjBits,
                                         const BITMAPINFO *pbmi, UINT iUsage) {
-  if (!pbmih) {
-    SetLastError(ERROR_INVALID_PARAMETER);
-    return nullptr;
-  }
+  if (!pbmih) return Fail(ERROR_INVALID_PARAMETER, nullptr);
   LONG width = 0, height = 0;
   if (pbmih->biSize == sizeof(BITMAPCOREHEADER)) {
     auto *core = reinterpret_cast<const BITMAPCOREHEADER *>(pbmih);
@@ -237,10 +223,7 @@ WINGDIAPI HBITMAP WINAPI CreateDIBitmap(HDC hdc, const BITMAPINFOHEADER *pbmih, 
   } else if (pbmih->biSize >= sizeof(BITMAPINFOHEADER)) {
     width = pbmih->biWidth, height = pbmih->biHeight < 0 ? -pbmih->biHeight : pbmih->biHeight;
   }
-  if (width <= 0 || height <= 0) {
-    SetLastError(ERROR_INVALID_PARAMETER);
-    return nullptr;
-  }
+  if (width <= 0 || height <= 0) return Fail(ERROR_INVALID_PARAMETER, nullptr);
   HBITMAP bitmap;
   if (!hdc) {
     bitmap = CreateBitmap(width, height, 1, 1, nullptr);

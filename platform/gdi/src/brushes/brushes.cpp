@@ -9,6 +9,9 @@
 #include "quiv/gdi/device_context.h"
 #include "quiv/gdi/dib.h"
 
+#include "quiv/kernel/errors.h"
+
+using quiv::Fail;
 namespace quiv::gdi {
 
 int BrushObject::GetObjectData(int size, void *buffer, bool) const { return CopyObjectAnswer(&log_, sizeof log_, size, buffer); }
@@ -67,10 +70,7 @@ WINGDIAPI HBRUSH WINAPI CreateSolidBrush(COLORREF color) {
 }
 
 WINGDIAPI HBRUSH WINAPI CreateHatchBrush(int iHatch, COLORREF color) {
-  if (iHatch < HS_HORIZONTAL || iHatch > HS_DIAGCROSS) {
-    SetLastError(ERROR_INVALID_PARAMETER);
-    return nullptr;
-  }
+  if (iHatch < HS_HORIZONTAL || iHatch > HS_DIAGCROSS) return Fail(ERROR_INVALID_PARAMETER, nullptr);
   return Insert(std::make_shared<BrushObject>(LOGBRUSH{BS_HATCHED, color, ULONG_PTR(iHatch)}));
 }
 
@@ -79,10 +79,7 @@ WINGDIAPI HBRUSH WINAPI CreateHatchBrush(int iHatch, COLORREF color) {
 // and background colours.
 WINGDIAPI HBRUSH WINAPI CreatePatternBrush(HBITMAP hbm) {
   auto bitmap = ReferenceObjectAs<BitmapObject>(hbm);
-  if (!bitmap) {
-    SetLastError(ERROR_INVALID_HANDLE);
-    return nullptr;
-  }
+  if (!bitmap) return Fail(ERROR_INVALID_HANDLE, nullptr);
   Surface &s = bitmap->Pixels();
   BrushObject::Tile tile;
   tile.width = s.Width();
@@ -103,8 +100,7 @@ WINGDIAPI HBRUSH WINAPI CreateDIBPatternBrushPt(const void *lpPackedDIB, UINT iU
   BrushObject::Tile tile;
   if (!lpPackedDIB || (iUsage != DIB_RGB_COLORS && iUsage != DIB_PAL_COLORS) ||
       !DibTile(static_cast<const BITMAPINFO *>(lpPackedDIB), iUsage, &tile)) {
-    SetLastError(ERROR_INVALID_PARAMETER);
-    return nullptr;
+    return Fail(ERROR_INVALID_PARAMETER, nullptr);
   }
   auto brush = std::make_shared<BrushObject>(LOGBRUSH{BS_DIBPATTERNPT, iUsage, ULONG_PTR(lpPackedDIB)});
   brush->SetTile(std::move(tile));
@@ -113,10 +109,7 @@ WINGDIAPI HBRUSH WINAPI CreateDIBPatternBrushPt(const void *lpPackedDIB, UINT iU
 
 WINGDIAPI HBRUSH WINAPI CreateDIBPatternBrush(HGLOBAL h, UINT iUsage) {
   const void *packed = GlobalLock(h);
-  if (!packed) {
-    SetLastError(ERROR_INVALID_HANDLE);
-    return nullptr;
-  }
+  if (!packed) return Fail(ERROR_INVALID_HANDLE, nullptr);
   HBRUSH brush = CreateDIBPatternBrushPt(packed, iUsage);
   GlobalUnlock(h);
   if (!brush) return nullptr;
@@ -132,10 +125,7 @@ WINGDIAPI HBRUSH WINAPI CreateDIBPatternBrush(HGLOBAL h, UINT iUsage) {
 }
 
 WINGDIAPI HBRUSH WINAPI CreateBrushIndirect(const LOGBRUSH *plbrush) {
-  if (!plbrush) {
-    SetLastError(ERROR_INVALID_PARAMETER);
-    return nullptr;
-  }
+  if (!plbrush) return Fail(ERROR_INVALID_PARAMETER, nullptr);
   switch (plbrush->lbStyle) {
     case BS_SOLID:
       return CreateSolidBrush(plbrush->lbColor);
@@ -152,8 +142,7 @@ WINGDIAPI HBRUSH WINAPI CreateBrushIndirect(const LOGBRUSH *plbrush) {
     case BS_DIBPATTERN8X8:
       return CreateDIBPatternBrushPt(reinterpret_cast<const void *>(plbrush->lbHatch), plbrush->lbColor);
     default:
-      SetLastError(ERROR_INVALID_PARAMETER);
-      return nullptr;
+      return Fail(ERROR_INVALID_PARAMETER, nullptr);
   }
 }
 

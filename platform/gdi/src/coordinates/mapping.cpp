@@ -6,6 +6,9 @@
 
 #include "quiv/gdi/device_context.h"
 
+#include "quiv/kernel/errors.h"
+
+using quiv::Fail;
 namespace quiv::gdi {
 namespace {
 
@@ -99,10 +102,7 @@ extern "C" {
 WINGDIAPI int WINAPI SetMapMode(HDC hdc, int iMode) {
   DeviceContextRef dc = FindDC(hdc);
   if (!dc) return 0;
-  if (iMode < MM_MIN || iMode > MM_MAX) {
-    SetLastError(ERROR_INVALID_PARAMETER);
-    return 0;
-  }
+  if (iMode < MM_MIN || iMode > MM_MAX) return Fail(ERROR_INVALID_PARAMETER, 0);
   DcState &s = dc->State();
   int previous = s.mapMode;
   if (iMode == previous && iMode != MM_TEXT) return previous;
@@ -150,10 +150,7 @@ static BOOL SetExtent(HDC hdc, int x, int y, LPSIZE lpsz, SIZE DcState::*field) 
   DcState &s = dc->State();
   if (lpsz) *lpsz = s.*field;
   if (!IsScalable(s)) return TRUE;
-  if (x == 0 || y == 0) {
-    SetLastError(ERROR_INVALID_PARAMETER);
-    return FALSE;
-  }
+  if (x == 0 || y == 0) return Fail(ERROR_INVALID_PARAMETER);
   s.*field = {x, y};
   AdjustIsotropic(*dc);
   dc->InvalidateMapping();
@@ -216,10 +213,7 @@ WINGDIAPI int WINAPI SetGraphicsMode(HDC hdc, int iMode) {
   DeviceContextRef dc = FindDC(hdc);
   if (!dc) return 0;
   DcState &s = dc->State();
-  if (iMode != GM_COMPATIBLE && iMode != GM_ADVANCED) {
-    SetLastError(ERROR_INVALID_PARAMETER);
-    return 0;
-  }
+  if (iMode != GM_COMPATIBLE && iMode != GM_ADVANCED) return Fail(ERROR_INVALID_PARAMETER, 0);
   if (iMode == GM_COMPATIBLE && !s.world.IsIdentity()) return 0;
   int previous = s.graphicsMode;
   s.graphicsMode = iMode;

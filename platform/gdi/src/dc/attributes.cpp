@@ -5,6 +5,9 @@
 #include "quiv/gdi/device_context.h"
 #include "quiv/gdi/raster.h"
 
+#include "quiv/kernel/errors.h"
+
+using quiv::Fail;
 using namespace quiv::gdi;
 
 namespace {
@@ -15,10 +18,7 @@ template <class T>
 T SetField(HDC hdc, T DcState::*field, T value, T invalid, T low, T high) {
   DeviceContextRef dc = FindDC(hdc);
   if (!dc) return invalid;
-  if (value < low || value > high) {
-    SetLastError(ERROR_INVALID_PARAMETER);
-    return invalid;
-  }
+  if (value < low || value > high) return Fail(ERROR_INVALID_PARAMETER, invalid);
   T previous = dc->State().*field;
   dc->State().*field = value;
   return previous;

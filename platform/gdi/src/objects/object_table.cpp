@@ -9,6 +9,9 @@
 #include "quiv/gdi/device_context.h"
 #include "quiv/gdi/objects.h"
 
+#include "quiv/kernel/errors.h"
+
+using quiv::Fail;
 namespace quiv::gdi {
 
 GdiObject::~GdiObject() = default;
@@ -98,10 +101,7 @@ HGDIOBJ InsertObject(GdiObjectRef object) {
     index = table.free.back();
     table.free.pop_back();
   } else {
-    if (table.slots.size() > kMaxSlots) {
-      SetLastError(ERROR_NOT_ENOUGH_MEMORY);
-      return nullptr;
-    }
+    if (table.slots.size() > kMaxSlots) return Fail(ERROR_NOT_ENOUGH_MEMORY, nullptr);
     index = DWORD(table.slots.size());
     table.slots.emplace_back();
   }
@@ -141,10 +141,7 @@ extern "C" {
 
 WINGDIAPI DWORD WINAPI GetObjectType(HGDIOBJ h) {
   GdiObjectRef object = ReferenceObject(h);
-  if (!object) {
-    SetLastError(ERROR_INVALID_HANDLE);
-    return 0;
-  }
+  if (!object) return Fail(ERROR_INVALID_HANDLE, 0);
   return object->Type();
 }
 
@@ -164,10 +161,7 @@ WINGDIAPI int WINAPI GetObjectA(HANDLE h, int c, LPVOID pv) {
 // deleted, and DeleteObject says so by failing.
 WINGDIAPI BOOL WINAPI DeleteObject(HGDIOBJ ho) {
   GdiObjectRef object = ReferenceObject(ho);
-  if (!object) {
-    SetLastError(ERROR_INVALID_PARAMETER);
-    return FALSE;
-  }
+  if (!object) return Fail(ERROR_INVALID_PARAMETER);
   if (object->IsStock()) return TRUE;
   if (object->Type() == OBJ_DC || object->Type() == OBJ_MEMDC) return DeleteDC(static_cast<HDC>(ho));
   if (object->SelectCount() > 0) return FALSE;
@@ -178,10 +172,7 @@ WINGDIAPI HGDIOBJ WINAPI SelectObject(HDC hdc, HGDIOBJ h) {
   DeviceContextRef dc = FindDC(hdc);
   if (!dc) return nullptr;
   GdiObjectRef object = ReferenceObject(h);
-  if (!object) {
-    SetLastError(ERROR_INVALID_HANDLE);
-    return nullptr;
-  }
+  if (!object) return Fail(ERROR_INVALID_HANDLE, nullptr);
   return object->SelectInto(*dc, h);
 }
 
@@ -202,8 +193,7 @@ WINGDIAPI HGDIOBJ WINAPI GetCurrentObject(HDC hdc, UINT type) {
     case OBJ_BITMAP:
       return state.bitmap.Handle();
     default:
-      SetLastError(ERROR_INVALID_PARAMETER);
-      return nullptr;
+      return Fail(ERROR_INVALID_PARAMETER, nullptr);
   }
 }
 

@@ -7,6 +7,9 @@
 #include "quiv/gdi/device_context.h"
 #include "quiv/gdi/dib.h"
 
+#include "quiv/kernel/errors.h"
+
+using quiv::Fail;
 namespace quiv::gdi {
 
 UINT PaletteObject::Nearest(COLORREF colour) const {
@@ -38,10 +41,7 @@ using namespace quiv::gdi;
 extern "C" {
 
 WINGDIAPI HPALETTE WINAPI CreatePalette(const LOGPALETTE *plpal) {
-  if (!plpal || plpal->palVersion != 0x300 || plpal->palNumEntries == 0) {
-    SetLastError(ERROR_INVALID_PARAMETER);
-    return nullptr;
-  }
+  if (!plpal || plpal->palVersion != 0x300 || plpal->palNumEntries == 0) return Fail(ERROR_INVALID_PARAMETER, nullptr);
   std::vector<PALETTEENTRY> entries(plpal->palPalEntry, plpal->palPalEntry + plpal->palNumEntries);
   return static_cast<HPALETTE>(InsertObject(std::make_shared<PaletteObject>(std::move(entries))));
 }
@@ -68,10 +68,7 @@ WINGDIAPI HPALETTE WINAPI SelectPalette(HDC hdc, HPALETTE hPal, BOOL) {
   DeviceContextRef dc = FindDC(hdc);
   if (!dc) return nullptr;
   auto palette = ReferenceObjectAs<PaletteObject>(hPal);
-  if (!palette) {
-    SetLastError(ERROR_INVALID_HANDLE);
-    return nullptr;
-  }
+  if (!palette) return Fail(ERROR_INVALID_HANDLE, nullptr);
   DcState &state = dc->State();
   HGDIOBJ previous = state.palette.Handle();
   state.palette = Selected(hPal, palette);

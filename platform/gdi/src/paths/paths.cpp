@@ -8,6 +8,9 @@
 #include "quiv/gdi/region_object.h"
 #include "quiv/gdi/stroke.h"
 
+#include "quiv/kernel/errors.h"
+
+using quiv::Fail;
 using namespace quiv::gdi;
 
 namespace {
@@ -16,10 +19,7 @@ namespace {
 // gives when there is none.
 Path *ClosedPath(DeviceContext &dc) {
   auto &state = dc.State().path;
-  if (!state || state->phase != PathState::Phase::kClosed) {
-    SetLastError(ERROR_CAN_NOT_COMPLETE);
-    return nullptr;
-  }
+  if (!state || state->phase != PathState::Phase::kClosed) return Fail(ERROR_CAN_NOT_COMPLETE, nullptr);
   if (state.use_count() > 1) state = std::make_shared<PathState>(*state);
   return &state->path;
 }
@@ -101,10 +101,7 @@ WINGDIAPI BOOL WINAPI EndPath(HDC hdc) {
   auto dc = FindDC(hdc);
   if (!dc) return FALSE;
   auto &state = dc->State().path;
-  if (!state || state->phase != PathState::Phase::kRecording) {
-    SetLastError(ERROR_CAN_NOT_COMPLETE);
-    return FALSE;
-  }
+  if (!state || state->phase != PathState::Phase::kRecording) return Fail(ERROR_CAN_NOT_COMPLETE);
   if (state.use_count() > 1) state = std::make_shared<PathState>(*state);
   state->phase = PathState::Phase::kClosed;
   return TRUE;
@@ -121,10 +118,7 @@ WINGDIAPI BOOL WINAPI CloseFigure(HDC hdc) {
   auto dc = FindDC(hdc);
   if (!dc) return FALSE;
   Path *path = RecordingPath(*dc);
-  if (!path) {
-    SetLastError(ERROR_CAN_NOT_COMPLETE);
-    return FALSE;
-  }
+  if (!path) return Fail(ERROR_CAN_NOT_COMPLETE);
   path->CloseFigure();
   return TRUE;
 }
@@ -153,10 +147,8 @@ WINGDIAPI BOOL WINAPI WidenPath(HDC hdc) {
   if (!path) return FALSE;
   const Selected &selected = dc->State().pen;
   const PenObject *pen = selected ? selected.As<PenObject>() : nullptr;
-  if (!pen || pen->LineStyle() == PS_NULL || (!pen->IsGeometric() && PenWidthToDevice(*dc, pen->Width()) <= 1)) {
-    SetLastError(ERROR_CAN_NOT_COMPLETE);
-    return FALSE;
-  }
+  if (!pen || pen->LineStyle() == PS_NULL || (!pen->IsGeometric() && PenWidthToDevice(*dc, pen->Width()) <= 1))
+    return Fail(ERROR_CAN_NOT_COMPLETE);
   Painter painter(*dc);
   PenStroke stroke(*dc, painter);
   std::vector<POINT> points;
@@ -166,10 +158,8 @@ WINGDIAPI BOOL WINAPI WidenPath(HDC hdc) {
   Path widened;
   size_t at = 0;
   for (size_t f = 0; f < counts.size(); ++f) {
-    if (!stroke.WidenFigure(std::span<const POINT>(points.data() + at, static_cast<size_t>(counts[f])), closed[f], widened)) {
-      SetLastError(ERROR_NOT_ENOUGH_MEMORY);
-      return FALSE;
-    }
+    if (!stroke.WidenFigure(std::span<const POINT>(points.data() + at, static_cast<size_t>(counts[f])), closed[f], widened))
+      return Fail(ERROR_NOT_ENOUGH_MEMORY);
     at += static_cast<size_t>(counts[f]);
   }
   *path = std::move(widened);
@@ -207,10 +197,7 @@ WINGDIAPI int WINAPI GetPath(HDC hdc, LPPOINT points, LPBYTE types, int size) {
   if (!path) return -1;
   const int count = static_cast<int>(path->Points().size());
   if (size == 0) return count;
-  if (!points || !types || size < count) {
-    SetLastError(ERROR_INVALID_PARAMETER);
-    return -1;
-  }
+  if (!points || !types || size < count) return Fail(ERROR_INVALID_PARAMETER, -1);
   // Back to logical coordinates.
   const Transform &toLogical = dc->DeviceToLogical();
   for (int i = 0; i < count; ++i) {

@@ -6,6 +6,9 @@
 #include "quiv/gdi/brush_object.h"
 #include "quiv/gdi/device_context.h"
 
+#include "quiv/kernel/errors.h"
+
+using quiv::Fail;
 namespace quiv::gdi {
 
 PenObject::PenObject(const LOGPEN &logPen)
@@ -56,15 +59,9 @@ using namespace quiv::gdi;
 extern "C" {
 
 WINGDIAPI HPEN WINAPI CreatePenIndirect(const LOGPEN *plpen) {
-  if (!plpen) {
-    SetLastError(ERROR_INVALID_PARAMETER);
-    return nullptr;
-  }
+  if (!plpen) return Fail(ERROR_INVALID_PARAMETER, nullptr);
   LOGPEN log = *plpen;
-  if (log.lopnStyle > PS_INSIDEFRAME) {
-    SetLastError(ERROR_INVALID_PARAMETER);
-    return nullptr;
-  }
+  if (log.lopnStyle > PS_INSIDEFRAME) return Fail(ERROR_INVALID_PARAMETER, nullptr);
   log.lopnWidth.y = 0;
   return static_cast<HPEN>(InsertObject(std::make_shared<PenObject>(log)));
 }
@@ -98,10 +95,7 @@ WINGDIAPI HPEN WINAPI ExtCreatePen(DWORD iPenStyle, DWORD cWidth, const LOGBRUSH
   if (valid && plbrush->lbStyle != BS_SOLID && plbrush->lbStyle != BS_NULL && plbrush->lbStyle != BS_HATCHED &&
       plbrush->lbStyle != BS_PATTERN && plbrush->lbStyle != BS_DIBPATTERN && plbrush->lbStyle != BS_DIBPATTERNPT)
     valid = false;
-  if (!valid) {
-    SetLastError(ERROR_INVALID_PARAMETER);
-    return nullptr;
-  }
+  if (!valid) return Fail(ERROR_INVALID_PARAMETER, nullptr);
   if (plbrush->lbStyle == BS_NULL) {
     LOGPEN log{PS_NULL, {0, 0}, 0};
     return CreatePenIndirect(&log);
@@ -111,10 +105,7 @@ WINGDIAPI HPEN WINAPI ExtCreatePen(DWORD iPenStyle, DWORD cWidth, const LOGBRUSH
     // The brush the pen fills with, made as CreateBrushIndirect makes it:
     // a pattern's pixels are copied now.
     HBRUSH made = CreateBrushIndirect(plbrush);
-    if (!made) {
-      SetLastError(ERROR_INVALID_PARAMETER);
-      return nullptr;
-    }
+    if (!made) return Fail(ERROR_INVALID_PARAMETER, nullptr);
     pen->SetFillBrush(ReferenceObjectAs<BrushObject>(made));
     DeleteObject(made);
   }

@@ -11,6 +11,9 @@
 #include "quiv/gdi/bitmap_object.h"
 #include "quiv/gdi/device_context.h"
 
+#include "quiv/kernel/errors.h"
+
+using quiv::Fail;
 namespace quiv::gdi {
 
 namespace {
@@ -70,8 +73,7 @@ bool WritePng(HGDIOBJ bitmapOrDc, const char *path) {
   GdiObjectRef object = ReferenceObject(bitmapOrDc);
   if (auto *bitmap = dynamic_cast<BitmapObject *>(object.get())) return WriteSurfacePng(bitmap->Pixels(), path);
   if (auto *dc = dynamic_cast<DeviceContext *>(object.get()); dc && dc->Target()) return WriteSurfacePng(*dc->Target(), path);
-  SetLastError(ERROR_INVALID_HANDLE);
-  return false;
+  return Fail(ERROR_INVALID_HANDLE, false);
 }
 
 }  // namespace quiv::gdi

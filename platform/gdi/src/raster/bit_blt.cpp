@@ -4,6 +4,9 @@
 #include "quiv/gdi/blit.h"
 #include "quiv/gdi/raster.h"
 
+#include "quiv/kernel/errors.h"
+
+using quiv::Fail;
 using namespace quiv::gdi;
 
 namespace {
@@ -40,10 +43,7 @@ BOOL Transfer(HDC hdcDest, int xDest, int yDest, int wDest, int hDest, HDC hdcSr
   DeviceContextRef holder;
   bool needsSource = RopUsesSource(req.rop3) || (mask && RopUsesSource(req.backRop3));
   if (needsSource) {
-    if (!SourceOf(hdcSrc, xSrc, ySrc, wSrc, hSrc, &req.source, &holder)) {
-      SetLastError(ERROR_INVALID_HANDLE);
-      return FALSE;
-    }
+    if (!SourceOf(hdcSrc, xSrc, ySrc, wSrc, hSrc, &req.source, &holder)) return Fail(ERROR_INVALID_HANDLE);
     // Without stretching the source keeps the destination's device size.
     if (!stretch) {
       req.source.width = req.source.width < 0 ? -std::abs(req.width) : std::abs(req.width);
@@ -74,10 +74,7 @@ WINGDIAPI BOOL WINAPI MaskBlt(HDC hdcDest, int xDest, int yDest, int width, int 
                               HBITMAP hbmMask, int xMask, int yMask, DWORD rop) {
   if (!hbmMask) return BitBlt(hdcDest, xDest, yDest, width, height, hdcSrc, xSrc, ySrc, rop & 0x00FFFFFF);
   auto mask = ReferenceObjectAs<BitmapObject>(hbmMask);
-  if (!mask || mask->Pixels().BitsPerPixel() != 1) {
-    SetLastError(ERROR_INVALID_PARAMETER);
-    return FALSE;
-  }
+  if (!mask || mask->Pixels().BitsPerPixel() != 1) return Fail(ERROR_INVALID_PARAMETER);
   return Transfer(hdcDest, xDest, yDest, width, height, hdcSrc, xSrc, ySrc, width, height, rop, false, &mask->Pixels(), xMask,
                   yMask);
 }

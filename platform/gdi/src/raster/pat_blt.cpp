@@ -5,6 +5,9 @@
 #include "quiv/gdi/printer_engine.h"
 #include "quiv/gdi/raster.h"
 
+#include "quiv/kernel/errors.h"
+
+using quiv::Fail;
 namespace quiv::gdi {
 
 // The device rectangle of a logical one given by a corner and a signed
@@ -23,10 +26,7 @@ extern "C" WINGDIAPI BOOL WINAPI PatBlt(HDC hdc, int x, int y, int w, int h, DWO
   DeviceContextRef dc = FindDC(hdc);
   if (!dc) return FALSE;
   BYTE code = Rop3Code(rop);
-  if (RopUsesSource(code)) {
-    SetLastError(ERROR_INVALID_PARAMETER);
-    return FALSE;
-  }
+  if (RopUsesSource(code)) return Fail(ERROR_INVALID_PARAMETER);
   Painter painter(*dc);
   if (!painter.CanDraw()) return TRUE;
   RECT rect = DeviceRectOf(*dc, x, y, w, h);

@@ -9,7 +9,10 @@
 
 #include "quiv/gdi/device_fonts.h"
 #include "quiv/gdi/font_object.h"
+#include "quiv/kernel/errors.h"
 #include "quiv/kernel/unicode.h"
+
+using quiv::Fail;
 
 namespace quiv::gdi {
 
@@ -218,10 +221,7 @@ template <bool kWide, class Proc>
 int EnumerateFor(HDC hdc, const std::u16string *face, BYTE charSet, bool perCharSet, Proc proc, LPARAM lParam) {
   DeviceContextRef dc = FindDC(hdc);
   if (!dc) return 0;
-  if (!proc) {
-    SetLastError(ERROR_INVALID_PARAMETER);
-    return 0;
-  }
+  if (!proc) return Fail(ERROR_INVALID_PARAMETER, 0);
   return Run<kWide>(Enumerate(*dc, face, charSet, perCharSet), proc, lParam);
 }
 
@@ -253,10 +253,7 @@ using namespace quiv::gdi;
 extern "C" {
 
 WINGDIAPI int WINAPI EnumFontFamiliesExW(HDC hdc, LPLOGFONTW lpLogfont, FONTENUMPROCW lpProc, LPARAM lParam, DWORD) {
-  if (!lpLogfont) {
-    SetLastError(ERROR_INVALID_PARAMETER);
-    return 0;
-  }
+  if (!lpLogfont) return Fail(ERROR_INVALID_PARAMETER, 0);
   size_t n = 0;
   while (n < LF_FACESIZE && lpLogfont->lfFaceName[n]) ++n;
   std::u16string face(lpLogfont->lfFaceName, lpLogfont->lfFaceName + n);
@@ -264,10 +261,7 @@ WINGDIAPI int WINAPI EnumFontFamiliesExW(HDC hdc, LPLOGFONTW lpLogfont, FONTENUM
 }
 
 WINGDIAPI int WINAPI EnumFontFamiliesExA(HDC hdc, LPLOGFONTA lpLogfont, FONTENUMPROCA lpProc, LPARAM lParam, DWORD) {
-  if (!lpLogfont) {
-    SetLastError(ERROR_INVALID_PARAMETER);
-    return 0;
-  }
+  if (!lpLogfont) return Fail(ERROR_INVALID_PARAMETER, 0);
   size_t n = 0;
   while (n < LF_FACESIZE && lpLogfont->lfFaceName[n]) ++n;
   std::u16string face = quiv::Utf16FromAnsi(std::string_view(lpLogfont->lfFaceName, n));

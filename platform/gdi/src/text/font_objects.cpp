@@ -5,7 +5,10 @@
 #include <cstring>
 
 #include "quiv/gdi/font_object.h"
+#include "quiv/kernel/errors.h"
 #include "quiv/kernel/unicode.h"
+
+using quiv::Fail;
 
 namespace quiv::gdi {
 
@@ -245,18 +248,12 @@ using namespace quiv::gdi;
 extern "C" {
 
 WINGDIAPI HFONT WINAPI CreateFontIndirectW(const LOGFONTW *lplf) {
-  if (!lplf) {
-    SetLastError(ERROR_INVALID_PARAMETER);
-    return nullptr;
-  }
+  if (!lplf) return Fail(ERROR_INVALID_PARAMETER, nullptr);
   return InsertFont(*lplf);
 }
 
 WINGDIAPI HFONT WINAPI CreateFontIndirectA(const LOGFONTA *lplf) {
-  if (!lplf) {
-    SetLastError(ERROR_INVALID_PARAMETER);
-    return nullptr;
-  }
+  if (!lplf) return Fail(ERROR_INVALID_PARAMETER, nullptr);
   LOGFONTA copy = *lplf;
   copy.lfFaceName[LF_FACESIZE - 1] = 0;
   return InsertFont(WideLogFont(copy));

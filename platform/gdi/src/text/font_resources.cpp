@@ -13,9 +13,12 @@
 #include <vector>
 
 #include "quiv/gdi/font_engine.h"
+#include "quiv/kernel/errors.h"
 #include "quiv/kernel/machine.h"
 #include "quiv/kernel/paths.h"
 #include "quiv/kernel/unicode.h"
+
+using quiv::Fail;
 
 namespace quiv::gdi {
 
@@ -226,10 +229,7 @@ std::optional<std::string> TrueTypeFileOf(std::u16string_view name, bool *hidden
 int AddFontResourceOf(std::u16string_view name, DWORD flags) {
   bool hidden = false;
   auto ttf = TrueTypeFileOf(name, &hidden);
-  if (!ttf) {
-    SetLastError(ERROR_FILE_NOT_FOUND);
-    return 0;
-  }
+  if (!ttf) return Fail(ERROR_FILE_NOT_FOUND, 0);
   bool enumerated = !hidden && !(flags & FR_NOT_ENUM);
   auto families = FontEngine::Get().AddFontFile(*ttf, (flags & FR_PRIVATE) != 0, enumerated);
   return static_cast<int>(families.size());
@@ -238,35 +238,20 @@ int AddFontResourceOf(std::u16string_view name, DWORD flags) {
 BOOL RemoveFontResourceOf(std::u16string_view name) {
   bool hidden = false;
   auto ttf = TrueTypeFileOf(name, &hidden);
-  if (!ttf || !FontEngine::Get().RemoveFontFile(*ttf)) {
-    SetLastError(ERROR_FILE_NOT_FOUND);
-    return FALSE;
-  }
+  if (!ttf || !FontEngine::Get().RemoveFontFile(*ttf)) return Fail(ERROR_FILE_NOT_FOUND);
   return TRUE;
 }
 
 BOOL CreateScalableFontResourceOf(DWORD hidden, std::u16string_view fot, std::u16string_view file, std::u16string_view path) {
-  if (fot.empty() || file.empty()) {
-    SetLastError(ERROR_INVALID_PARAMETER);
-    return FALSE;
-  }
+  if (fot.empty() || file.empty()) return Fail(ERROR_INVALID_PARAMETER);
   std::u16string ttfName(file);
   if (!path.empty()) ttfName = std::u16string(path) + (path.back() == u'\\' ? u"" : u"\\") + ttfName;
   std::u16string ttfFull;
-  if (!FullWindowsPath(ttfName, &ttfFull)) {
-    SetLastError(ERROR_INVALID_NAME);
-    return FALSE;
-  }
+  if (!FullWindowsPath(ttfName, &ttfFull)) return Fail(ERROR_INVALID_NAME);
   HostMapping ttfMapping;
-  if (MapPath(ttfFull, &ttfMapping) != ERROR_SUCCESS || !ttfMapping.exists) {
-    SetLastError(ERROR_FILE_NOT_FOUND);
-    return FALSE;
-  }
+  if (MapPath(ttfFull, &ttfMapping) != ERROR_SUCCESS || !ttfMapping.exists) return Fail(ERROR_FILE_NOT_FOUND);
   FontDesignMetrics design;
-  if (!FontEngine::Get().ReadDesign(ttfMapping.host, 0, &design) || design.familyName.empty()) {
-    SetLastError(ERROR_INVALID_DATA);
-    return FALSE;
-  }
+  if (!FontEngine::Get().ReadDesign(ttfMapping.host, 0, &design) || design.familyName.empty()) return Fail(ERROR_INVALID_DATA);
   std::vector<BYTE> bytes = ScalableFontResource(design, AnsiFromUtf16(design.familyName), AnsiFromUtf16(ttfFull), hidden != 0);
   // The resource file is made new; an existing one is left alone.
   std::u16string fotName(fot);
@@ -292,18 +277,12 @@ using namespace quiv::gdi;
 extern "C" {
 
 WINGDIAPI int WINAPI AddFontResourceExW(LPCWSTR name, DWORD fl, PVOID res) {
-  if (!name || res) {
-    SetLastError(ERROR_INVALID_PARAMETER);
-    return 0;
-  }
+  if (!name || res) return Fail(ERROR_INVALID_PARAMETER, 0);
   return AddFontResourceOf(quiv::WideArg(name), fl);
 }
 
 WINGDIAPI int WINAPI AddFontResourceExA(LPCSTR name, DWORD fl, PVOID res) {
-  if (!name || res) {
-    SetLastError(ERROR_INVALID_PARAMETER);
-    return 0;
-  }
+  if (!name || res) return Fail(ERROR_INVALID_PARAMETER, 0);
   return AddFontResourceOf(quiv::WideFromAnsiArg(name), fl);
 }
 
@@ -311,18 +290,12 @@ WINGDIAPI int WINAPI AddFontResourceW(LPCWSTR name) { return AddFontResourceExW(
 WINGDIAPI int WINAPI AddFontResourceA(LPCSTR name) { return AddFontResourceExA(name, 0, nullptr); }
 
 WINGDIAPI BOOL WINAPI RemoveFontResourceExW(LPCWSTR name, DWORD, PVOID pdv) {
-  if (!name || pdv) {
-    SetLastError(ERROR_INVALID_PARAMETER);
-    return FALSE;
-  }
+  if (!name || pdv) return Fail(ERROR_INVALID_PARAMETER);
   return RemoveFontResourceOf(quiv::WideArg(name));
 }
 
 WINGDIAPI BOOL WINAPI RemoveFontResourceExA(LPCSTR name, DWORD, PVOID pdv) {
-  if (!name || pdv) {
-    SetLastError(ERROR_INVALID_PARAMETER);
-    return FALSE;
-  }
+  if (!name || pdv) return Fail(ERROR_INVALID_PARAMETER);
   return RemoveFontResourceOf(quiv::WideFromAnsiArg(name));
 }
 

@@ -6,8 +6,11 @@
 #include <cmath>
 #include <cstring>
 
+#include "quiv/kernel/errors.h"
 #include "quiv/kernel/unicode.h"
 #include "text_layout.h"
+
+using quiv::Fail;
 
 namespace quiv::gdi {
 
@@ -18,10 +21,7 @@ namespace {
 bool FontOfDC(HDC hdc, DeviceContextRef *dc, DcFont *font) {
   *dc = FindDC(hdc);
   if (!*dc) return false;
-  if (!CurrentFont(**dc, font)) {
-    SetLastError(ERROR_INVALID_HANDLE);
-    return false;
-  }
+  if (!CurrentFont(**dc, font)) return Fail(ERROR_INVALID_HANDLE, false);
   return true;
 }
 
@@ -91,10 +91,7 @@ char16_t NarrowChar(const DcFont &font, UINT code) {
 
 template <class Measure>
 BOOL ForRange(HDC hdc, UINT first, UINT last, bool narrow, Measure measure) {
-  if (first > last || (narrow && last > 0xFF)) {
-    SetLastError(ERROR_INVALID_PARAMETER);
-    return FALSE;
-  }
+  if (first > last || (narrow && last > 0xFF)) return Fail(ERROR_INVALID_PARAMETER);
   DeviceContextRef dc;
   DcFont font;
   if (!FontOfDC(hdc, &dc, &font)) return FALSE;
@@ -106,10 +103,7 @@ BOOL ForRange(HDC hdc, UINT first, UINT last, bool narrow, Measure measure) {
 }
 
 BOOL CharWidths(HDC hdc, UINT first, UINT last, LPINT buffer, bool narrow) {
-  if (!buffer) {
-    SetLastError(ERROR_INVALID_PARAMETER);
-    return FALSE;
-  }
+  if (!buffer) return Fail(ERROR_INVALID_PARAMETER);
   return ForRange(hdc, first, last, narrow, [&](const DcFont &font, UINT i, UINT glyph) {
     buffer[i] = font.mapping.ToLogicalX(font.instance->Advance(glyph));
   });
@@ -128,10 +122,7 @@ ABC AbcOf(const DcFont &font, UINT glyph) {
 }
 
 BOOL AbcWidths(HDC hdc, UINT first, UINT last, LPABC abc, bool narrow) {
-  if (!abc) {
-    SetLastError(ERROR_INVALID_PARAMETER);
-    return FALSE;
-  }
+  if (!abc) return Fail(ERROR_INVALID_PARAMETER);
   return ForRange(hdc, first, last, narrow, [&](const DcFont &font, UINT i, UINT glyph) { abc[i] = AbcOf(font, glyph); });
 }
 
@@ -329,15 +320,9 @@ std::vector<BYTE> PolygonOutline(const GlyphOutline &outline, bool cubic) {
 int GreyLevels(UINT kind) { return kind == GGO_GRAY2_BITMAP ? 4 : kind == GGO_GRAY4_BITMAP ? 16 : 64; }
 
 DWORD GlyphOutlineOf(HDC hdc, UINT ch, UINT format, LPGLYPHMETRICS gm, DWORD size, LPVOID buffer, const MAT2 *mat, bool narrow) {
-  if (!gm || !mat) {
-    SetLastError(ERROR_INVALID_PARAMETER);
-    return GDI_ERROR;
-  }
+  if (!gm || !mat) return Fail(ERROR_INVALID_PARAMETER, GDI_ERROR);
   UINT kind = format & ~(GGO_GLYPH_INDEX | GGO_UNHINTED);
-  if (kind > GGO_GRAY8_BITMAP) {
-    SetLastError(ERROR_INVALID_PARAMETER);
-    return GDI_ERROR;
-  }
+  if (kind > GGO_GRAY8_BITMAP) return Fail(ERROR_INVALID_PARAMETER, GDI_ERROR);
   DeviceContextRef dc;
   DcFont font;
   if (!FontOfDC(hdc, &dc, &font)) return GDI_ERROR;
@@ -351,10 +336,7 @@ DWORD GlyphOutlineOf(HDC hdc, UINT ch, UINT format, LPGLYPHMETRICS gm, DWORD siz
   auto answer = [&](const void *data, size_t bytes) -> DWORD {
     DWORD needed = static_cast<DWORD>(bytes);
     if (!buffer || !size) return needed;
-    if (size < needed) {
-      SetLastError(ERROR_INSUFFICIENT_BUFFER);
-      return GDI_ERROR;
-    }
+    if (size < needed) return Fail(ERROR_INSUFFICIENT_BUFFER, GDI_ERROR);
     std::memcpy(buffer, data, needed);
     return needed;
   };
@@ -448,10 +430,7 @@ int TextFace(HDC hdc, int count, Char *name) {
   else
     face = AnsiFromUtf16(reported);
   if (!name) return static_cast<int>(face.size() + 1);
-  if (count <= 0) {
-    SetLastError(ERROR_INVALID_PARAMETER);
-    return 0;
-  }
+  if (count <= 0) return Fail(ERROR_INVALID_PARAMETER, 0);
   size_t copied = std::min<size_t>(face.size(), static_cast<size_t>(count - 1));
   std::copy(face.begin(), face.begin() + static_cast<ptrdiff_t>(copied), name);
   name[copied] = 0;
@@ -468,10 +447,7 @@ extern "C" {
 WINGDIAPI BOOL WINAPI GetTextMetricsW(HDC hdc, LPTEXTMETRICW lptm) {
   DeviceContextRef dc;
   DcFont font;
-  if (!lptm) {
-    SetLastError(ERROR_INVALID_PARAMETER);
-    return FALSE;
-  }
+  if (!lptm) return Fail(ERROR_INVALID_PARAMETER);
   if (!FontOfDC(hdc, &dc, &font)) return FALSE;
   FillTextMetrics(font, lptm, true);
   return TRUE;
@@ -480,10 +456,7 @@ WINGDIAPI BOOL WINAPI GetTextMetricsW(HDC hdc, LPTEXTMETRICW lptm) {
 WINGDIAPI BOOL WINAPI GetTextMetricsA(HDC hdc, LPTEXTMETRICA lptm) {
   DeviceContextRef dc;
   DcFont font;
-  if (!lptm) {
-    SetLastError(ERROR_INVALID_PARAMETER);
-    return FALSE;
-  }
+  if (!lptm) return Fail(ERROR_INVALID_PARAMETER);
   if (!FontOfDC(hdc, &dc, &font)) return FALSE;
   FillTextMetrics(font, lptm, false);
   return TRUE;
@@ -527,20 +500,14 @@ WINGDIAPI DWORD WINAPI GetFontData(HDC hdc, DWORD dwTable, DWORD dwOffset, PVOID
 
 WINGDIAPI BOOL WINAPI GetTextExtentExPointW(HDC hdc, LPCWSTR lpszString, int cchString, int nMaxExtent, LPINT lpnFit, LPINT lpnDx,
                                             LPSIZE lpSize) {
-  if (cchString < 0 || (cchString && !lpszString)) {
-    SetLastError(ERROR_INVALID_PARAMETER);
-    return FALSE;
-  }
+  if (cchString < 0 || (cchString && !lpszString)) return Fail(ERROR_INVALID_PARAMETER);
   std::u16string_view text = lpszString ? std::u16string_view(lpszString, static_cast<size_t>(cchString)) : u"";
   return TextExtent(hdc, text, nMaxExtent, lpnFit, lpnDx, lpSize);
 }
 
 WINGDIAPI BOOL WINAPI GetTextExtentExPointA(HDC hdc, LPCSTR lpszString, int cchString, int nMaxExtent, LPINT lpnFit, LPINT lpnDx,
                                             LPSIZE lpSize) {
-  if (cchString < 0 || (cchString && !lpszString)) {
-    SetLastError(ERROR_INVALID_PARAMETER);
-    return FALSE;
-  }
+  if (cchString < 0 || (cchString && !lpszString)) return Fail(ERROR_INVALID_PARAMETER);
   DeviceContextRef dc;
   DcFont font;
   if (!FontOfDC(hdc, &dc, &font)) return FALSE;
@@ -549,18 +516,12 @@ WINGDIAPI BOOL WINAPI GetTextExtentExPointA(HDC hdc, LPCSTR lpszString, int cchS
 }
 
 WINGDIAPI BOOL WINAPI GetTextExtentPoint32W(HDC hdc, LPCWSTR lpString, int c, LPSIZE psizl) {
-  if (!psizl) {
-    SetLastError(ERROR_INVALID_PARAMETER);
-    return FALSE;
-  }
+  if (!psizl) return Fail(ERROR_INVALID_PARAMETER);
   return GetTextExtentExPointW(hdc, lpString, c, 0, nullptr, nullptr, psizl);
 }
 
 WINGDIAPI BOOL WINAPI GetTextExtentPoint32A(HDC hdc, LPCSTR lpString, int c, LPSIZE psizl) {
-  if (!psizl) {
-    SetLastError(ERROR_INVALID_PARAMETER);
-    return FALSE;
-  }
+  if (!psizl) return Fail(ERROR_INVALID_PARAMETER);
   return GetTextExtentExPointA(hdc, lpString, c, 0, nullptr, nullptr, psizl);
 }
 
@@ -615,10 +576,7 @@ WINGDIAPI DWORD WINAPI GetKerningPairsA(HDC hdc, DWORD nPairs, LPKERNINGPAIR lpK
 }
 
 WINGDIAPI DWORD WINAPI GetGlyphIndicesW(HDC hdc, LPCWSTR lpstr, int c, LPWORD pgi, DWORD fl) {
-  if (c < 0 || (c && (!lpstr || !pgi))) {
-    SetLastError(ERROR_INVALID_PARAMETER);
-    return GDI_ERROR;
-  }
+  if (c < 0 || (c && (!lpstr || !pgi))) return Fail(ERROR_INVALID_PARAMETER, GDI_ERROR);
   DeviceContextRef dc;
   DcFont font;
   if (!FontOfDC(hdc, &dc, &font)) return GDI_ERROR;
@@ -630,10 +588,7 @@ WINGDIAPI DWORD WINAPI GetGlyphIndicesW(HDC hdc, LPCWSTR lpstr, int c, LPWORD pg
 }
 
 WINGDIAPI DWORD WINAPI GetGlyphIndicesA(HDC hdc, LPCSTR lpstr, int c, LPWORD pgi, DWORD fl) {
-  if (c < 0 || (c && (!lpstr || !pgi))) {
-    SetLastError(ERROR_INVALID_PARAMETER);
-    return GDI_ERROR;
-  }
+  if (c < 0 || (c && (!lpstr || !pgi))) return Fail(ERROR_INVALID_PARAMETER, GDI_ERROR);
   DeviceContextRef dc;
   DcFont font;
   if (!FontOfDC(hdc, &dc, &font)) return GDI_ERROR;

@@ -7,7 +7,10 @@
 #include <optional>
 
 #include "quiv/gdi/raster.h"
+#include "quiv/kernel/errors.h"
 #include "text_layout.h"
+
+using quiv::Fail;
 
 namespace quiv::gdi {
 
@@ -306,20 +309,14 @@ WINGDIAPI int WINAPI GetTextCharacterExtra(HDC hdc) {
 
 WINGDIAPI BOOL WINAPI ExtTextOutW(HDC hdc, int x, int y, UINT options, const RECT *lprect, LPCWSTR lpString, UINT c,
                                   const INT *lpDx) {
-  if (c && !lpString) {
-    SetLastError(ERROR_INVALID_PARAMETER);
-    return FALSE;
-  }
+  if (c && !lpString) return Fail(ERROR_INVALID_PARAMETER);
   std::u16string_view text = lpString ? std::u16string_view(lpString, c) : std::u16string_view();
   return DrawTextRun(hdc, x, y, options, lprect, text, lpDx);
 }
 
 WINGDIAPI BOOL WINAPI ExtTextOutA(HDC hdc, int x, int y, UINT options, const RECT *lprect, LPCSTR lpString, UINT c,
                                   const INT *lpDx) {
-  if (c && !lpString) {
-    SetLastError(ERROR_INVALID_PARAMETER);
-    return FALSE;
-  }
+  if (c && !lpString) return Fail(ERROR_INVALID_PARAMETER);
   // Glyph indexes are 16-bit values whichever form carries them.
   if (options & ETO_GLYPH_INDEX) return ExtTextOutW(hdc, x, y, options, lprect, reinterpret_cast<LPCWSTR>(lpString), c, lpDx);
   DeviceContextRef dc = FindDC(hdc);
@@ -333,18 +330,12 @@ WINGDIAPI BOOL WINAPI ExtTextOutA(HDC hdc, int x, int y, UINT options, const REC
 }
 
 WINGDIAPI BOOL WINAPI TextOutW(HDC hdc, int x, int y, LPCWSTR lpString, int c) {
-  if (c < 0) {
-    SetLastError(ERROR_INVALID_PARAMETER);
-    return FALSE;
-  }
+  if (c < 0) return Fail(ERROR_INVALID_PARAMETER);
   return ExtTextOutW(hdc, x, y, 0, nullptr, lpString, static_cast<UINT>(c), nullptr);
 }
 
 WINGDIAPI BOOL WINAPI TextOutA(HDC hdc, int x, int y, LPCSTR lpString, int c) {
-  if (c < 0) {
-    SetLastError(ERROR_INVALID_PARAMETER);
-    return FALSE;
-  }
+  if (c < 0) return Fail(ERROR_INVALID_PARAMETER);
   return ExtTextOutA(hdc, x, y, 0, nullptr, lpString, static_cast<UINT>(c), nullptr);
 }
 
