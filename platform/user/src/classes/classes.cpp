@@ -3,6 +3,7 @@
 
 #include <algorithm>
 
+#include "quiv/kernel/errors.h"
 #include "quiv/kernel/unicode.h"
 #include "quiv/user/machine_windows.h"
 #include "quiv/user/windows.h"
@@ -36,18 +37,13 @@ std::u16string ResolveKey(std::u16string_view key) {
 }
 
 ATOM Register(WindowClass cls) {
-  if (cls.name.empty() || !cls.proc || cls.clsExtra < 0 || cls.wndExtra < 0 || cls.name.size() > 255) {
-    SetLastError(ERROR_INVALID_PARAMETER);
-    return 0;
-  }
+  if (cls.name.empty() || !cls.proc || cls.clsExtra < 0 || cls.wndExtra < 0 || cls.name.size() > 255)
+    return Fail(ERROR_INVALID_PARAMETER, 0);
   std::lock_guard<std::recursive_mutex> hold(WmLock());
   if (!cls.system) EnsureSystemClasses();
   for (const auto &other : Classes()) {
     bool sameScope = other->system ? cls.system : (other->instance == cls.instance || (other->style & CS_GLOBALCLASS));
-    if (sameScope && EqualsNoCase(other->name, cls.name)) {
-      SetLastError(ERROR_CLASS_ALREADY_EXISTS);
-      return 0;
-    }
+    if (sameScope && EqualsNoCase(other->name, cls.name)) return Fail(ERROR_CLASS_ALREADY_EXISTS, 0);
   }
   cls.atom = g_nextAtom++;
   cls.extra.assign(size_t(cls.clsExtra), 0);
@@ -149,24 +145,24 @@ using namespace quiv;
 using namespace quiv::user;
 
 ATOM WINAPI RegisterClassA(const WNDCLASSA *wc) {
-  if (!wc) return SetLastError(ERROR_INVALID_PARAMETER), ATOM(0);
+  if (!wc) return Fail(ERROR_INVALID_PARAMETER, ATOM(0));
   return Register(FromStruct(*wc, false));
 }
 
 ATOM WINAPI RegisterClassW(const WNDCLASSW *wc) {
-  if (!wc) return SetLastError(ERROR_INVALID_PARAMETER), ATOM(0);
+  if (!wc) return Fail(ERROR_INVALID_PARAMETER, ATOM(0));
   return Register(FromStruct(*wc, true));
 }
 
 ATOM WINAPI RegisterClassExA(const WNDCLASSEXA *wc) {
-  if (!wc || wc->cbSize != sizeof(WNDCLASSEXA)) return SetLastError(ERROR_INVALID_PARAMETER), ATOM(0);
+  if (!wc || wc->cbSize != sizeof(WNDCLASSEXA)) return Fail(ERROR_INVALID_PARAMETER, ATOM(0));
   WindowClass cls = FromStruct(*wc, false);
   cls.iconSmall = wc->hIconSm;
   return Register(std::move(cls));
 }
 
 ATOM WINAPI RegisterClassExW(const WNDCLASSEXW *wc) {
-  if (!wc || wc->cbSize != sizeof(WNDCLASSEXW)) return SetLastError(ERROR_INVALID_PARAMETER), ATOM(0);
+  if (!wc || wc->cbSize != sizeof(WNDCLASSEXW)) return Fail(ERROR_INVALID_PARAMETER, ATOM(0));
   WindowClass cls = FromStruct(*wc, true);
   cls.iconSmall = wc->hIconSm;
   return Register(std::move(cls));
@@ -182,18 +178,18 @@ BOOL Unregister(const std::u16string &key, HINSTANCE instance) {
     return !cls->system && EqualsNoCase(cls->name, name) &&
            (cls->instance == instance || (cls->style & CS_GLOBALCLASS) || !instance);
   });
-  if (it == classes.end()) return SetLastError(ERROR_CLASS_DOES_NOT_EXIST), FALSE;
+  if (it == classes.end()) return Fail(ERROR_CLASS_DOES_NOT_EXIST);
   for (const WindowRef &window : AllWindows())
-    if (window->cls == *it) return SetLastError(ERROR_CLASS_HAS_WINDOWS), FALSE;
+    if (window->cls == *it) return Fail(ERROR_CLASS_HAS_WINDOWS);
   classes.erase(it);
   return TRUE;
 }
 
 template <typename W>
 BOOL ClassInfo(HINSTANCE instance, const std::u16string &key, W *wc) {
-  if (!wc) return SetLastError(ERROR_INVALID_PARAMETER), FALSE;
+  if (!wc) return Fail(ERROR_INVALID_PARAMETER);
   auto cls = LookupClass(key, instance);
-  if (!cls) return SetLastError(ERROR_CLASS_DOES_NOT_EXIST), FALSE;
+  if (!cls) return Fail(ERROR_CLASS_DOES_NOT_EXIST);
   ToStruct(*cls, wc);
   return TRUE;
 }
@@ -212,7 +208,7 @@ ULONG_PTR ClassLong(HWND hwnd, int index, bool unicode) {
   if (!cls) return 0;
   std::lock_guard<std::recursive_mutex> hold(WmLock());
   if (index >= 0) {
-    if (size_t(index) + sizeof(LONG) > cls->extra.size()) return SetLastError(ERROR_INVALID_INDEX), 0;
+    if (size_t(index) + sizeof(LONG) > cls->extra.size()) return Fail(ERROR_INVALID_INDEX, 0);
     LONG value;
     memcpy(&value, cls->extra.data() + index, sizeof value);
     return ULONG_PTR(DWORD(value));
@@ -239,7 +235,7 @@ ULONG_PTR ClassLong(HWND hwnd, int index, bool unicode) {
     case GCW_ATOM:
       return cls->atom;
     default:
-      return SetLastError(ERROR_INVALID_INDEX), 0;
+      return Fail(ERROR_INVALID_INDEX, 0);
   }
 }
 
@@ -273,7 +269,7 @@ ULONG_PTR SetClassLong(HWND hwnd, int index, LONG_PTR value, bool unicode) {
         memcpy(cls->extra.data() + index, &v, sizeof v);
         break;
       }
-      return SetLastError(ERROR_INVALID_INDEX), 0;
+      return Fail(ERROR_INVALID_INDEX, 0);
   }
   return old;
 }

@@ -8,6 +8,7 @@
 #include <map>
 #include <utility>
 
+#include "quiv/kernel/errors.h"
 #include "quiv/kernel/unicode.h"
 #include "quiv/user/controls.h"
 #include "quiv/user/drawing.h"
@@ -238,8 +239,7 @@ bool ValidBar(HWND hwnd, int bar) {
     WCHAR name[16];
     if (GetClassNameW(hwnd, name, 16) && EqualsNoCase(WideArg(name), u"ScrollBar")) return true;
   }
-  SetLastError(ERROR_INVALID_PARAMETER);
-  return false;
+  return Fail(ERROR_INVALID_PARAMETER, false);
 }
 
 }  // namespace
@@ -467,7 +467,7 @@ using namespace quiv::user;
 
 int WINAPI SetScrollInfo(HWND hwnd, int bar, LPCSCROLLINFO info, BOOL redraw) {
   if (!info || (info->cbSize != sizeof(SCROLLINFO) && info->cbSize != sizeof(SCROLLINFO) - sizeof(int)))
-    return SetLastError(ERROR_INVALID_PARAMETER), 0;
+    return Fail(ERROR_INVALID_PARAMETER, 0);
   if (!ValidBar(hwnd, bar)) return 0;
   return SetInfo(hwnd, bar, *info, redraw);
 }
@@ -475,13 +475,13 @@ int WINAPI SetScrollInfo(HWND hwnd, int bar, LPCSCROLLINFO info, BOOL redraw) {
 BOOL WINAPI GetScrollInfo(HWND hwnd, int bar, LPSCROLLINFO info) {
   if (!info || (info->cbSize != sizeof(SCROLLINFO) && info->cbSize != sizeof(SCROLLINFO) - sizeof(int)) ||
       !(info->fMask & SIF_ALL))
-    return SetLastError(ERROR_INVALID_PARAMETER), FALSE;
+    return Fail(ERROR_INVALID_PARAMETER);
   if (!ValidBar(hwnd, bar)) return FALSE;
   ScrollState *s = StateOf(hwnd, bar, false);
   if (!s) {
     // A window without a bar of that kind has nothing to tell.
     if (bar == SB_CTL || !(GetWindowLongW(hwnd, GWL_STYLE) & (bar == SB_VERT ? WS_VSCROLL : WS_HSCROLL)))
-      return SetLastError(ERROR_NO_SCROLLBARS), FALSE;
+      return Fail(ERROR_NO_SCROLLBARS);
     s = StateOf(hwnd, bar, true);
   }
   std::lock_guard<std::recursive_mutex> hold(WmLock());
@@ -510,14 +510,14 @@ int WINAPI GetScrollPos(HWND hwnd, int bar) {
 
 BOOL WINAPI SetScrollRange(HWND hwnd, int bar, int minPos, int maxPos, BOOL redraw) {
   if (!ValidBar(hwnd, bar)) return FALSE;
-  if (int64_t(maxPos) - minPos > 0x7FFFFFFF) return SetLastError(ERROR_INVALID_SCROLLBAR_RANGE), FALSE;
+  if (int64_t(maxPos) - minPos > 0x7FFFFFFF) return Fail(ERROR_INVALID_SCROLLBAR_RANGE);
   SCROLLINFO info{sizeof info, SIF_RANGE, minPos, maxPos, 0, 0, 0};
   SetInfo(hwnd, bar, info, redraw);
   return TRUE;
 }
 
 BOOL WINAPI GetScrollRange(HWND hwnd, int bar, LPINT minPos, LPINT maxPos) {
-  if (!minPos || !maxPos) return SetLastError(ERROR_INVALID_PARAMETER), FALSE;
+  if (!minPos || !maxPos) return Fail(ERROR_INVALID_PARAMETER);
   if (!ValidBar(hwnd, bar)) return FALSE;
   ScrollState *s = StateOf(hwnd, bar, false);
   *minPos = s ? s->min : 0;
@@ -531,7 +531,7 @@ BOOL WINAPI ShowScrollBar(HWND hwnd, int bar, BOOL show) {
     ShowWindow(hwnd, show ? SW_SHOW : SW_HIDE);
     return TRUE;
   }
-  if (bar != SB_HORZ && bar != SB_VERT && bar != SB_BOTH) return SetLastError(ERROR_INVALID_PARAMETER), FALSE;
+  if (bar != SB_HORZ && bar != SB_VERT && bar != SB_BOTH) return Fail(ERROR_INVALID_PARAMETER);
   DWORD bits = bar == SB_BOTH ? (WS_HSCROLL | WS_VSCROLL) : bar == SB_VERT ? WS_VSCROLL : WS_HSCROLL;
   DWORD style = DWORD(GetWindowLongW(hwnd, GWL_STYLE));
   DWORD wanted = show ? (style | bits) : (style & ~bits);
@@ -544,7 +544,7 @@ BOOL WINAPI ShowScrollBar(HWND hwnd, int bar, BOOL show) {
 
 BOOL WINAPI EnableScrollBar(HWND hwnd, UINT bar, UINT arrows) {
   if (!CheckWindow(hwnd)) return FALSE;
-  if (bar != SB_HORZ && bar != SB_VERT && bar != SB_CTL && bar != SB_BOTH) return SetLastError(ERROR_INVALID_PARAMETER), FALSE;
+  if (bar != SB_HORZ && bar != SB_VERT && bar != SB_CTL && bar != SB_BOTH) return Fail(ERROR_INVALID_PARAMETER);
   bool changed = false;
   for (int one : {SB_HORZ, SB_VERT, SB_CTL}) {
     if (bar != SB_BOTH ? int(bar) != one : one == SB_CTL) continue;

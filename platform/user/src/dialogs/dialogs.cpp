@@ -7,6 +7,7 @@
 #include <map>
 
 #include "quiv/kernel/clock.h"
+#include "quiv/kernel/errors.h"
 #include "quiv/kernel/unicode.h"
 #include "quiv/user/dialogs.h"
 #include "quiv/user/resource_reader.h"
@@ -90,7 +91,7 @@ void SendCommand(HWND dialog, int id, UINT code, HWND control) {
 HWND Create(HINSTANCE instance, const BYTE *data, size_t size, HWND parent, DLGPROC proc, LPARAM param, bool unicode, bool modal,
             int templateId) {
   auto parsed = ParseDialogTemplate(data, size);
-  if (!parsed) return SetLastError(ERROR_INVALID_PARAMETER), nullptr;
+  if (!parsed) return Fail(ERROR_INVALID_PARAMETER, nullptr);
   const DialogTemplate &t = *parsed;
   int bx, by;
   BaseUnits(t, &bx, &by);
@@ -408,7 +409,7 @@ INT_PTR WINAPI DialogBoxParamA(HINSTANCE instance, LPCSTR name, HWND parent, DLG
 
 BOOL WINAPI EndDialog(HWND hwnd, INT_PTR result) {
   DialogState *state = StateOf(hwnd);
-  if (!state) return SetLastError(ERROR_INVALID_WINDOW_HANDLE), FALSE;
+  if (!state) return Fail(ERROR_INVALID_WINDOW_HANDLE);
   state->ended = true;
   state->result = result;
   // The dialog disappears now; a modal one is destroyed when its loop sees this.
@@ -583,7 +584,7 @@ LRESULT WINAPI SendDlgItemMessageA(HWND dialog, int id, UINT msg, WPARAM wParam,
 
 BOOL WINAPI MapDialogRect(HWND dialog, LPRECT rect) {
   DialogState *state = StateOf(dialog);
-  if (!state || !rect) return SetLastError(ERROR_INVALID_WINDOW_HANDLE), FALSE;
+  if (!state || !rect) return Fail(ERROR_INVALID_WINDOW_HANDLE);
   rect->left = Scale(rect->left, state->baseX, 4);
   rect->right = Scale(rect->right, state->baseX, 4);
   rect->top = Scale(rect->top, state->baseY, 8);

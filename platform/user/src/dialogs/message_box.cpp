@@ -1,6 +1,7 @@
 // MessageBox(Ex): nobody sits at the screen, so the box is written to the
 // journal and answered by the UI hook, or takes its default button.
 
+#include "quiv/kernel/errors.h"
 #include "quiv/kernel/unicode.h"
 #include "quiv/user/journal.h"
 #include "quiv/user/windows.h"
@@ -87,7 +88,7 @@ const char *IconName(UINT type) {
 }
 
 int Box(HWND owner, std::u16string text, const std::u16string *caption, UINT type) {
-  if (owner && !IsWindow(owner)) return SetLastError(ERROR_INVALID_WINDOW_HANDLE), 0;
+  if (owner && !IsWindow(owner)) return Fail(ERROR_INVALID_WINDOW_HANDLE, 0);
   std::vector<int> buttons = MessageBoxButtons(type);
   // MB_DEFBUTTONn beyond the last button falls back to the first.
   size_t defaultIndex = (type & MB_DEFMASK) >> 8;

@@ -9,6 +9,7 @@
 #include <string>
 #include <vector>
 
+#include "quiv/kernel/errors.h"
 #include "quiv/kernel/unicode.h"
 #include "quiv/user/drawing.h"
 
@@ -347,11 +348,11 @@ int WINAPI DrawTextA(HDC dc, LPCSTR text, int count, LPRECT rect, UINT flags) {
 }
 
 int WINAPI DrawTextExW(HDC dc, LPWSTR text, int count, LPRECT rect, UINT flags, LPDRAWTEXTPARAMS params) {
-  if (params && params->cbSize != sizeof(DRAWTEXTPARAMS)) return SetLastError(ERROR_INVALID_PARAMETER), 0;
+  if (params && params->cbSize != sizeof(DRAWTEXTPARAMS)) return Fail(ERROR_INVALID_PARAMETER, 0);
   return DrawW(dc, text, count, rect, flags, params);
 }
 
 int WINAPI DrawTextExA(HDC dc, LPSTR text, int count, LPRECT rect, UINT flags, LPDRAWTEXTPARAMS params) {
-  if (params && params->cbSize != sizeof(DRAWTEXTPARAMS)) return SetLastError(ERROR_INVALID_PARAMETER), 0;
+  if (params && params->cbSize != sizeof(DRAWTEXTPARAMS)) return Fail(ERROR_INVALID_PARAMETER, 0);
   return DrawA(dc, text, count, rect, flags, params);
 }

@@ -16,6 +16,7 @@
 #include <tuple>
 #include <vector>
 
+#include "quiv/kernel/errors.h"
 #include "quiv/kernel/unicode.h"
 #include "quiv/user/drawing.h"
 #include "quiv/user/icons.h"
@@ -185,11 +186,11 @@ HICON IconFromResource(HINSTANCE instance, LPCWSTR name, bool isIcon, int cx, in
   if (!group) return nullptr;
   const BYTE *dir = static_cast<const BYTE *>(LockResource(LoadResource(module, group)));
   DWORD size = SizeofResource(module, group);
-  if (!dir || size < 6) return SetLastError(ERROR_RESOURCE_DATA_NOT_FOUND), nullptr;
+  if (!dir || size < 6) return Fail(ERROR_RESOURCE_DATA_NOT_FOUND, nullptr);
   WORD count;
   memcpy(&count, dir + 4, 2);
   constexpr size_t kEntry = 14;
-  if (6 + size_t(count) * kEntry > size || count == 0) return SetLastError(ERROR_RESOURCE_DATA_NOT_FOUND), nullptr;
+  if (6 + size_t(count) * kEntry > size || count == 0) return Fail(ERROR_RESOURCE_DATA_NOT_FOUND, nullptr);
   std::vector<DirEntry> entries;
   std::vector<WORD> ids;
   for (size_t i = 0; i < count; ++i) {
@@ -216,7 +217,7 @@ HICON IconFromResource(HINSTANCE instance, LPCWSTR name, bool isIcon, int cx, in
   DWORD dataSize = SizeofResource(module, image);
   POINT hotspot{};
   if (!isIcon) {
-    if (!data || dataSize < 4) return SetLastError(ERROR_RESOURCE_DATA_NOT_FOUND), nullptr;
+    if (!data || dataSize < 4) return Fail(ERROR_RESOURCE_DATA_NOT_FOUND, nullptr);
     WORD x, y;
     memcpy(&x, data, 2);
     memcpy(&y, data + 2, 2);
@@ -224,7 +225,7 @@ HICON IconFromResource(HINSTANCE instance, LPCWSTR name, bool isIcon, int cx, in
     data += 4, dataSize -= 4;
   }
   std::unique_ptr<Icon> icon = data ? IconFromImage(data, dataSize, isIcon, hotspot) : nullptr;
-  if (!icon) return SetLastError(ERROR_RESOURCE_DATA_NOT_FOUND), nullptr;
+  if (!icon) return Fail(ERROR_RESOURCE_DATA_NOT_FOUND, nullptr);
   return AddIcon(std::move(icon));
 }
 
@@ -246,7 +247,7 @@ std::vector<BYTE> ReadWholeFile(LPCWSTR path) {
 HICON IconFromFile(LPCWSTR path, bool isIcon, int cx, int cy) {
   std::vector<BYTE> file = ReadWholeFile(path);
   if (file.empty()) return nullptr;
-  auto bad = [] { return SetLastError(ERROR_INVALID_DATA), HICON(nullptr); };
+  auto bad = [] { return Fail(ERROR_INVALID_DATA, HICON(nullptr)); };
   if (file.size() < 6) return bad();
   WORD type, count;
   memcpy(&type, file.data() + 2, 2);
@@ -301,7 +302,7 @@ void MapColors(BITMAPINFO *info, size_t colors, const BYTE *bits, UINT flags) {
 
 // A packed DIB (RT_BITMAP, or a .bmp after its file header) as a bitmap.
 HBITMAP BitmapFromDib(const BYTE *data, size_t size, UINT flags) {
-  if (size < sizeof(BITMAPINFOHEADER)) return SetLastError(ERROR_INVALID_DATA), nullptr;
+  if (size < sizeof(BITMAPINFOHEADER)) return Fail(ERROR_INVALID_DATA, nullptr);
   BITMAPINFOHEADER h;
   memcpy(&h, data, sizeof h);
   if (h.biSize < sizeof h || h.biSize > size || h.biWidth <= 0 || h.biWidth > 32768 || h.biHeight == 0 ||
@@ -309,12 +310,12 @@ HBITMAP BitmapFromDib(const BYTE *data, size_t size, UINT flags) {
       (h.biBitCount != 1 && h.biBitCount != 4 && h.biBitCount != 8 && h.biBitCount != 16 && h.biBitCount != 24 &&
        h.biBitCount != 32) ||
       (h.biCompression != BI_RGB && h.biCompression != BI_BITFIELDS))
-    return SetLastError(ERROR_INVALID_DATA), nullptr;
+    return Fail(ERROR_INVALID_DATA, nullptr);
   size_t colors = ColorCount(h);
-  if (h.biBitCount <= 8 && colors > (size_t(1) << h.biBitCount)) return SetLastError(ERROR_INVALID_DATA), nullptr;
+  if (h.biBitCount <= 8 && colors > (size_t(1) << h.biBitCount)) return Fail(ERROR_INVALID_DATA, nullptr);
   size_t headerBytes = h.biSize + colors * sizeof(RGBQUAD);
   size_t bitBytes = RowBytes(h.biWidth, h.biBitCount) * size_t(std::abs(h.biHeight));
-  if (headerBytes > size || bitBytes > size - headerBytes) return SetLastError(ERROR_INVALID_DATA), nullptr;
+  if (headerBytes > size || bitBytes > size - headerBytes) return Fail(ERROR_INVALID_DATA, nullptr);
   std::vector<BYTE> info(sizeof(BITMAPINFOHEADER) + std::max<size_t>(colors, 1) * sizeof(RGBQUAD));
   memcpy(info.data(), data, sizeof(BITMAPINFOHEADER));
   memcpy(info.data() + sizeof(BITMAPINFOHEADER), data + h.biSize, colors * sizeof(RGBQUAD));
@@ -330,15 +331,14 @@ HBITMAP BitmapFromResource(HINSTANCE instance, LPCWSTR name, UINT flags) {
   HRSRC found = FindResourceW(module, name, MAKEINTRESOURCEW(2));
   if (!found) return nullptr;
   const BYTE *data = static_cast<const BYTE *>(LockResource(LoadResource(module, found)));
-  if (!data) return SetLastError(ERROR_RESOURCE_DATA_NOT_FOUND), nullptr;
+  if (!data) return Fail(ERROR_RESOURCE_DATA_NOT_FOUND, nullptr);
   return BitmapFromDib(data, SizeofResource(module, found), flags);
 }
 
 HBITMAP BitmapFromFile(LPCWSTR path, UINT flags) {
   std::vector<BYTE> file = ReadWholeFile(path);
   if (file.empty()) return nullptr;
-  if (file.size() < sizeof(BITMAPFILEHEADER) || file[0] != 'B' || file[1] != 'M')
-    return SetLastError(ERROR_INVALID_DATA), nullptr;
+  if (file.size() < sizeof(BITMAPFILEHEADER) || file[0] != 'B' || file[1] != 'M') return Fail(ERROR_INVALID_DATA, nullptr);
   return BitmapFromDib(file.data() + sizeof(BITMAPFILEHEADER), file.size() - sizeof(BITMAPFILEHEADER), flags);
 }
 
@@ -457,7 +457,7 @@ HICON SystemIcon(ULONG_PTR id) {
       shape = &kAsterisk;
       break;
     default:
-      return SetLastError(ERROR_RESOURCE_NAME_NOT_FOUND), nullptr;
+      return Fail(ERROR_RESOURCE_NAME_NOT_FOUND, nullptr);
   }
   static std::map<ULONG_PTR, HICON> made;
   static std::mutex lock;
@@ -488,7 +488,7 @@ HCURSOR SystemCursor(ULONG_PTR id) {
     case 32651:  // IDC_HELP
       break;
     default:
-      return SetLastError(ERROR_RESOURCE_NAME_NOT_FOUND), nullptr;
+      return Fail(ERROR_RESOURCE_NAME_NOT_FOUND, nullptr);
   }
   static std::map<ULONG_PTR, HCURSOR> made;
   static std::mutex lock;
@@ -537,12 +537,12 @@ HBITMAP SystemBitmap(ULONG_PTR id) {
         RECT r{0, 0, obm.width, obm.height};
         DrawFrameControl(dc, &r, obm.type, obm.state);
       });
-  return SetLastError(ERROR_RESOURCE_NAME_NOT_FOUND), nullptr;
+  return Fail(ERROR_RESOURCE_NAME_NOT_FOUND, nullptr);
 }
 
 HBITMAP CopyBitmap(HBITMAP source, int cx, int cy, UINT flags) {
   BITMAP info{};
-  if (!GetObjectW(source, sizeof info, &info)) return SetLastError(ERROR_INVALID_HANDLE), nullptr;
+  if (!GetObjectW(source, sizeof info, &info)) return Fail(ERROR_INVALID_HANDLE, nullptr);
   int width = cx ? cx : info.bmWidth, height = cy ? cy : info.bmHeight;
   HDC from = CreateCompatibleDC(nullptr);
   HGDIOBJ oldFrom = SelectObject(from, source);
@@ -570,7 +570,7 @@ HICON CopyIconAt(HICON source, int cx, int cy) {
   {
     std::lock_guard<std::mutex> hold(g_iconLock);
     Icon *icon = Find(source);
-    if (!icon) return SetLastError(ERROR_INVALID_CURSOR_HANDLE), nullptr;
+    if (!icon) return Fail(ERROR_INVALID_CURSOR_HANDLE, nullptr);
     copy = *icon;
   }
   auto icon = std::make_unique<Icon>();
@@ -590,8 +590,8 @@ int DefaultHeight(UINT type) { return GetSystemMetrics(type == IMAGE_CURSOR ? SM
 }  // namespace
 
 HANDLE LoadImageWide(HINSTANCE instance, LPCWSTR name, UINT type, int cx, int cy, UINT flags) {
-  if (type != IMAGE_BITMAP && type != IMAGE_ICON && type != IMAGE_CURSOR) return SetLastError(ERROR_INVALID_PARAMETER), nullptr;
-  if (!name) return SetLastError(ERROR_INVALID_PARAMETER), nullptr;
+  if (type != IMAGE_BITMAP && type != IMAGE_ICON && type != IMAGE_CURSOR) return Fail(ERROR_INVALID_PARAMETER, nullptr);
+  if (!name) return Fail(ERROR_INVALID_PARAMETER, nullptr);
   if (type != IMAGE_BITMAP) {
     // Without LR_DEFAULTSIZE a zero size means the image's own: the
     // directory entry nearest the system size is the one Windows takes.
@@ -600,7 +600,7 @@ HANDLE LoadImageWide(HINSTANCE instance, LPCWSTR name, UINT type, int cx, int cy
   }
   bool fromFile = (flags & LR_LOADFROMFILE) != 0;
   if (!instance && !fromFile) {
-    if (!IS_INTRESOURCE(name)) return SetLastError(ERROR_RESOURCE_NAME_NOT_FOUND), nullptr;
+    if (!IS_INTRESOURCE(name)) return Fail(ERROR_RESOURCE_NAME_NOT_FOUND, nullptr);
     ULONG_PTR id = reinterpret_cast<ULONG_PTR>(name);
     return type == IMAGE_BITMAP ? HANDLE(SystemBitmap(id))
            : type == IMAGE_ICON ? HANDLE(SystemIcon(id))
@@ -670,9 +670,9 @@ HBITMAP WINAPI LoadBitmapA(HINSTANCE instance, LPCSTR name) {
 }
 
 HICON WINAPI CreateIconIndirect(PICONINFO info) {
-  if (!info || !info->hbmMask) return SetLastError(ERROR_INVALID_PARAMETER), nullptr;
+  if (!info || !info->hbmMask) return Fail(ERROR_INVALID_PARAMETER, nullptr);
   BITMAP mask{};
-  if (!GetObjectW(info->hbmMask, sizeof mask, &mask)) return SetLastError(ERROR_INVALID_PARAMETER), nullptr;
+  if (!GetObjectW(info->hbmMask, sizeof mask, &mask)) return Fail(ERROR_INVALID_PARAMETER, nullptr);
   auto icon = std::make_unique<Icon>();
   icon->isIcon = info->fIcon != FALSE;
   icon->hotspot = info->fIcon ? POINT{mask.bmWidth / 2, (info->hbmColor ? mask.bmHeight : mask.bmHeight / 2) / 2}
@@ -705,18 +705,18 @@ HICON WINAPI CreateIconIndirect(PICONINFO info) {
   if (!icon->mask || !icon->color) {
     DeleteObject(icon->mask);
     DeleteObject(icon->color);
-    return SetLastError(ERROR_NOT_ENOUGH_MEMORY), nullptr;
+    return Fail(ERROR_NOT_ENOUGH_MEMORY, nullptr);
   }
   return AddIcon(std::move(icon));
 }
 
 BOOL WINAPI GetIconInfo(HICON handle, PICONINFO info) {
-  if (!info) return SetLastError(ERROR_INVALID_PARAMETER), FALSE;
+  if (!info) return Fail(ERROR_INVALID_PARAMETER);
   Icon copy;
   {
     std::lock_guard<std::mutex> hold(g_iconLock);
     Icon *icon = Find(handle);
-    if (!icon) return SetLastError(ERROR_INVALID_CURSOR_HANDLE), FALSE;
+    if (!icon) return Fail(ERROR_INVALID_CURSOR_HANDLE);
     copy = *icon;
   }
   // New bitmaps the caller deletes, as on Windows.
@@ -753,7 +753,7 @@ BOOL WINAPI DestroyIcon(HICON handle) {
   {
     std::lock_guard<std::mutex> hold(g_iconLock);
     auto it = Icons().find(handle);
-    if (it == Icons().end()) return SetLastError(ERROR_INVALID_CURSOR_HANDLE), FALSE;
+    if (it == Icons().end()) return Fail(ERROR_INVALID_CURSOR_HANDLE);
     // Shared icons stay for the process's life; destroying one is harmless.
     if (it->second->shared) return TRUE;
     icon = std::move(it->second);
@@ -767,12 +767,12 @@ BOOL WINAPI DestroyIcon(HICON handle) {
 BOOL WINAPI DestroyCursor(HCURSOR cursor) { return DestroyIcon(cursor); }
 
 BOOL WINAPI DrawIconEx(HDC dc, int x, int y, HICON handle, int cx, int cy, UINT, HBRUSH background, UINT flags) {
-  if (!dc) return SetLastError(ERROR_INVALID_HANDLE), FALSE;
+  if (!dc) return Fail(ERROR_INVALID_HANDLE);
   Icon icon;
   {
     std::lock_guard<std::mutex> hold(g_iconLock);
     Icon *found = Find(handle);
-    if (!found) return SetLastError(ERROR_INVALID_CURSOR_HANDLE), FALSE;
+    if (!found) return Fail(ERROR_INVALID_CURSOR_HANDLE);
     icon = *found;
   }
   if (!cx) cx = (flags & DI_DEFAULTSIZE) ? GetSystemMetrics(SM_CXICON) : icon.width;

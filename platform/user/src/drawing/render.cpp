@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "quiv/gdi/png_writer.h"
+#include "quiv/kernel/errors.h"
 #include "quiv/kernel/machine.h"
 #include "quiv/user/drawing.h"
 #include "quiv/user/render.h"
@@ -77,7 +78,7 @@ bool RenderWindow(HWND hwnd, const std::string &path) {
 }
 
 std::string RequestRender(HWND hwnd, const std::string &name, DWORD timeoutMs) {
-  if (!PlainName(name)) return SetLastError(ERROR_INVALID_PARAMETER), std::string();
+  if (!PlainName(name)) return Fail(ERROR_INVALID_PARAMETER, std::string());
   COPYDATASTRUCT request{kRenderTag, DWORD(name.size()), const_cast<char *>(name.data())};
   DWORD_PTR result = 0;
   if (!SendMessageTimeoutW(hwnd, WM_COPYDATA, 0, reinterpret_cast<LPARAM>(&request), SMTO_ABORTIFHUNG, timeoutMs, &result) ||

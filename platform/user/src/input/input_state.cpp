@@ -3,6 +3,7 @@
 
 #include <cstring>
 
+#include "quiv/kernel/errors.h"
 #include "quiv/user/drawing.h"
 #include "quiv/user/queue.h"
 #include "quiv/user/windows.h"
@@ -96,7 +97,7 @@ BOOL WINAPI ReleaseCapture(void) {
 }
 
 BOOL WINAPI GetCursorPos(LPPOINT point) {
-  if (!point) return SetLastError(ERROR_INVALID_PARAMETER), FALSE;
+  if (!point) return Fail(ERROR_INVALID_PARAMETER);
   std::lock_guard<std::mutex> hold(g_inputLock);
   *point = g_cursorPos;
   return TRUE;
@@ -138,7 +139,7 @@ SHORT WINAPI GetKeyState(int vk) {
 SHORT WINAPI GetAsyncKeyState(int vk) { return SHORT(GetKeyState(vk) & 0x8000); }
 
 BOOL WINAPI GetKeyboardState(PBYTE state) {
-  if (!state) return SetLastError(ERROR_INVALID_PARAMETER), FALSE;
+  if (!state) return Fail(ERROR_INVALID_PARAMETER);
   std::lock_guard<std::mutex> hold(g_inputLock);
   memcpy(state, g_keys, sizeof g_keys);
   return TRUE;

@@ -6,6 +6,7 @@
 #include <map>
 #include <vector>
 
+#include "quiv/kernel/errors.h"
 #include "quiv/user/menus.h"
 #include "quiv/user/resource_reader.h"
 #include "quiv/user/windows.h"
@@ -37,7 +38,7 @@ HACCEL NewTable(std::vector<ACCEL> entries) {
 bool TableOf(HACCEL handle, std::vector<ACCEL> *out) {
   std::lock_guard<std::recursive_mutex> hold(WmLock());
   auto it = Tables().find(handle);
-  if (it == Tables().end()) return SetLastError(ERROR_INVALID_HANDLE), false;
+  if (it == Tables().end()) return Fail(ERROR_INVALID_HANDLE, false);
   *out = it->second;
   return true;
 }
@@ -55,7 +56,7 @@ HACCEL LoadFromModule(HINSTANCE instance, const void *name, bool unicode) {
     WORD key = r.Word();
     WORD command = r.Word();
     r.Word();
-    if (!r.ok()) return SetLastError(ERROR_RESOURCE_DATA_NOT_FOUND), nullptr;
+    if (!r.ok()) return Fail(ERROR_RESOURCE_DATA_NOT_FOUND, nullptr);
     entries.push_back(ACCEL{BYTE(flags & kFlagMask), key, command});
     if (flags & kLastEntry) break;
   }
@@ -80,7 +81,7 @@ bool Matches(const ACCEL &a, const MSG &msg) {
 }
 
 int Translate(HWND hwnd, HACCEL handle, const MSG *msg) {
-  if (!msg || !hwnd) return SetLastError(ERROR_INVALID_PARAMETER), 0;
+  if (!msg || !hwnd) return Fail(ERROR_INVALID_PARAMETER, 0);
   if (msg->message != WM_KEYDOWN && msg->message != WM_SYSKEYDOWN && msg->message != WM_CHAR && msg->message != WM_SYSCHAR)
     return 0;
   std::vector<ACCEL> entries;
@@ -117,7 +118,7 @@ int Copy(HACCEL handle, LPACCEL out, int count) {
 }
 
 HACCEL Create(LPACCEL entries, int count) {
-  if (!entries || count <= 0) return SetLastError(ERROR_INVALID_PARAMETER), nullptr;
+  if (!entries || count <= 0) return Fail(ERROR_INVALID_PARAMETER, nullptr);
   std::vector<ACCEL> table(entries, entries + count);
   for (ACCEL &a : table) a.fVirt &= kFlagMask;
   return NewTable(std::move(table));

@@ -2,6 +2,7 @@
 // (RT_MENU resources), read through a bounds-checked view. A damaged
 // template gives no menu, never a partial one.
 
+#include "quiv/kernel/errors.h"
 #include "quiv/user/menus.h"
 #include "quiv/user/resource_reader.h"
 #include "quiv/user/windows.h"
@@ -83,7 +84,7 @@ bool ReadExtendedLevel(ResourceReader &r, HMENU menu, int depth) {
 }
 
 HMENU ParseMenuTemplate(const BYTE *data, size_t size) {
-  if (!data) return SetLastError(ERROR_INVALID_PARAMETER), nullptr;
+  if (!data) return Fail(ERROR_INVALID_PARAMETER, nullptr);
   ResourceReader r(data, size);
   WORD version = r.Word();
   WORD offset = r.Word();
@@ -101,7 +102,7 @@ HMENU ParseMenuTemplate(const BYTE *data, size_t size) {
   }
   if (!ok) {
     DestroyMenu(menu);
-    return SetLastError(ERROR_INVALID_DATA), nullptr;
+    return Fail(ERROR_INVALID_DATA, nullptr);
   }
   return menu;
 }

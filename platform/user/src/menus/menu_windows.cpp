@@ -8,6 +8,7 @@
 
 #include <map>
 
+#include "quiv/kernel/errors.h"
 #include "quiv/kernel/unicode.h"
 #include "quiv/user/journal.h"
 #include "quiv/user/menus.h"
@@ -312,7 +313,7 @@ using namespace quiv::user;
 BOOL WINAPI SetMenu(HWND hwnd, HMENU menu) {
   WindowRef w = CheckWindow(hwnd);
   if (!w) return FALSE;
-  if (w->style & WS_CHILD) return SetLastError(ERROR_CHILD_WINDOW_MENU), FALSE;
+  if (w->style & WS_CHILD) return Fail(ERROR_CHILD_WINDOW_MENU);
   if (menu && !FindMenu(menu)) return FALSE;
   {
     std::lock_guard<std::recursive_mutex> hold(WmLock());

@@ -7,6 +7,7 @@
 #include <map>
 #include <type_traits>
 
+#include "quiv/kernel/errors.h"
 #include "quiv/kernel/unicode.h"
 #include "quiv/user/menus.h"
 #include "quiv/user/windows.h"
@@ -30,10 +31,7 @@ uintptr_t g_nextMenu = kFirstMenuHandle;
 MenuRef FindMenu(HMENU menu) {
   std::lock_guard<std::recursive_mutex> hold(WmLock());
   auto it = Menus().find(menu);
-  if (it == Menus().end()) {
-    SetLastError(ERROR_INVALID_MENU_HANDLE);
-    return nullptr;
-  }
+  if (it == Menus().end()) return Fail(ERROR_INVALID_MENU_HANDLE, nullptr);
   return it->second;
 }
 
@@ -165,7 +163,7 @@ BOOL Modify(HMENU handle, UINT position, UINT flags, UINT_PTR id, const void *co
   {
     std::lock_guard<std::recursive_mutex> hold(WmLock());
     auto place = FindItem(handle, position, (flags & MF_BYPOSITION) != 0);
-    if (!place) return SetLastError(ERROR_MENU_ITEM_NOT_FOUND), FALSE;
+    if (!place) return Fail(ERROR_MENU_ITEM_NOT_FOUND);
     MenuItem &old = place->menu->items[place->index];
     // A string item keeps its text when no new one is given.
     if (!(flags & (MF_SEPARATOR | MF_BITMAP | MF_OWNERDRAW)) && !content) {
@@ -187,7 +185,7 @@ BOOL Remove(HMENU handle, UINT position, UINT flags, bool destroySub) {
   {
     std::lock_guard<std::recursive_mutex> hold(WmLock());
     auto place = FindItem(handle, position, (flags & MF_BYPOSITION) != 0);
-    if (!place) return SetLastError(ERROR_MENU_ITEM_NOT_FOUND), FALSE;
+    if (!place) return Fail(ERROR_MENU_ITEM_NOT_FOUND);
     sub = place->menu->items[place->index].submenu;
     place->menu->items.erase(place->menu->items.begin() + place->index);
   }
@@ -266,10 +264,10 @@ size_t TextLength(const std::u16string &text) {
 
 template <typename Info>
 BOOL GetInfo(HMENU handle, UINT position, BOOL byPosition, Info *info) {
-  if (!InfoSizeValid(info)) return SetLastError(ERROR_INVALID_PARAMETER), FALSE;
+  if (!InfoSizeValid(info)) return Fail(ERROR_INVALID_PARAMETER);
   std::lock_guard<std::recursive_mutex> hold(WmLock());
   auto place = FindItem(handle, position, byPosition != FALSE);
-  if (!place) return SetLastError(ERROR_MENU_ITEM_NOT_FOUND), FALSE;
+  if (!place) return Fail(ERROR_MENU_ITEM_NOT_FOUND);
   const MenuItem &item = place->menu->items[place->index];
   using Char = std::remove_pointer_t<decltype(info->dwTypeData)>;
   UINT mask = info->fMask;
@@ -298,10 +296,10 @@ BOOL GetInfo(HMENU handle, UINT position, BOOL byPosition, Info *info) {
 
 template <typename Info>
 BOOL SetItemInfo(HMENU handle, UINT position, BOOL byPosition, const Info *info, bool unicode) {
-  if (!InfoSizeValid(info)) return SetLastError(ERROR_INVALID_PARAMETER), FALSE;
+  if (!InfoSizeValid(info)) return Fail(ERROR_INVALID_PARAMETER);
   std::lock_guard<std::recursive_mutex> hold(WmLock());
   auto place = FindItem(handle, position, byPosition != FALSE);
-  if (!place) return SetLastError(ERROR_MENU_ITEM_NOT_FOUND), FALSE;
+  if (!place) return Fail(ERROR_MENU_ITEM_NOT_FOUND);
   MenuItem changed = place->menu->items[place->index];
   if (!SetInfo(changed, info, unicode)) return FALSE;
   place->menu->items[place->index] = changed;
@@ -310,7 +308,7 @@ BOOL SetItemInfo(HMENU handle, UINT position, BOOL byPosition, const Info *info,
 
 template <typename Info>
 BOOL InsertItemInfo(HMENU handle, UINT position, BOOL byPosition, const Info *info, bool unicode) {
-  if (!InfoSizeValid(info)) return SetLastError(ERROR_INVALID_PARAMETER), FALSE;
+  if (!InfoSizeValid(info)) return Fail(ERROR_INVALID_PARAMETER);
   std::lock_guard<std::recursive_mutex> hold(WmLock());
   MenuRef menu = FindMenu(handle);
   if (!menu) return FALSE;
@@ -486,7 +484,7 @@ BOOL WINAPI SetMenuDefaultItem(HMENU menu, UINT item, UINT byPosition) {
     // The default is an item of this menu, not of a submenu.
     for (size_t i = 0; i < m->items.size(); ++i)
       if (byPosition ? i == item : (m->items[i].id == item && !m->items[i].submenu)) index = i;
-    if (!index) return SetLastError(ERROR_MENU_ITEM_NOT_FOUND), FALSE;
+    if (!index) return Fail(ERROR_MENU_ITEM_NOT_FOUND);
   }
   for (size_t i = 0; i < m->items.size(); ++i)
     m->items[i].state = (m->items[i].state & ~MFS_DEFAULT) | (index && *index == i ? MFS_DEFAULT : 0);

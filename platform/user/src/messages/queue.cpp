@@ -11,6 +11,7 @@
 #include <map>
 
 #include "quiv/kernel/clock.h"
+#include "quiv/kernel/errors.h"
 #include "quiv/user/machine_windows.h"
 #include "quiv/user/queue.h"
 #include "quiv/user/render.h"
@@ -146,7 +147,7 @@ void WakeQueue(ThreadQueue &queue) {
 bool PostToQueue(ThreadQueue &queue, const MSG &msg) {
   {
     std::lock_guard<std::mutex> hold(queue.lock);
-    if (queue.posted.size() >= kMaxPosted) return SetLastError(ERROR_NOT_ENOUGH_QUOTA), false;
+    if (queue.posted.size() >= kMaxPosted) return Fail(ERROR_NOT_ENOUGH_QUOTA, false);
     queue.posted.push_back(msg);
     queue.newBits |= BitsOf(msg.message);
   }
@@ -320,7 +321,7 @@ using namespace quiv;
 using namespace quiv::user;
 
 BOOL WINAPI GetMessageW(LPMSG msg, HWND hwnd, UINT first, UINT last) {
-  if (!msg) return SetLastError(ERROR_INVALID_PARAMETER), -1;
+  if (!msg) return Fail(ERROR_INVALID_PARAMETER, -1);
   if (hwnd && hwnd != reinterpret_cast<HWND>(-1) && !CheckWindow(hwnd)) return -1;
   Peek(msg, hwnd, first, last, PM_REMOVE, true);
   return msg->message != WM_QUIT;
@@ -329,7 +330,7 @@ BOOL WINAPI GetMessageW(LPMSG msg, HWND hwnd, UINT first, UINT last) {
 BOOL WINAPI GetMessageA(LPMSG msg, HWND hwnd, UINT first, UINT last) { return GetMessageW(msg, hwnd, first, last); }
 
 BOOL WINAPI PeekMessageW(LPMSG msg, HWND hwnd, UINT first, UINT last, UINT flags) {
-  if (!msg) return SetLastError(ERROR_INVALID_PARAMETER), FALSE;
+  if (!msg) return Fail(ERROR_INVALID_PARAMETER);
   return Peek(msg, hwnd, first, last, flags, false);
 }
 
@@ -413,7 +414,7 @@ BOOL WINAPI TranslateMessage(const MSG *msg) {
 
 namespace {
 LRESULT Dispatch(const MSG *msg, bool unicode) {
-  if (!msg) return SetLastError(ERROR_INVALID_PARAMETER), 0;
+  if (!msg) return Fail(ERROR_INVALID_PARAMETER, 0);
   if (msg->message == WM_TIMER && msg->lParam) {
     // Only a procedure of a timer of this thread is called: a posted
     // WM_TIMER from elsewhere cannot make the thread call any address.
@@ -430,8 +431,8 @@ LRESULT Dispatch(const MSG *msg, bool unicode) {
   }
   if (!msg->hwnd) return 0;
   WindowRef w = FindWindowRef(msg->hwnd);
-  if (!w) return SetLastError(ERROR_INVALID_WINDOW_HANDLE), 0;
-  if (w->tid != GetCurrentThreadId()) return SetLastError(ERROR_MESSAGE_SYNC_ONLY), 0;
+  if (!w) return Fail(ERROR_INVALID_WINDOW_HANDLE, 0);
+  if (w->tid != GetCurrentThreadId()) return Fail(ERROR_MESSAGE_SYNC_ONLY, 0);
   return CallWindow(msg->hwnd, msg->message, msg->wParam, msg->lParam, unicode);
 }
 }  // namespace
@@ -454,7 +455,7 @@ UINT_PTR WINAPI SetTimer(HWND hwnd, UINT_PTR id, UINT elapse, TIMERPROC proc) {
     WindowRef w = CheckWindow(hwnd);
     if (!w) return 0;
     owner = QueueOfThread(w->tid);
-    if (!owner) return SetLastError(ERROR_INVALID_WINDOW_HANDLE), 0;
+    if (!owner) return Fail(ERROR_INVALID_WINDOW_HANDLE, 0);
     queue = owner.get();
   }
   uint64_t period = TimerPeriodNs(elapse);

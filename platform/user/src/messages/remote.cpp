@@ -16,11 +16,14 @@
 #include <unordered_map>
 
 #include "quiv/kernel/clock.h"
+#include "quiv/kernel/errors.h"
 #include "quiv/kernel/machine.h"
 #include "quiv/kernel/unicode.h"
 #include "quiv/user/machine_windows.h"
 #include "quiv/user/queue.h"
 #include "quiv/user/windows.h"
+
+using quiv::Fail;
 
 namespace quiv::user {
 
@@ -87,7 +90,7 @@ QueueWords *CachedWordOf(DWORD tid) {
 
 bool SendWire(ThreadQueue &from, DWORD tid, const Wire &wire, const void *payload, size_t size) {
   if (from.socket < 0) OpenRemoteSocket(from);
-  if (from.socket < 0 || sizeof wire + size > kMaxDatagram) return SetLastError(ERROR_NOT_ENOUGH_MEMORY), false;
+  if (from.socket < 0 || sizeof wire + size > kMaxDatagram) return Fail(ERROR_NOT_ENOUGH_MEMORY, false);
   socklen_t length;
   sockaddr_un address = Address(tid, &length);
   iovec parts[2] = {{const_cast<Wire *>(&wire), sizeof wire}, {const_cast<void *>(payload), size}};
@@ -96,10 +99,8 @@ bool SendWire(ThreadQueue &from, DWORD tid, const Wire &wire, const void *payloa
   header.msg_namelen = length;
   header.msg_iov = parts;
   header.msg_iovlen = size ? 2 : 1;
-  if (sendmsg(from.socket, &header, MSG_DONTWAIT | MSG_NOSIGNAL) < 0) {
-    SetLastError(errno == EAGAIN ? ERROR_NOT_ENOUGH_QUOTA : ERROR_INVALID_WINDOW_HANDLE);
-    return false;
-  }
+  if (sendmsg(from.socket, &header, MSG_DONTWAIT | MSG_NOSIGNAL) < 0)
+    return Fail(errno == EAGAIN ? ERROR_NOT_ENOUGH_QUOTA : ERROR_INVALID_WINDOW_HANDLE, false);
   if (QueueWords *words = CachedWordOf(tid)) {
     words->remote.fetch_add(1, std::memory_order_release);
     WakeWord(&words->wake);
@@ -267,7 +268,7 @@ bool RemoteSend(HWND hwnd, DWORD tid, UINT msg, WPARAM wParam, LPARAM lParam, bo
       *result = pending.result;
       if (pending.noWindow) {
         t_pending.erase(wire.id);
-        return SetLastError(ERROR_INVALID_WINDOW_HANDLE), false;
+        return Fail(ERROR_INVALID_WINDOW_HANDLE, false);
       }
       if (wire.payloadKind == kTextOut) {
         // The text comes back into the caller's buffer, in its character set.
@@ -292,13 +293,13 @@ bool RemoteSend(HWND hwnd, DWORD tid, UINT msg, WPARAM wParam, LPARAM lParam, bo
     uint64_t now = MonotonicNs();
     if (deadline && now >= deadline) {
       t_pending.erase(wire.id);
-      return SetLastError(ERROR_TIMEOUT), false;
+      return Fail(ERROR_TIMEOUT, false);
     }
     if (now >= nextCheck) {
       // A receiver that died never answers.
       if (!QueueWordOf(tid, nullptr)) {
         t_pending.erase(wire.id);
-        return SetLastError(ERROR_INVALID_WINDOW_HANDLE), false;
+        return Fail(ERROR_INVALID_WINDOW_HANDLE, false);
       }
       nextCheck = now + 200000000ull;
     }
@@ -338,7 +339,7 @@ QUIV_INTERNAL bool RemoteWindowCommand(HWND hwnd, UINT command, WPARAM wParam);
 
 bool RemoteWindowCommand(HWND hwnd, UINT command, WPARAM wParam) {
   TopWindowInfo info;
-  if (!RemoteTopWindow(hwnd, &info)) return SetLastError(ERROR_INVALID_WINDOW_HANDLE), false;
+  if (!RemoteTopWindow(hwnd, &info)) return Fail(ERROR_INVALID_WINDOW_HANDLE, false);
   Wire wire{};
   wire.kind = kCommand;
   wire.senderTid = GetCurrentThreadId();

@@ -6,6 +6,7 @@
 #include <unordered_map>
 
 #include "quiv/kernel/clock.h"
+#include "quiv/kernel/errors.h"
 #include "quiv/kernel/unicode.h"
 #include "quiv/user/machine_windows.h"
 #include "quiv/user/queue.h"
@@ -70,7 +71,7 @@ bool SendTo(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam, bool unicode, boo
     } else {
       TopWindowInfo info;
       if (HandleSlot(hwnd) < 0 || HandleSlot(hwnd) == ProcessSlot() || !RemoteTopWindow(hwnd, &info))
-        return SetLastError(ERROR_INVALID_WINDOW_HANDLE), false;
+        return Fail(ERROR_INVALID_WINDOW_HANDLE, false);
       tid = info.tid;
       threads[hwnd] = tid;
     }
@@ -83,7 +84,7 @@ bool SendTo(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam, bool unicode, boo
     return true;
   }
   QueueRef target = QueueOfThread(w->tid);
-  if (!target) return SetLastError(ERROR_INVALID_WINDOW_HANDLE), false;
+  if (!target) return Fail(ERROR_INVALID_WINDOW_HANDLE, false);
   auto sent = std::make_shared<SentMessage>();
   sent->hwnd = hwnd;
   sent->msg = msg;
@@ -99,7 +100,7 @@ bool SendTo(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam, bool unicode, boo
   }
   WakeQueue(*target);
   if (notify) return true;
-  if (!AwaitReply(sent, timeout, result)) return SetLastError(ERROR_TIMEOUT), false;
+  if (!AwaitReply(sent, timeout, result)) return Fail(ERROR_TIMEOUT, false);
   return true;
 }
 
@@ -163,11 +164,11 @@ BOOL PostTo(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam) {
   }
   if (WindowRef w = FindWindowRef(hwnd)) {
     QueueRef q = QueueOfThread(w->tid);
-    if (!q) return SetLastError(ERROR_INVALID_WINDOW_HANDLE), FALSE;
+    if (!q) return Fail(ERROR_INVALID_WINDOW_HANDLE);
     return PostToQueue(*q, m);
   }
   TopWindowInfo info;
-  if (HandleSlot(hwnd) < 0 || !RemoteTopWindow(hwnd, &info)) return SetLastError(ERROR_INVALID_WINDOW_HANDLE), FALSE;
+  if (HandleSlot(hwnd) < 0 || !RemoteTopWindow(hwnd, &info)) return Fail(ERROR_INVALID_WINDOW_HANDLE);
   return RemotePost(hwnd, info.tid, m);
 }
 
@@ -176,7 +177,7 @@ BOOL PostThread(DWORD tid, UINT msg, WPARAM wParam, LPARAM lParam) {
   // The calling thread has a queue as soon as it asks for the window manager.
   if (tid == GetCurrentThreadId()) return PostToQueue(CurrentQueue(), m);
   if (QueueRef q = QueueOfThread(tid)) return PostToQueue(*q, m);
-  if (!QueueWordOf(tid, nullptr)) return SetLastError(ERROR_INVALID_THREAD_ID), FALSE;
+  if (!QueueWordOf(tid, nullptr)) return Fail(ERROR_INVALID_THREAD_ID);
   return RemotePost(nullptr, tid, m);
 }
 
@@ -226,12 +227,12 @@ BOOL WINAPI ReplyMessage(LRESULT result) {
 }
 
 UINT WINAPI RegisterWindowMessageW(LPCWSTR name) {
-  if (!name || !*name) return SetLastError(ERROR_INVALID_PARAMETER), 0;
+  if (!name || !*name) return Fail(ERROR_INVALID_PARAMETER, 0);
   return RegisterMessageName(WideArg(name));
 }
 
 UINT WINAPI RegisterWindowMessageA(LPCSTR name) {
-  if (!name || !*name) return SetLastError(ERROR_INVALID_PARAMETER), 0;
+  if (!name || !*name) return Fail(ERROR_INVALID_PARAMETER, 0);
   return RegisterMessageName(Utf16FromAnsi(name));
 }
 

@@ -4,7 +4,10 @@
 
 #include <algorithm>
 
+#include "quiv/kernel/errors.h"
 #include "quiv/user/windows.h"
+
+using quiv::Fail;
 
 namespace {
 
@@ -166,7 +169,7 @@ void SchemeFont(LogFont *font, LONG weight) {
 
 template <typename Metrics>
 BOOL NonClientMetrics(Metrics *m) {
-  if (!m || m->cbSize != sizeof(Metrics)) return SetLastError(ERROR_INVALID_PARAMETER), FALSE;
+  if (!m || m->cbSize != sizeof(Metrics)) return Fail(ERROR_INVALID_PARAMETER);
   m->iBorderWidth = 1;
   m->iScrollWidth = m->iScrollHeight = GetSystemMetrics(SM_CXVSCROLL);
   m->iCaptionWidth = m->iCaptionHeight = GetSystemMetrics(SM_CXSIZE);
@@ -182,7 +185,7 @@ BOOL NonClientMetrics(Metrics *m) {
 
 template <typename Metrics>
 BOOL IconMetrics(Metrics *m) {
-  if (!m || m->cbSize != sizeof(Metrics)) return SetLastError(ERROR_INVALID_PARAMETER), FALSE;
+  if (!m || m->cbSize != sizeof(Metrics)) return Fail(ERROR_INVALID_PARAMETER);
   m->iHorzSpacing = GetSystemMetrics(SM_CXICONSPACING);
   m->iVertSpacing = GetSystemMetrics(SM_CYICONSPACING);
   m->iTitleWrap = TRUE;
@@ -237,7 +240,7 @@ constexpr NumberSetting kNumberSettings[] = {
 };
 
 BOOL ParametersInfo(UINT action, PVOID out, bool unicode) {
-  if (!out) return SetLastError(ERROR_INVALID_PARAMETER), FALSE;
+  if (!out) return Fail(ERROR_INVALID_PARAMETER);
   switch (action) {
     case SPI_GETWORKAREA:
       *static_cast<RECT *>(out) = RECT{0, 0, kScreenWidth, kWorkHeight};
@@ -255,7 +258,7 @@ BOOL ParametersInfo(UINT action, PVOID out, bool unicode) {
       return TRUE;
     case SPI_GETMINIMIZEDMETRICS: {
       auto *m = static_cast<MINIMIZEDMETRICS *>(out);
-      if (m->cbSize != sizeof *m) return SetLastError(ERROR_INVALID_PARAMETER), FALSE;
+      if (m->cbSize != sizeof *m) return Fail(ERROR_INVALID_PARAMETER);
       m->iWidth = 160;
       m->iHorzGap = m->iVertGap = 0;
       m->iArrange = 8;  // ARW_HIDE: minimized windows leave the screen
@@ -283,8 +286,7 @@ BOOL ParametersInfo(UINT action, PVOID out, bool unicode) {
           *static_cast<UINT *>(out) = setting.value;
           return TRUE;
         }
-      SetLastError(ERROR_INVALID_PARAMETER);
-      return FALSE;
+      return Fail(ERROR_INVALID_PARAMETER);
   }
 }
 }  // namespace

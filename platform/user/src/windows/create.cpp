@@ -3,6 +3,7 @@
 
 #include <algorithm>
 
+#include "quiv/kernel/errors.h"
 #include "quiv/kernel/unicode.h"
 #include "quiv/user/journal.h"
 #include "quiv/user/machine_windows.h"
@@ -66,16 +67,16 @@ struct CreateArgs {
 
 HWND Create(CreateArgs args) {
   auto cls = LookupClass(args.classKey, args.instance);
-  if (!cls) return SetLastError(ERROR_CANNOT_FIND_WND_CLASS), nullptr;
+  if (!cls) return Fail(ERROR_CANNOT_FIND_WND_CLASS, nullptr);
 
   HWND parent = nullptr, owner = nullptr;
   if (args.parent == HWND_MESSAGE) args.parent = nullptr;
   if (args.style & WS_CHILD) {
-    if (!args.parent) return SetLastError(ERROR_TLW_WITH_WSCHILD), nullptr;
+    if (!args.parent) return Fail(ERROR_TLW_WITH_WSCHILD, nullptr);
     if (!CheckWindow(args.parent)) return nullptr;
     parent = args.parent;
   } else if (args.parent) {
-    if (!IsWindow(args.parent)) return SetLastError(ERROR_INVALID_WINDOW_HANDLE), nullptr;
+    if (!IsWindow(args.parent)) return Fail(ERROR_INVALID_WINDOW_HANDLE, nullptr);
     owner = TopLevelOf(args.parent);
   }
 
@@ -103,7 +104,7 @@ HWND Create(CreateArgs args) {
   }
 
   HWND hwnd = NewWindowHandle();
-  if (!hwnd) return SetLastError(ERROR_NOT_ENOUGH_MEMORY), nullptr;
+  if (!hwnd) return Fail(ERROR_NOT_ENOUGH_MEMORY, nullptr);
   ThreadQueue &queue = CurrentQueue();
 
   auto window = std::make_shared<Window>();
@@ -172,7 +173,7 @@ HWND Create(CreateArgs args) {
 
   if (!CallWindow(hwnd, WM_NCCREATE, 0, csParam, args.unicode)) {
     DestroyWindow(hwnd);
-    return SetLastError(ERROR_INVALID_WINDOW_HANDLE), nullptr;  // ERROR_SUCCESS in practice; the caller sees NULL
+    return Fail(ERROR_INVALID_WINDOW_HANDLE, nullptr);  // ERROR_SUCCESS in practice; the caller sees NULL
   }
   // The client area from WM_NCCALCSIZE.
   {
@@ -300,7 +301,7 @@ HWND WINAPI CreateWindowExA(DWORD exStyle, LPCSTR className, LPCSTR windowName, 
 BOOL WINAPI DestroyWindow(HWND hwnd) {
   WindowRef window = CheckWindow(hwnd);
   if (!window) return FALSE;
-  if (window->tid != GetCurrentThreadId()) return SetLastError(ERROR_ACCESS_DENIED), FALSE;
+  if (window->tid != GetCurrentThreadId()) return Fail(ERROR_ACCESS_DENIED);
   {
     std::lock_guard<std::recursive_mutex> hold(WmLock());
     if (window->destroying) return TRUE;

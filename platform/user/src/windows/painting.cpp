@@ -12,6 +12,7 @@
 #include "quiv/gdi/region_object.h"
 #include "quiv/gdi/surface.h"
 #include "quiv/gdi/window_surface.h"
+#include "quiv/kernel/errors.h"
 #include "quiv/user/queue.h"
 #include "quiv/user/windows.h"
 
@@ -399,7 +400,7 @@ BOOL WINAPI GetUpdateRect(HWND hwnd, LPRECT rect, BOOL erase) {
 int WINAPI GetUpdateRgn(HWND hwnd, HRGN rgn, BOOL erase) {
   if (!CheckWindow(hwnd)) return ERROR;
   auto object = gdi::FindRegion(rgn);
-  if (!object) return SetLastError(ERROR_INVALID_HANDLE), ERROR;
+  if (!object) return Fail(ERROR_INVALID_HANDLE, ERROR);
   Region update = TakeUpdate(hwnd, erase);
   object->Set(update);
   return update.Kind();
@@ -562,7 +563,7 @@ RECT Intersection(const RECT &a, const RECT &b) {
 int GiveUpdate(const Region &uncovered, HRGN rgn, LPRECT rect) {
   if (rgn) {
     auto object = gdi::FindRegion(rgn);
-    if (!object) return SetLastError(ERROR_INVALID_HANDLE), ERROR;
+    if (!object) return Fail(ERROR_INVALID_HANDLE, ERROR);
     object->Set(uncovered);
   }
   if (rect) *rect = uncovered.Bounds();

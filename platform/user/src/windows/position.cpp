@@ -4,6 +4,7 @@
 
 #include <algorithm>
 
+#include "quiv/kernel/errors.h"
 #include "quiv/user/journal.h"
 #include "quiv/user/machine_windows.h"
 #include "quiv/user/queue.h"
@@ -250,7 +251,7 @@ BOOL WINAPI ShowWindow(HWND hwnd, int cmd) {
   WindowRef w = FindWindowRef(hwnd);
   if (!w) {
     if (IsWindow(hwnd)) return RemoteWindowCommand(hwnd, 1, WPARAM(cmd)) ? TRUE : FALSE;
-    return SetLastError(ERROR_INVALID_WINDOW_HANDLE), FALSE;
+    return Fail(ERROR_INVALID_WINDOW_HANDLE);
   }
   bool wasVisible = (w->style & WS_VISIBLE) != 0;
   bool child = (w->style & WS_CHILD) != 0;
@@ -293,7 +294,7 @@ BOOL WINAPI ShowWindow(HWND hwnd, int cmd) {
       if (w->minimized || w->maximized) placement = Restore;
       break;
     default:
-      return SetLastError(ERROR_INVALID_PARAMETER), FALSE;
+      return Fail(ERROR_INVALID_PARAMETER);
   }
   if (child) flags |= SWP_NOACTIVATE | SWP_NOZORDER;
 
@@ -398,7 +399,7 @@ HWND WINAPI SetFocus(HWND hwnd) {
   if (hwnd) {
     WindowRef w = CheckWindow(hwnd);
     if (!w) return nullptr;
-    if (w->tid != queue.tid) return SetLastError(ERROR_ACCESS_DENIED), nullptr;
+    if (w->tid != queue.tid) return Fail(ERROR_ACCESS_DENIED, nullptr);
     HWND top = TopLevel(hwnd);
     if (top != queue.active) Activate(top);
   }
@@ -446,7 +447,7 @@ HWND WINAPI GetForegroundWindow(void) {
 BOOL WINAPI BringWindowToTop(HWND hwnd) { return SetWindowPos(hwnd, HWND_TOP, 0, 0, 0, 0, SWP_NOMOVE | SWP_NOSIZE); }
 
 BOOL WINAPI GetWindowRect(HWND hwnd, LPRECT rect) {
-  if (!rect) return SetLastError(ERROR_INVALID_PARAMETER), FALSE;
+  if (!rect) return Fail(ERROR_INVALID_PARAMETER);
   if (hwnd == GetDesktopWindow()) {
     *rect = RECT{0, 0, kScreenWidth, kScreenHeight};
     return TRUE;
@@ -459,7 +460,7 @@ BOOL WINAPI GetWindowRect(HWND hwnd, LPRECT rect) {
 }
 
 BOOL WINAPI GetClientRect(HWND hwnd, LPRECT rect) {
-  if (!rect) return SetLastError(ERROR_INVALID_PARAMETER), FALSE;
+  if (!rect) return Fail(ERROR_INVALID_PARAMETER);
   if (hwnd == GetDesktopWindow()) {
     *rect = RECT{0, 0, kScreenWidth, kScreenHeight};
     return TRUE;
@@ -472,7 +473,7 @@ BOOL WINAPI GetClientRect(HWND hwnd, LPRECT rect) {
 }
 
 BOOL WINAPI AdjustWindowRectEx(LPRECT rect, DWORD style, BOOL menu, DWORD exStyle) {
-  if (!rect) return SetLastError(ERROR_INVALID_PARAMETER), FALSE;
+  if (!rect) return Fail(ERROR_INVALID_PARAMETER);
   RECT in = FrameInsets(style, exStyle, menu != FALSE);
   rect->left -= in.left;
   rect->top -= in.top;

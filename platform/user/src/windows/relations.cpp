@@ -4,6 +4,7 @@
 
 #include <algorithm>
 
+#include "quiv/kernel/errors.h"
 #include "quiv/kernel/unicode.h"
 #include "quiv/user/machine_windows.h"
 #include "quiv/user/windows.h"
@@ -150,7 +151,7 @@ HWND WINAPI GetTopWindow(HWND hwnd) {
 }
 
 HWND WINAPI GetWindow(HWND hwnd, UINT cmd) {
-  if (!IsWindow(hwnd)) return SetLastError(ERROR_INVALID_WINDOW_HANDLE), nullptr;
+  if (!IsWindow(hwnd)) return Fail(ERROR_INVALID_WINDOW_HANDLE, nullptr);
   WindowRef w = FindWindowRef(hwnd);
   if (cmd == GW_CHILD) return w ? GetTopWindow(hwnd) : nullptr;
   if (cmd == GW_OWNER) return w ? w->owner : nullptr;
@@ -168,8 +169,7 @@ HWND WINAPI GetWindow(HWND hwnd, UINT cmd) {
     case GW_HWNDPREV:
       return (it == siblings.end() || it == siblings.begin()) ? nullptr : *(it - 1);
     default:
-      SetLastError(ERROR_INVALID_PARAMETER);
-      return nullptr;
+      return Fail(ERROR_INVALID_PARAMETER, nullptr);
   }
 }
 
@@ -189,8 +189,7 @@ HWND WINAPI GetDlgItem(HWND dialog, int id) {
     WindowRef c = FindWindowRef(child);
     if (c && (c->style & WS_CHILD) && int(c->id) == id) return child;
   }
-  SetLastError(ERROR_CONTROL_ID_NOT_FOUND);
-  return nullptr;
+  return Fail(ERROR_CONTROL_ID_NOT_FOUND, nullptr);
 }
 
 int WINAPI GetDlgCtrlID(HWND hwnd) {
@@ -205,26 +204,26 @@ DWORD WINAPI GetWindowThreadProcessId(HWND hwnd, LPDWORD pid) {
     return w->tid;
   }
   TopWindowInfo info;
-  if (!RemoteTopWindow(hwnd, &info)) return SetLastError(ERROR_INVALID_WINDOW_HANDLE), 0;
+  if (!RemoteTopWindow(hwnd, &info)) return Fail(ERROR_INVALID_WINDOW_HANDLE, 0);
   if (pid) *pid = info.pid;
   return info.tid;
 }
 
 BOOL WINAPI EnumWindows(WNDENUMPROC proc, LPARAM lParam) {
-  if (!proc) return SetLastError(ERROR_INVALID_PARAMETER), FALSE;
+  if (!proc) return Fail(ERROR_INVALID_PARAMETER);
   for (HWND hwnd : MachineOrder())
     if (IsWindow(hwnd) && !proc(hwnd, lParam)) return FALSE;
   return TRUE;
 }
 
 BOOL WINAPI EnumChildWindows(HWND parent, WNDENUMPROC proc, LPARAM lParam) {
-  if (!proc) return SetLastError(ERROR_INVALID_PARAMETER), FALSE;
+  if (!proc) return Fail(ERROR_INVALID_PARAMETER);
   if (!parent || parent == kDesktop) return EnumWindows(proc, lParam);
   return EnumChildren(parent, proc, lParam) ? TRUE : FALSE;
 }
 
 BOOL WINAPI EnumThreadWindows(DWORD tid, WNDENUMPROC proc, LPARAM lParam) {
-  if (!proc) return SetLastError(ERROR_INVALID_PARAMETER), FALSE;
+  if (!proc) return Fail(ERROR_INVALID_PARAMETER);
   bool any = false;
   for (const TopWindowInfo &info : MachineTopWindows()) {
     if (info.tid != tid || !IsWindow(info.hwnd)) continue;

@@ -4,6 +4,7 @@
 #include <algorithm>
 #include <cstring>
 
+#include "quiv/kernel/errors.h"
 #include "quiv/kernel/unicode.h"
 #include "quiv/user/machine_windows.h"
 #include "quiv/user/queue.h"
@@ -25,7 +26,7 @@ LONG_PTR GetLong(HWND hwnd, int index, bool unicode, size_t size) {
   if (!w) return 0;
   std::lock_guard<std::recursive_mutex> hold(WmLock());
   if (index >= 0) {
-    if (size_t(index) + size > w->extra.size()) return SetLastError(ERROR_INVALID_INDEX), 0;
+    if (size_t(index) + size > w->extra.size()) return Fail(ERROR_INVALID_INDEX, 0);
     if (size == sizeof(LONG)) {
       LONG value;
       memcpy(&value, w->extra.data() + index, sizeof value);
@@ -51,7 +52,7 @@ LONG_PTR GetLong(HWND hwnd, int index, bool unicode, size_t size) {
     case GWLP_USERDATA:
       return w->userData;
     default:
-      return SetLastError(ERROR_INVALID_INDEX), 0;
+      return Fail(ERROR_INVALID_INDEX, 0);
   }
 }
 
@@ -79,7 +80,7 @@ LONG_PTR SetLong(HWND hwnd, int index, LONG_PTR value, bool unicode, size_t size
   std::lock_guard<std::recursive_mutex> hold(WmLock());
   LONG_PTR old = GetLong(hwnd, index, unicode, size);
   if (index >= 0) {
-    if (size_t(index) + size > w->extra.size()) return SetLastError(ERROR_INVALID_INDEX), 0;
+    if (size_t(index) + size > w->extra.size()) return Fail(ERROR_INVALID_INDEX, 0);
     if (size == sizeof(LONG)) {
       LONG v = LONG(value);
       memcpy(w->extra.data() + index, &v, sizeof v);
@@ -106,7 +107,7 @@ LONG_PTR SetLong(HWND hwnd, int index, LONG_PTR value, bool unicode, size_t size
       w->userData = value;
       break;
     default:
-      return SetLastError(ERROR_INVALID_INDEX), 0;
+      return Fail(ERROR_INVALID_INDEX, 0);
   }
   SetLastError(ERROR_SUCCESS);
   return old;
@@ -170,18 +171,18 @@ LONG_PTR WINAPI SetWindowLongPtrW(HWND hwnd, int index, LONG_PTR value) {
 WORD WINAPI GetWindowWord(HWND hwnd, int index) {
   WindowRef w = CheckWindow(hwnd);
   if (!w) return 0;
-  if (index < 0 || size_t(index) + 2 > w->extra.size()) return SetLastError(ERROR_INVALID_INDEX), 0;
+  if (index < 0 || size_t(index) + 2 > w->extra.size()) return Fail(ERROR_INVALID_INDEX, 0);
   WORD value;
   memcpy(&value, w->extra.data() + index, 2);
   return value;
 }
 
 BOOL WINAPI SetPropA(HWND hwnd, LPCSTR name, HANDLE data) {
-  if (!name) return SetLastError(ERROR_INVALID_PARAMETER), FALSE;
+  if (!name) return Fail(ERROR_INVALID_PARAMETER);
   return SetPropKey(hwnd, PropKey(name, false), data);
 }
 BOOL WINAPI SetPropW(HWND hwnd, LPCWSTR name, HANDLE data) {
-  if (!name) return SetLastError(ERROR_INVALID_PARAMETER), FALSE;
+  if (!name) return Fail(ERROR_INVALID_PARAMETER);
   return SetPropKey(hwnd, PropKey(name, true), data);
 }
 HANDLE WINAPI GetPropA(HWND hwnd, LPCSTR name) { return name ? GetPropKey(hwnd, PropKey(name, false)) : nullptr; }
@@ -190,12 +191,12 @@ HANDLE WINAPI RemovePropA(HWND hwnd, LPCSTR name) { return name ? RemovePropKey(
 HANDLE WINAPI RemovePropW(HWND hwnd, LPCWSTR name) { return name ? RemovePropKey(hwnd, PropKey(name, true)) : nullptr; }
 
 BOOL WINAPI SetWindowTextW(HWND hwnd, LPCWSTR text) {
-  if (!IsWindow(hwnd)) return SetLastError(ERROR_INVALID_WINDOW_HANDLE), FALSE;
+  if (!IsWindow(hwnd)) return Fail(ERROR_INVALID_WINDOW_HANDLE);
   return SendMessageW(hwnd, WM_SETTEXT, 0, reinterpret_cast<LPARAM>(text)) ? TRUE : FALSE;
 }
 
 BOOL WINAPI SetWindowTextA(HWND hwnd, LPCSTR text) {
-  if (!IsWindow(hwnd)) return SetLastError(ERROR_INVALID_WINDOW_HANDLE), FALSE;
+  if (!IsWindow(hwnd)) return Fail(ERROR_INVALID_WINDOW_HANDLE);
   return SendMessageA(hwnd, WM_SETTEXT, 0, reinterpret_cast<LPARAM>(text)) ? TRUE : FALSE;
 }
 
@@ -206,7 +207,7 @@ int WINAPI GetWindowTextW(HWND hwnd, LPWSTR buffer, int size) {
   buffer[0] = 0;
   if (FindWindowRef(hwnd)) return int(SendMessageW(hwnd, WM_GETTEXT, WPARAM(size), reinterpret_cast<LPARAM>(buffer)));
   TopWindowInfo info;
-  if (!RemoteTopWindow(hwnd, &info)) return SetLastError(ERROR_INVALID_WINDOW_HANDLE), 0;
+  if (!RemoteTopWindow(hwnd, &info)) return Fail(ERROR_INVALID_WINDOW_HANDLE, 0);
   int n = std::min<int>(int(info.text.size()), size - 1);
   memcpy(buffer, info.text.data(), size_t(n) * sizeof(char16_t));
   buffer[n] = 0;
@@ -218,7 +219,7 @@ int WINAPI GetWindowTextA(HWND hwnd, LPSTR buffer, int size) {
   buffer[0] = 0;
   if (FindWindowRef(hwnd)) return int(SendMessageA(hwnd, WM_GETTEXT, WPARAM(size), reinterpret_cast<LPARAM>(buffer)));
   TopWindowInfo info;
-  if (!RemoteTopWindow(hwnd, &info)) return SetLastError(ERROR_INVALID_WINDOW_HANDLE), 0;
+  if (!RemoteTopWindow(hwnd, &info)) return Fail(ERROR_INVALID_WINDOW_HANDLE, 0);
   std::string ansi = AnsiFromUtf16(info.text);
   int n = std::min<int>(int(ansi.size()), size - 1);
   memcpy(buffer, ansi.data(), size_t(n));
