@@ -378,34 +378,38 @@ HANDLE CreateFileNamed(std::u16string_view name, DWORD desiredAccess, DWORD shar
 HANDLE WINAPI CreateFileW(LPCWSTR lpFileName, DWORD dwDesiredAccess, DWORD dwShareMode,
                           LPSECURITY_ATTRIBUTES lpSecurityAttributes, DWORD dwCreationDisposition, DWORD dwFlagsAndAttributes,
                           HANDLE hTemplateFile) {
-  (void)hTemplateFile;
-  if (!lpFileName) {
-    SetLastError(ERROR_PATH_NOT_FOUND);
-    return INVALID_HANDLE_VALUE;
-  }
-  return CreateFileNamed(WideArg(lpFileName), dwDesiredAccess, dwShareMode, lpSecurityAttributes, dwCreationDisposition,
-                         dwFlagsAndAttributes);
+  return Guarded<HANDLE>(INVALID_HANDLE_VALUE, [&]() -> HANDLE {
+    (void)hTemplateFile;
+    if (!lpFileName) {
+      SetLastError(ERROR_PATH_NOT_FOUND);
+      return INVALID_HANDLE_VALUE;
+    }
+    return CreateFileNamed(WideArg(lpFileName), dwDesiredAccess, dwShareMode, lpSecurityAttributes, dwCreationDisposition,
+                           dwFlagsAndAttributes);
+  });
 }
 
 HANDLE WINAPI CreateFileA(LPCSTR lpFileName, DWORD dwDesiredAccess, DWORD dwShareMode, LPSECURITY_ATTRIBUTES lpSecurityAttributes,
                           DWORD dwCreationDisposition, DWORD dwFlagsAndAttributes, HANDLE hTemplateFile) {
-  if (!lpFileName)
-    return CreateFileW(nullptr, dwDesiredAccess, dwShareMode, lpSecurityAttributes, dwCreationDisposition, dwFlagsAndAttributes,
-                       hTemplateFile);
-  // ASCII is itself in every ANSI code page: such a name is widened as it
-  // is, on the stack.
-  size_t length = strlen(lpFileName);
-  if (length < MAX_PATH) {
-    char16_t wide[MAX_PATH];
-    unsigned char high = 0;
-    for (size_t i = 0; i < length; ++i) {
-      high |= static_cast<unsigned char>(lpFileName[i]);
-      wide[i] = static_cast<unsigned char>(lpFileName[i]);
+  return Guarded<HANDLE>(INVALID_HANDLE_VALUE, [&]() -> HANDLE {
+    if (!lpFileName)
+      return CreateFileW(nullptr, dwDesiredAccess, dwShareMode, lpSecurityAttributes, dwCreationDisposition, dwFlagsAndAttributes,
+                         hTemplateFile);
+    // ASCII is itself in every ANSI code page: such a name is widened as it
+    // is, on the stack.
+    size_t length = strlen(lpFileName);
+    if (length < MAX_PATH) {
+      char16_t wide[MAX_PATH];
+      unsigned char high = 0;
+      for (size_t i = 0; i < length; ++i) {
+        high |= static_cast<unsigned char>(lpFileName[i]);
+        wide[i] = static_cast<unsigned char>(lpFileName[i]);
+      }
+      if (high < 0x80)
+        return CreateFileNamed(std::u16string_view(wide, length), dwDesiredAccess, dwShareMode, lpSecurityAttributes,
+                               dwCreationDisposition, dwFlagsAndAttributes);
     }
-    if (high < 0x80)
-      return CreateFileNamed(std::u16string_view(wide, length), dwDesiredAccess, dwShareMode, lpSecurityAttributes,
-                             dwCreationDisposition, dwFlagsAndAttributes);
-  }
-  return CreateFileNamed(Utf16FromAnsi(lpFileName), dwDesiredAccess, dwShareMode, lpSecurityAttributes, dwCreationDisposition,
-                         dwFlagsAndAttributes);
+    return CreateFileNamed(Utf16FromAnsi(lpFileName), dwDesiredAccess, dwShareMode, lpSecurityAttributes, dwCreationDisposition,
+                           dwFlagsAndAttributes);
+  });
 }

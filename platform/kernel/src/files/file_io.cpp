@@ -42,54 +42,58 @@ BOOL Seek(HANDLE hFile, LONGLONG distance, DWORD method, LONGLONG *position) {
 
 BOOL WINAPI ReadFile(HANDLE hFile, LPVOID lpBuffer, DWORD nNumberOfBytesToRead, LPDWORD lpNumberOfBytesRead,
                      LPOVERLAPPED lpOverlapped) {
-  if (lpNumberOfBytesRead) *lpNumberOfBytesRead = 0;
-  ObjectRef object = ReferenceHandle(hFile);
-  if (!object) return FALSE;
-  CFileObject *file = AsFile(object.get());
-  IoObject *io = file ? file : dynamic_cast<IoObject *>(object.get());
-  if (!io) return Fail(ERROR_INVALID_HANDLE);
-  if (!lpBuffer && nNumberOfBytesToRead) return Fail(ERROR_NOACCESS);
-  DWORD read = 0;
-  BOOL ok;
-  if (file && lpOverlapped)
-    ok = file->ReadAt(OverlappedOffset(lpOverlapped), lpBuffer, nNumberOfBytesToRead, &read);
-  else if (file)
-    ok = file->Read(lpBuffer, nNumberOfBytesToRead, &read);
-  else
-    ok = io->Read(lpBuffer, nNumberOfBytesToRead, &read);
-  if (lpNumberOfBytesRead) *lpNumberOfBytesRead = read;
-  if (ok && file && read) NoteFileAccess(file->HostDescriptor(), file->HostPath());
-  if (ok && lpOverlapped) {
-    lpOverlapped->Internal = 0;
-    lpOverlapped->InternalHigh = read;
-  }
-  return ok;
+  return Guarded(FALSE, [&] {
+    if (lpNumberOfBytesRead) *lpNumberOfBytesRead = 0;
+    ObjectRef object = ReferenceHandle(hFile);
+    if (!object) return FALSE;
+    CFileObject *file = AsFile(object.get());
+    IoObject *io = file ? file : dynamic_cast<IoObject *>(object.get());
+    if (!io) return Fail(ERROR_INVALID_HANDLE);
+    if (!lpBuffer && nNumberOfBytesToRead) return Fail(ERROR_NOACCESS);
+    DWORD read = 0;
+    BOOL ok;
+    if (file && lpOverlapped)
+      ok = file->ReadAt(OverlappedOffset(lpOverlapped), lpBuffer, nNumberOfBytesToRead, &read);
+    else if (file)
+      ok = file->Read(lpBuffer, nNumberOfBytesToRead, &read);
+    else
+      ok = io->Read(lpBuffer, nNumberOfBytesToRead, &read);
+    if (lpNumberOfBytesRead) *lpNumberOfBytesRead = read;
+    if (ok && file && read) NoteFileAccess(file->HostDescriptor(), file->HostPath());
+    if (ok && lpOverlapped) {
+      lpOverlapped->Internal = 0;
+      lpOverlapped->InternalHigh = read;
+    }
+    return ok;
+  });
 }
 
 BOOL WINAPI WriteFile(HANDLE hFile, LPCVOID lpBuffer, DWORD nNumberOfBytesToWrite, LPDWORD lpNumberOfBytesWritten,
                       LPOVERLAPPED lpOverlapped) {
-  if (lpNumberOfBytesWritten) *lpNumberOfBytesWritten = 0;
-  ObjectRef object = ReferenceHandle(hFile);
-  if (!object) return FALSE;
-  CFileObject *file = AsFile(object.get());
-  IoObject *io = file ? file : dynamic_cast<IoObject *>(object.get());
-  if (!io) return Fail(ERROR_INVALID_HANDLE);
-  if (!lpBuffer && nNumberOfBytesToWrite) return Fail(ERROR_NOACCESS);
-  DWORD written = 0;
-  BOOL ok;
-  if (file && lpOverlapped)
-    ok = file->WriteAt(OverlappedOffset(lpOverlapped), lpBuffer, nNumberOfBytesToWrite, &written);
-  else if (file)
-    ok = file->Write(lpBuffer, nNumberOfBytesToWrite, &written);
-  else
-    ok = io->Write(lpBuffer, nNumberOfBytesToWrite, &written);
-  if (lpNumberOfBytesWritten) *lpNumberOfBytesWritten = written;
-  if (ok && file && written) NoteFileAccess(file->HostDescriptor(), file->HostPath());
-  if (ok && lpOverlapped) {
-    lpOverlapped->Internal = 0;
-    lpOverlapped->InternalHigh = written;
-  }
-  return ok;
+  return Guarded(FALSE, [&] {
+    if (lpNumberOfBytesWritten) *lpNumberOfBytesWritten = 0;
+    ObjectRef object = ReferenceHandle(hFile);
+    if (!object) return FALSE;
+    CFileObject *file = AsFile(object.get());
+    IoObject *io = file ? file : dynamic_cast<IoObject *>(object.get());
+    if (!io) return Fail(ERROR_INVALID_HANDLE);
+    if (!lpBuffer && nNumberOfBytesToWrite) return Fail(ERROR_NOACCESS);
+    DWORD written = 0;
+    BOOL ok;
+    if (file && lpOverlapped)
+      ok = file->WriteAt(OverlappedOffset(lpOverlapped), lpBuffer, nNumberOfBytesToWrite, &written);
+    else if (file)
+      ok = file->Write(lpBuffer, nNumberOfBytesToWrite, &written);
+    else
+      ok = io->Write(lpBuffer, nNumberOfBytesToWrite, &written);
+    if (lpNumberOfBytesWritten) *lpNumberOfBytesWritten = written;
+    if (ok && file && written) NoteFileAccess(file->HostDescriptor(), file->HostPath());
+    if (ok && lpOverlapped) {
+      lpOverlapped->Internal = 0;
+      lpOverlapped->InternalHigh = written;
+    }
+    return ok;
+  });
 }
 
 DWORD WINAPI SetFilePointer(HANDLE hFile, LONG lDistanceToMove, PLONG lpDistanceToMoveHigh, DWORD dwMoveMethod) {
@@ -114,23 +118,27 @@ BOOL WINAPI SetFilePointerEx(HANDLE hFile, LARGE_INTEGER liDistanceToMove, PLARG
 }
 
 BOOL WINAPI SetEndOfFile(HANDLE hFile) {
-  auto object = ReferenceHandleAs<IoObject>(hFile);
-  if (!object) return FALSE;
-  if (auto *file = AsFile(object.get())) return file->SetEnd();
-  return TRUE;
+  return Guarded(FALSE, [&] {
+    auto object = ReferenceHandleAs<IoObject>(hFile);
+    if (!object) return FALSE;
+    if (auto *file = AsFile(object.get())) return file->SetEnd();
+    return TRUE;
+  });
 }
 
 BOOL WINAPI GetFileSizeEx(HANDLE hFile, PLARGE_INTEGER lpFileSize) {
-  auto object = ReferenceHandleAs<IoObject>(hFile);
-  if (!object) return FALSE;
-  if (!lpFileSize) return Fail(ERROR_INVALID_PARAMETER);
-  lpFileSize->QuadPart = 0;
-  if (auto *file = AsFile(object.get())) {
-    HostFileInfo info;
-    if (!file->Query(&info)) return FALSE;
-    if (!file->IsDirectory()) lpFileSize->QuadPart = static_cast<LONGLONG>(info.size);
-  }
-  return TRUE;
+  return Guarded(FALSE, [&] {
+    auto object = ReferenceHandleAs<IoObject>(hFile);
+    if (!object) return FALSE;
+    if (!lpFileSize) return Fail(ERROR_INVALID_PARAMETER);
+    lpFileSize->QuadPart = 0;
+    if (auto *file = AsFile(object.get())) {
+      HostFileInfo info;
+      if (!file->Query(&info)) return FALSE;
+      if (!file->IsDirectory()) lpFileSize->QuadPart = static_cast<LONGLONG>(info.size);
+    }
+    return TRUE;
+  });
 }
 
 DWORD WINAPI GetFileSize(HANDLE hFile, LPDWORD lpFileSizeHigh) {
@@ -153,69 +161,77 @@ DWORD WINAPI GetFileType(HANDLE hFile) {
 }
 
 BOOL WINAPI FlushFileBuffers(HANDLE hFile) {
-  auto object = ReferenceHandleAs<IoObject>(hFile);
-  if (!object) return FALSE;
-  return object->Flush();
+  return Guarded(FALSE, [&] {
+    auto object = ReferenceHandleAs<IoObject>(hFile);
+    if (!object) return FALSE;
+    return object->Flush();
+  });
 }
 
 BOOL WINAPI GetFileInformationByHandle(HANDLE hFile, LPBY_HANDLE_FILE_INFORMATION lpFileInformation) {
-  auto file = ReferenceHandleAs<CFileObject>(hFile);
-  if (!file) return FALSE;
-  if (!lpFileInformation) return Fail(ERROR_INVALID_PARAMETER);
-  HostFileInfo info;
-  if (!file->Query(&info)) return FALSE;
-  BY_HANDLE_FILE_INFORMATION out = {};
-  out.dwFileAttributes = FileAttributesOf(file->HostPath(), info, file->HostDescriptor());
-  out.ftCreationTime = info.creation;
-  out.ftLastAccessTime = info.lastAccess;
-  out.ftLastWriteTime = info.lastWrite;
-  const std::u16string &path = file->WindowsPath();
-  out.dwVolumeSerialNumber = VolumeSerialNumber(path.empty() ? u'C' : path[0]);
-  if (!info.IsDirectory()) {
-    out.nFileSizeHigh = static_cast<DWORD>(info.size >> 32);
-    out.nFileSizeLow = static_cast<DWORD>(info.size);
-  }
-  out.nNumberOfLinks = static_cast<DWORD>(info.links);
-  out.nFileIndexHigh = static_cast<DWORD>(info.inode >> 32);
-  out.nFileIndexLow = static_cast<DWORD>(info.inode);
-  *lpFileInformation = out;
-  return TRUE;
+  return Guarded(FALSE, [&] {
+    auto file = ReferenceHandleAs<CFileObject>(hFile);
+    if (!file) return FALSE;
+    if (!lpFileInformation) return Fail(ERROR_INVALID_PARAMETER);
+    HostFileInfo info;
+    if (!file->Query(&info)) return FALSE;
+    BY_HANDLE_FILE_INFORMATION out = {};
+    out.dwFileAttributes = FileAttributesOf(file->HostPath(), info, file->HostDescriptor());
+    out.ftCreationTime = info.creation;
+    out.ftLastAccessTime = info.lastAccess;
+    out.ftLastWriteTime = info.lastWrite;
+    const std::u16string &path = file->WindowsPath();
+    out.dwVolumeSerialNumber = VolumeSerialNumber(path.empty() ? u'C' : path[0]);
+    if (!info.IsDirectory()) {
+      out.nFileSizeHigh = static_cast<DWORD>(info.size >> 32);
+      out.nFileSizeLow = static_cast<DWORD>(info.size);
+    }
+    out.nNumberOfLinks = static_cast<DWORD>(info.links);
+    out.nFileIndexHigh = static_cast<DWORD>(info.inode >> 32);
+    out.nFileIndexLow = static_cast<DWORD>(info.inode);
+    *lpFileInformation = out;
+    return TRUE;
+  });
 }
 
 BOOL WINAPI GetFileTime(HANDLE hFile, LPFILETIME lpCreationTime, LPFILETIME lpLastAccessTime, LPFILETIME lpLastWriteTime) {
-  auto file = ReferenceHandleAs<CFileObject>(hFile);
-  if (!file) return FALSE;
-  HostFileInfo info;
-  if (!file->Query(&info)) return FALSE;
-  if (lpCreationTime) *lpCreationTime = info.creation;
-  if (lpLastAccessTime) *lpLastAccessTime = info.lastAccess;
-  if (lpLastWriteTime) *lpLastWriteTime = info.lastWrite;
-  return TRUE;
+  return Guarded(FALSE, [&] {
+    auto file = ReferenceHandleAs<CFileObject>(hFile);
+    if (!file) return FALSE;
+    HostFileInfo info;
+    if (!file->Query(&info)) return FALSE;
+    if (lpCreationTime) *lpCreationTime = info.creation;
+    if (lpLastAccessTime) *lpLastAccessTime = info.lastAccess;
+    if (lpLastWriteTime) *lpLastWriteTime = info.lastWrite;
+    return TRUE;
+  });
 }
 
 // The host keeps no settable creation time; that part is accepted and not
 // kept. A time of 0 (or all ones) leaves that time as it is.
 BOOL WINAPI SetFileTime(HANDLE hFile, const FILETIME *lpCreationTime, const FILETIME *lpLastAccessTime,
                         const FILETIME *lpLastWriteTime) {
-  (void)lpCreationTime;
-  auto file = ReferenceHandleAs<CFileObject>(hFile);
-  if (!file) return FALSE;
-  if (!(file->Access() & FILE_WRITE_ATTRIBUTES)) return Fail(ERROR_ACCESS_DENIED);
-  auto wanted = [](const FILETIME *ft) {
-    timespec ts;
-    uint64_t value = ft ? FileTimeValue(*ft) : 0;
-    if (value == 0 || value == ~uint64_t(0)) {
-      ts.tv_sec = 0;
-      ts.tv_nsec = UTIME_OMIT;
-    } else {
-      ts = UnixFromFileTime(*ft);
-    }
-    return ts;
-  };
-  timespec times[2] = {wanted(lpLastAccessTime), wanted(lpLastWriteTime)};
-  int rc = futimens(file->HostDescriptor(), times);
-  if (rc != 0 && errno == EBADF) rc = utimensat(AT_FDCWD, file->HostPath().c_str(), times, 0);
-  if (rc != 0) return Fail(Win32ErrorFromErrno(errno));
-  if (times[0].tv_nsec != UTIME_OMIT) ForgetFileAccess(file->HostPath());
-  return TRUE;
+  return Guarded(FALSE, [&] {
+    (void)lpCreationTime;
+    auto file = ReferenceHandleAs<CFileObject>(hFile);
+    if (!file) return FALSE;
+    if (!(file->Access() & FILE_WRITE_ATTRIBUTES)) return Fail(ERROR_ACCESS_DENIED);
+    auto wanted = [](const FILETIME *ft) {
+      timespec ts;
+      uint64_t value = ft ? FileTimeValue(*ft) : 0;
+      if (value == 0 || value == ~uint64_t(0)) {
+        ts.tv_sec = 0;
+        ts.tv_nsec = UTIME_OMIT;
+      } else {
+        ts = UnixFromFileTime(*ft);
+      }
+      return ts;
+    };
+    timespec times[2] = {wanted(lpLastAccessTime), wanted(lpLastWriteTime)};
+    int rc = futimens(file->HostDescriptor(), times);
+    if (rc != 0 && errno == EBADF) rc = utimensat(AT_FDCWD, file->HostPath().c_str(), times, 0);
+    if (rc != 0) return Fail(Win32ErrorFromErrno(errno));
+    if (times[0].tv_nsec != UTIME_OMIT) ForgetFileAccess(file->HostPath());
+    return TRUE;
+  });
 }

@@ -171,150 +171,184 @@ DWORD MoveFileByName(LPCWSTR lpExistingFileName, LPCWSTR lpNewFileName, DWORD dw
 }  // namespace
 
 DWORD WINAPI GetFileAttributesW(LPCWSTR lpFileName) {
-  HostMapping m;
-  HostFileInfo info;
-  DWORD error = MapExisting(lpFileName, &m, &info);
-  if (error != ERROR_SUCCESS) {
-    SetLastError(error);
-    return INVALID_FILE_ATTRIBUTES;
-  }
-  return FileAttributesOf(m.host, info);
+  return Guarded<DWORD>(INVALID_FILE_ATTRIBUTES, [&]() -> DWORD {
+    HostMapping m;
+    HostFileInfo info;
+    DWORD error = MapExisting(lpFileName, &m, &info);
+    if (error != ERROR_SUCCESS) {
+      SetLastError(error);
+      return INVALID_FILE_ATTRIBUTES;
+    }
+    return FileAttributesOf(m.host, info);
+  });
 }
 
 DWORD WINAPI GetFileAttributesA(LPCSTR lpFileName) {
-  if (!lpFileName) return GetFileAttributesW(nullptr);
-  return GetFileAttributesW(Utf16FromAnsi(lpFileName).c_str());
+  return Guarded<DWORD>(INVALID_FILE_ATTRIBUTES, [&]() -> DWORD {
+    if (!lpFileName) return GetFileAttributesW(nullptr);
+    return GetFileAttributesW(Utf16FromAnsi(lpFileName).c_str());
+  });
 }
 
 BOOL WINAPI GetFileAttributesExW(LPCWSTR lpFileName, GET_FILEEX_INFO_LEVELS fInfoLevelId, LPVOID lpFileInformation) {
-  if (fInfoLevelId != GetFileExInfoStandard || !lpFileInformation) return Fail(ERROR_INVALID_PARAMETER);
-  HostMapping m;
-  HostFileInfo info;
-  DWORD error = MapExisting(lpFileName, &m, &info);
-  if (error != ERROR_SUCCESS) return Fail(error);
-  WIN32_FILE_ATTRIBUTE_DATA data = {};
-  data.dwFileAttributes = FileAttributesOf(m.host, info);
-  data.ftCreationTime = info.creation;
-  data.ftLastAccessTime = info.lastAccess;
-  data.ftLastWriteTime = info.lastWrite;
-  if (!info.IsDirectory()) {
-    data.nFileSizeHigh = static_cast<DWORD>(info.size >> 32);
-    data.nFileSizeLow = static_cast<DWORD>(info.size);
-  }
-  *static_cast<WIN32_FILE_ATTRIBUTE_DATA *>(lpFileInformation) = data;
-  return TRUE;
+  return Guarded(FALSE, [&] {
+    if (fInfoLevelId != GetFileExInfoStandard || !lpFileInformation) return Fail(ERROR_INVALID_PARAMETER);
+    HostMapping m;
+    HostFileInfo info;
+    DWORD error = MapExisting(lpFileName, &m, &info);
+    if (error != ERROR_SUCCESS) return Fail(error);
+    WIN32_FILE_ATTRIBUTE_DATA data = {};
+    data.dwFileAttributes = FileAttributesOf(m.host, info);
+    data.ftCreationTime = info.creation;
+    data.ftLastAccessTime = info.lastAccess;
+    data.ftLastWriteTime = info.lastWrite;
+    if (!info.IsDirectory()) {
+      data.nFileSizeHigh = static_cast<DWORD>(info.size >> 32);
+      data.nFileSizeLow = static_cast<DWORD>(info.size);
+    }
+    *static_cast<WIN32_FILE_ATTRIBUTE_DATA *>(lpFileInformation) = data;
+    return TRUE;
+  });
 }
 
 BOOL WINAPI GetFileAttributesExA(LPCSTR lpFileName, GET_FILEEX_INFO_LEVELS fInfoLevelId, LPVOID lpFileInformation) {
-  if (!lpFileName) return GetFileAttributesExW(nullptr, fInfoLevelId, lpFileInformation);
-  return GetFileAttributesExW(Utf16FromAnsi(lpFileName).c_str(), fInfoLevelId, lpFileInformation);
+  return Guarded(FALSE, [&] {
+    if (!lpFileName) return GetFileAttributesExW(nullptr, fInfoLevelId, lpFileInformation);
+    return GetFileAttributesExW(Utf16FromAnsi(lpFileName).c_str(), fInfoLevelId, lpFileInformation);
+  });
 }
 
 BOOL WINAPI SetFileAttributesW(LPCWSTR lpFileName, DWORD dwFileAttributes) {
-  HostMapping m;
-  HostFileInfo info;
-  DWORD error = MapExisting(lpFileName, &m, &info);
-  if (error == ERROR_SUCCESS) error = StoreFileAttributes(m.host, info, dwFileAttributes);
-  return BoolFromError(error);
+  return Guarded(FALSE, [&] {
+    HostMapping m;
+    HostFileInfo info;
+    DWORD error = MapExisting(lpFileName, &m, &info);
+    if (error == ERROR_SUCCESS) error = StoreFileAttributes(m.host, info, dwFileAttributes);
+    return BoolFromError(error);
+  });
 }
 
 BOOL WINAPI SetFileAttributesA(LPCSTR lpFileName, DWORD dwFileAttributes) {
-  if (!lpFileName) return SetFileAttributesW(nullptr, dwFileAttributes);
-  return SetFileAttributesW(Utf16FromAnsi(lpFileName).c_str(), dwFileAttributes);
+  return Guarded(FALSE, [&] {
+    if (!lpFileName) return SetFileAttributesW(nullptr, dwFileAttributes);
+    return SetFileAttributesW(Utf16FromAnsi(lpFileName).c_str(), dwFileAttributes);
+  });
 }
 
 BOOL WINAPI DeleteFileW(LPCWSTR lpFileName) {
-  if (!lpFileName) return Fail(ERROR_INVALID_PARAMETER);
-  HostMapping m;
-  DWORD error = MapFilePath(WideArg(lpFileName), &m);
-  if (error != ERROR_SUCCESS) return Fail(error);
-  if (m.trailingSeparator && !m.isDirectory) return Fail(ERROR_INVALID_NAME);
-  if (!m.exists) return Fail(MissingPathError(m));
-  HostFileInfo info;
-  if (!StatHostPath(m.host, &info)) return Fail(Win32ErrorFromErrno(errno));
-  if (info.IsDirectory() || IsReadOnlyFile(info)) return Fail(ERROR_ACCESS_DENIED);
-  Descriptor lock;
-  if ((error = CheckDeletable(m.host, &lock.fd)) != ERROR_SUCCESS) return Fail(error);
-  if (unlink(m.host.c_str()) != 0) return Fail(Win32ErrorFromErrno(errno));
-  return TRUE;
+  return Guarded(FALSE, [&] {
+    if (!lpFileName) return Fail(ERROR_INVALID_PARAMETER);
+    HostMapping m;
+    DWORD error = MapFilePath(WideArg(lpFileName), &m);
+    if (error != ERROR_SUCCESS) return Fail(error);
+    if (m.trailingSeparator && !m.isDirectory) return Fail(ERROR_INVALID_NAME);
+    if (!m.exists) return Fail(MissingPathError(m));
+    HostFileInfo info;
+    if (!StatHostPath(m.host, &info)) return Fail(Win32ErrorFromErrno(errno));
+    if (info.IsDirectory() || IsReadOnlyFile(info)) return Fail(ERROR_ACCESS_DENIED);
+    Descriptor lock;
+    if ((error = CheckDeletable(m.host, &lock.fd)) != ERROR_SUCCESS) return Fail(error);
+    if (unlink(m.host.c_str()) != 0) return Fail(Win32ErrorFromErrno(errno));
+    return TRUE;
+  });
 }
 
 BOOL WINAPI DeleteFileA(LPCSTR lpFileName) {
-  if (!lpFileName) return DeleteFileW(nullptr);
-  return DeleteFileW(Utf16FromAnsi(lpFileName).c_str());
+  return Guarded(FALSE, [&] {
+    if (!lpFileName) return DeleteFileW(nullptr);
+    return DeleteFileW(Utf16FromAnsi(lpFileName).c_str());
+  });
 }
 
 BOOL WINAPI CopyFileW(LPCWSTR lpExistingFileName, LPCWSTR lpNewFileName, BOOL bFailIfExists) {
-  HostMapping from, to;
-  HostFileInfo info;
-  DWORD error = MapExisting(lpExistingFileName, &from, &info);
-  if (error != ERROR_SUCCESS) return Fail(error);
-  if (info.IsDirectory()) return Fail(ERROR_ACCESS_DENIED);
-  if (!lpNewFileName) return Fail(ERROR_INVALID_PARAMETER);
-  if ((error = MapFilePath(WideArg(lpNewFileName), &to)) != ERROR_SUCCESS) return Fail(error);
-  if (to.exists && to.isDirectory) return Fail(ERROR_ACCESS_DENIED);
-  if ((error = CopyHostFile(from, to, bFailIfExists)) != ERROR_SUCCESS) return Fail(error);
-  SetLastError(ERROR_SUCCESS);
-  return TRUE;
+  return Guarded(FALSE, [&] {
+    HostMapping from, to;
+    HostFileInfo info;
+    DWORD error = MapExisting(lpExistingFileName, &from, &info);
+    if (error != ERROR_SUCCESS) return Fail(error);
+    if (info.IsDirectory()) return Fail(ERROR_ACCESS_DENIED);
+    if (!lpNewFileName) return Fail(ERROR_INVALID_PARAMETER);
+    if ((error = MapFilePath(WideArg(lpNewFileName), &to)) != ERROR_SUCCESS) return Fail(error);
+    if (to.exists && to.isDirectory) return Fail(ERROR_ACCESS_DENIED);
+    if ((error = CopyHostFile(from, to, bFailIfExists)) != ERROR_SUCCESS) return Fail(error);
+    SetLastError(ERROR_SUCCESS);
+    return TRUE;
+  });
 }
 
 BOOL WINAPI CopyFileA(LPCSTR lpExistingFileName, LPCSTR lpNewFileName, BOOL bFailIfExists) {
-  std::u16string from = WideFromAnsiArg(lpExistingFileName), to = WideFromAnsiArg(lpNewFileName);
-  return CopyFileW(lpExistingFileName ? from.c_str() : nullptr, lpNewFileName ? to.c_str() : nullptr, bFailIfExists);
+  return Guarded(FALSE, [&] {
+    std::u16string from = WideFromAnsiArg(lpExistingFileName), to = WideFromAnsiArg(lpNewFileName);
+    return CopyFileW(lpExistingFileName ? from.c_str() : nullptr, lpNewFileName ? to.c_str() : nullptr, bFailIfExists);
+  });
 }
 
 // Windows 95, 98 and Me have no MoveFileEx; their programs keep renames for
 // the next start in WININIT.INI instead.
 BOOL WINAPI MoveFileExW(LPCWSTR lpExistingFileName, LPCWSTR lpNewFileName, DWORD dwFlags) {
-  if (!CurrentMachine().IsNt()) return Fail(ERROR_CALL_NOT_IMPLEMENTED);
-  return BoolFromError(MoveFileByName(lpExistingFileName, lpNewFileName, dwFlags));
+  return Guarded(FALSE, [&] {
+    if (!CurrentMachine().IsNt()) return Fail(ERROR_CALL_NOT_IMPLEMENTED);
+    return BoolFromError(MoveFileByName(lpExistingFileName, lpNewFileName, dwFlags));
+  });
 }
 
 BOOL WINAPI MoveFileExA(LPCSTR lpExistingFileName, LPCSTR lpNewFileName, DWORD dwFlags) {
-  std::u16string from = WideFromAnsiArg(lpExistingFileName), to = WideFromAnsiArg(lpNewFileName);
-  return MoveFileExW(lpExistingFileName ? from.c_str() : nullptr, lpNewFileName ? to.c_str() : nullptr, dwFlags);
+  return Guarded(FALSE, [&] {
+    std::u16string from = WideFromAnsiArg(lpExistingFileName), to = WideFromAnsiArg(lpNewFileName);
+    return MoveFileExW(lpExistingFileName ? from.c_str() : nullptr, lpNewFileName ? to.c_str() : nullptr, dwFlags);
+  });
 }
 
 BOOL WINAPI MoveFileW(LPCWSTR lpExistingFileName, LPCWSTR lpNewFileName) {
-  return BoolFromError(MoveFileByName(lpExistingFileName, lpNewFileName, MOVEFILE_COPY_ALLOWED));
+  return Guarded(FALSE, [&] { return BoolFromError(MoveFileByName(lpExistingFileName, lpNewFileName, MOVEFILE_COPY_ALLOWED)); });
 }
 
 BOOL WINAPI MoveFileA(LPCSTR lpExistingFileName, LPCSTR lpNewFileName) {
-  std::u16string from = WideFromAnsiArg(lpExistingFileName), to = WideFromAnsiArg(lpNewFileName);
-  return MoveFileW(lpExistingFileName ? from.c_str() : nullptr, lpNewFileName ? to.c_str() : nullptr);
+  return Guarded(FALSE, [&] {
+    std::u16string from = WideFromAnsiArg(lpExistingFileName), to = WideFromAnsiArg(lpNewFileName);
+    return MoveFileW(lpExistingFileName ? from.c_str() : nullptr, lpNewFileName ? to.c_str() : nullptr);
+  });
 }
 
 BOOL WINAPI CreateDirectoryW(LPCWSTR lpPathName, LPSECURITY_ATTRIBUTES lpSecurityAttributes) {
-  (void)lpSecurityAttributes;
-  if (!lpPathName) return Fail(ERROR_PATH_NOT_FOUND);
-  HostMapping m;
-  DWORD error = MapFilePath(WideArg(lpPathName), &m);
-  if (error != ERROR_SUCCESS) return Fail(error);
-  if (m.exists) return Fail(ERROR_ALREADY_EXISTS);
-  if (!m.parentExists) return Fail(ERROR_PATH_NOT_FOUND);
-  if (mkdir(m.host.c_str(), 0777) != 0) return Fail(errno == EEXIST ? ERROR_ALREADY_EXISTS : Win32ErrorFromErrno(errno));
-  AssignShortName(m.host);
-  return TRUE;
+  return Guarded(FALSE, [&] {
+    (void)lpSecurityAttributes;
+    if (!lpPathName) return Fail(ERROR_PATH_NOT_FOUND);
+    HostMapping m;
+    DWORD error = MapFilePath(WideArg(lpPathName), &m);
+    if (error != ERROR_SUCCESS) return Fail(error);
+    if (m.exists) return Fail(ERROR_ALREADY_EXISTS);
+    if (!m.parentExists) return Fail(ERROR_PATH_NOT_FOUND);
+    if (mkdir(m.host.c_str(), 0777) != 0) return Fail(errno == EEXIST ? ERROR_ALREADY_EXISTS : Win32ErrorFromErrno(errno));
+    AssignShortName(m.host);
+    return TRUE;
+  });
 }
 
 BOOL WINAPI CreateDirectoryA(LPCSTR lpPathName, LPSECURITY_ATTRIBUTES lpSecurityAttributes) {
-  if (!lpPathName) return CreateDirectoryW(nullptr, lpSecurityAttributes);
-  return CreateDirectoryW(Utf16FromAnsi(lpPathName).c_str(), lpSecurityAttributes);
+  return Guarded(FALSE, [&] {
+    if (!lpPathName) return CreateDirectoryW(nullptr, lpSecurityAttributes);
+    return CreateDirectoryW(Utf16FromAnsi(lpPathName).c_str(), lpSecurityAttributes);
+  });
 }
 
 BOOL WINAPI RemoveDirectoryW(LPCWSTR lpPathName) {
-  HostMapping m;
-  HostFileInfo info;
-  DWORD error = MapExisting(lpPathName, &m, &info);
-  if (error != ERROR_SUCCESS) return Fail(error);
-  if (!info.IsDirectory()) return Fail(ERROR_DIRECTORY);
-  if (m.host == DriveFolder(m.full[0]) || m.host == "/") return Fail(ERROR_ACCESS_DENIED);
-  if (FileAttributesOf(m.host, info) & FILE_ATTRIBUTE_READONLY) return Fail(ERROR_ACCESS_DENIED);
-  if (rmdir(m.host.c_str()) != 0) return Fail(errno == EEXIST ? ERROR_DIR_NOT_EMPTY : Win32ErrorFromErrno(errno));
-  return TRUE;
+  return Guarded(FALSE, [&] {
+    HostMapping m;
+    HostFileInfo info;
+    DWORD error = MapExisting(lpPathName, &m, &info);
+    if (error != ERROR_SUCCESS) return Fail(error);
+    if (!info.IsDirectory()) return Fail(ERROR_DIRECTORY);
+    if (m.host == DriveFolder(m.full[0]) || m.host == "/") return Fail(ERROR_ACCESS_DENIED);
+    if (FileAttributesOf(m.host, info) & FILE_ATTRIBUTE_READONLY) return Fail(ERROR_ACCESS_DENIED);
+    if (rmdir(m.host.c_str()) != 0) return Fail(errno == EEXIST ? ERROR_DIR_NOT_EMPTY : Win32ErrorFromErrno(errno));
+    return TRUE;
+  });
 }
 
 BOOL WINAPI RemoveDirectoryA(LPCSTR lpPathName) {
-  if (!lpPathName) return RemoveDirectoryW(nullptr);
-  return RemoveDirectoryW(Utf16FromAnsi(lpPathName).c_str());
+  return Guarded(FALSE, [&] {
+    if (!lpPathName) return RemoveDirectoryW(nullptr);
+    return RemoveDirectoryW(Utf16FromAnsi(lpPathName).c_str());
+  });
 }

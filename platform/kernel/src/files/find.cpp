@@ -12,6 +12,7 @@
 #include <cstring>
 #include <vector>
 
+#include "quiv/kernel/errors.h"
 #include "quiv/kernel/files.h"
 #include "quiv/kernel/handles.h"
 #include "quiv/kernel/unicode.h"
@@ -165,44 +166,54 @@ BOOL Next(HANDLE handle, WIN32_FIND_DATAW *data) {
 using namespace quiv;
 
 HANDLE WINAPI FindFirstFileW(LPCWSTR lpFileName, LPWIN32_FIND_DATAW lpFindFileData) {
-  if (!lpFileName || !lpFindFileData) {
-    SetLastError(ERROR_INVALID_PARAMETER);
-    return INVALID_HANDLE_VALUE;
-  }
-  return Start(WideArg(lpFileName), lpFindFileData);
+  return Guarded<HANDLE>(INVALID_HANDLE_VALUE, [&]() -> HANDLE {
+    if (!lpFileName || !lpFindFileData) {
+      SetLastError(ERROR_INVALID_PARAMETER);
+      return INVALID_HANDLE_VALUE;
+    }
+    return Start(WideArg(lpFileName), lpFindFileData);
+  });
 }
 
 HANDLE WINAPI FindFirstFileA(LPCSTR lpFileName, LPWIN32_FIND_DATAA lpFindFileData) {
-  if (!lpFileName || !lpFindFileData) {
-    SetLastError(ERROR_INVALID_PARAMETER);
-    return INVALID_HANDLE_VALUE;
-  }
-  WIN32_FIND_DATAW data;
-  HANDLE handle = Start(Utf16FromAnsi(lpFileName), &data);
-  if (handle != INVALID_HANDLE_VALUE) ToAnsi(data, lpFindFileData);
-  return handle;
+  return Guarded<HANDLE>(INVALID_HANDLE_VALUE, [&]() -> HANDLE {
+    if (!lpFileName || !lpFindFileData) {
+      SetLastError(ERROR_INVALID_PARAMETER);
+      return INVALID_HANDLE_VALUE;
+    }
+    WIN32_FIND_DATAW data;
+    HANDLE handle = Start(Utf16FromAnsi(lpFileName), &data);
+    if (handle != INVALID_HANDLE_VALUE) ToAnsi(data, lpFindFileData);
+    return handle;
+  });
 }
 
 BOOL WINAPI FindNextFileW(HANDLE hFindFile, LPWIN32_FIND_DATAW lpFindFileData) {
-  if (!lpFindFileData) {
-    SetLastError(ERROR_INVALID_PARAMETER);
-    return FALSE;
-  }
-  return Next(hFindFile, lpFindFileData);
+  return Guarded(FALSE, [&] {
+    if (!lpFindFileData) {
+      SetLastError(ERROR_INVALID_PARAMETER);
+      return FALSE;
+    }
+    return Next(hFindFile, lpFindFileData);
+  });
 }
 
 BOOL WINAPI FindNextFileA(HANDLE hFindFile, LPWIN32_FIND_DATAA lpFindFileData) {
-  if (!lpFindFileData) {
-    SetLastError(ERROR_INVALID_PARAMETER);
-    return FALSE;
-  }
-  WIN32_FIND_DATAW data;
-  if (!Next(hFindFile, &data)) return FALSE;
-  ToAnsi(data, lpFindFileData);
-  return TRUE;
+  return Guarded(FALSE, [&] {
+    if (!lpFindFileData) {
+      SetLastError(ERROR_INVALID_PARAMETER);
+      return FALSE;
+    }
+    WIN32_FIND_DATAW data;
+    if (!Next(hFindFile, &data)) return FALSE;
+    ToAnsi(data, lpFindFileData);
+    return TRUE;
+  });
 }
 
 BOOL WINAPI FindClose(HANDLE hFindFile) {
-  if (!ReferenceHandleAs<CFindObject>(hFindFile)) return FALSE;
-  return RemoveHandle(hFindFile) ? TRUE : FALSE;
+  return Guarded(FALSE, [&] {
+    if (!ReferenceHandleAs<CFindObject>(hFindFile)) return FALSE;
+    return RemoveHandle(hFindFile) ? TRUE : FALSE;
+  });
 }

@@ -122,97 +122,117 @@ UINT TempFileName(std::u16string_view path, std::u16string_view prefix, UINT uni
 }  // namespace
 
 DWORD WINAPI GetCurrentDirectoryW(DWORD nBufferLength, LPWSTR lpBuffer) {
-  return CopyOut(CurrentDirectoryPath(), lpBuffer, nBufferLength);
+  return Guarded<DWORD>(0, [&]() -> DWORD { return CopyOut(CurrentDirectoryPath(), lpBuffer, nBufferLength); });
 }
 
 DWORD WINAPI GetCurrentDirectoryA(DWORD nBufferLength, LPSTR lpBuffer) {
-  return CopyOut(AnsiFromUtf16(CurrentDirectoryPath()), lpBuffer, nBufferLength);
+  return Guarded<DWORD>(0, [&]() -> DWORD { return CopyOut(AnsiFromUtf16(CurrentDirectoryPath()), lpBuffer, nBufferLength); });
 }
 
 BOOL WINAPI SetCurrentDirectoryW(LPCWSTR lpPathName) {
-  if (!lpPathName) return Fail(ERROR_INVALID_PARAMETER);
-  HostMapping m;
-  DWORD error = MapFilePath(WideArg(lpPathName), &m);
-  if (error != ERROR_SUCCESS) return Fail(error);
-  if (!m.exists) return Fail(MissingPathError(m));
-  if (!m.isDirectory) return Fail(ERROR_DIRECTORY);
-  std::u16string path = m.full;
-  if (path.size() > 3 && path.back() == u'\\') path.pop_back();
-  SetCurrentDirectoryPath(std::move(path));
-  return TRUE;
+  return Guarded(FALSE, [&] {
+    if (!lpPathName) return Fail(ERROR_INVALID_PARAMETER);
+    HostMapping m;
+    DWORD error = MapFilePath(WideArg(lpPathName), &m);
+    if (error != ERROR_SUCCESS) return Fail(error);
+    if (!m.exists) return Fail(MissingPathError(m));
+    if (!m.isDirectory) return Fail(ERROR_DIRECTORY);
+    std::u16string path = m.full;
+    if (path.size() > 3 && path.back() == u'\\') path.pop_back();
+    SetCurrentDirectoryPath(std::move(path));
+    return TRUE;
+  });
 }
 
 BOOL WINAPI SetCurrentDirectoryA(LPCSTR lpPathName) {
-  if (!lpPathName) return SetCurrentDirectoryW(nullptr);
-  return SetCurrentDirectoryW(Utf16FromAnsi(lpPathName).c_str());
+  return Guarded(FALSE, [&] {
+    if (!lpPathName) return SetCurrentDirectoryW(nullptr);
+    return SetCurrentDirectoryW(Utf16FromAnsi(lpPathName).c_str());
+  });
 }
 
 DWORD WINAPI GetFullPathNameW(LPCWSTR lpFileName, DWORD nBufferLength, LPWSTR lpBuffer, LPWSTR *lpFilePart) {
-  if (!lpFileName) return Fail(ERROR_INVALID_PARAMETER);
-  std::u16string full;
-  if (!*lpFileName || !FullWindowsPath(WideArg(lpFileName), &full)) return Fail(ERROR_INVALID_NAME);
-  DWORD n = CopyOut(full, lpBuffer, nBufferLength);
-  if (n < nBufferLength && lpFilePart) *lpFilePart = full.back() == u'\\' ? nullptr : lpBuffer + full.rfind(u'\\') + 1;
-  return n;
+  return Guarded<DWORD>(0, [&]() -> DWORD {
+    if (!lpFileName) return Fail(ERROR_INVALID_PARAMETER);
+    std::u16string full;
+    if (!*lpFileName || !FullWindowsPath(WideArg(lpFileName), &full)) return Fail(ERROR_INVALID_NAME);
+    DWORD n = CopyOut(full, lpBuffer, nBufferLength);
+    if (n < nBufferLength && lpFilePart) *lpFilePart = full.back() == u'\\' ? nullptr : lpBuffer + full.rfind(u'\\') + 1;
+    return n;
+  });
 }
 
 DWORD WINAPI GetFullPathNameA(LPCSTR lpFileName, DWORD nBufferLength, LPSTR lpBuffer, LPSTR *lpFilePart) {
-  if (!lpFileName) return Fail(ERROR_INVALID_PARAMETER);
-  std::u16string full;
-  if (!*lpFileName || !FullWindowsPath(Utf16FromAnsi(lpFileName), &full)) return Fail(ERROR_INVALID_NAME);
-  std::string text = AnsiFromUtf16(full);
-  DWORD n = CopyOut(text, lpBuffer, nBufferLength);
-  if (n < nBufferLength && lpFilePart) {
-    size_t folder = AnsiFromUtf16(std::u16string_view(full).substr(0, full.rfind(u'\\') + 1)).size();
-    *lpFilePart = full.back() == u'\\' ? nullptr : lpBuffer + folder;
-  }
-  return n;
+  return Guarded<DWORD>(0, [&]() -> DWORD {
+    if (!lpFileName) return Fail(ERROR_INVALID_PARAMETER);
+    std::u16string full;
+    if (!*lpFileName || !FullWindowsPath(Utf16FromAnsi(lpFileName), &full)) return Fail(ERROR_INVALID_NAME);
+    std::string text = AnsiFromUtf16(full);
+    DWORD n = CopyOut(text, lpBuffer, nBufferLength);
+    if (n < nBufferLength && lpFilePart) {
+      size_t folder = AnsiFromUtf16(std::u16string_view(full).substr(0, full.rfind(u'\\') + 1)).size();
+      *lpFilePart = full.back() == u'\\' ? nullptr : lpBuffer + folder;
+    }
+    return n;
+  });
 }
 
 DWORD WINAPI GetShortPathNameW(LPCWSTR lpszLongPath, LPWSTR lpszShortPath, DWORD cchBuffer) {
-  if (!lpszLongPath) return Fail(ERROR_INVALID_PARAMETER);
-  std::u16string out;
-  DWORD error = ConvertNames(WideArg(lpszLongPath), true, &out);
-  if (error != ERROR_SUCCESS) return Fail(error);
-  return CopyOut(out, lpszShortPath, cchBuffer);
+  return Guarded<DWORD>(0, [&]() -> DWORD {
+    if (!lpszLongPath) return Fail(ERROR_INVALID_PARAMETER);
+    std::u16string out;
+    DWORD error = ConvertNames(WideArg(lpszLongPath), true, &out);
+    if (error != ERROR_SUCCESS) return Fail(error);
+    return CopyOut(out, lpszShortPath, cchBuffer);
+  });
 }
 
 DWORD WINAPI GetShortPathNameA(LPCSTR lpszLongPath, LPSTR lpszShortPath, DWORD cchBuffer) {
-  if (!lpszLongPath) return Fail(ERROR_INVALID_PARAMETER);
-  std::u16string out;
-  DWORD error = ConvertNames(Utf16FromAnsi(lpszLongPath), true, &out);
-  if (error != ERROR_SUCCESS) return Fail(error);
-  return CopyOut(AnsiFromUtf16(out), lpszShortPath, cchBuffer);
+  return Guarded<DWORD>(0, [&]() -> DWORD {
+    if (!lpszLongPath) return Fail(ERROR_INVALID_PARAMETER);
+    std::u16string out;
+    DWORD error = ConvertNames(Utf16FromAnsi(lpszLongPath), true, &out);
+    if (error != ERROR_SUCCESS) return Fail(error);
+    return CopyOut(AnsiFromUtf16(out), lpszShortPath, cchBuffer);
+  });
 }
 
 DWORD WINAPI GetLongPathNameW(LPCWSTR lpszShortPath, LPWSTR lpszLongPath, DWORD cchBuffer) {
-  if (!lpszShortPath) return Fail(ERROR_INVALID_PARAMETER);
-  std::u16string out;
-  DWORD error = ConvertNames(WideArg(lpszShortPath), false, &out);
-  if (error != ERROR_SUCCESS) return Fail(error);
-  return CopyOut(out, lpszLongPath, cchBuffer);
+  return Guarded<DWORD>(0, [&]() -> DWORD {
+    if (!lpszShortPath) return Fail(ERROR_INVALID_PARAMETER);
+    std::u16string out;
+    DWORD error = ConvertNames(WideArg(lpszShortPath), false, &out);
+    if (error != ERROR_SUCCESS) return Fail(error);
+    return CopyOut(out, lpszLongPath, cchBuffer);
+  });
 }
 
 DWORD WINAPI GetLongPathNameA(LPCSTR lpszShortPath, LPSTR lpszLongPath, DWORD cchBuffer) {
-  if (!lpszShortPath) return Fail(ERROR_INVALID_PARAMETER);
-  std::u16string out;
-  DWORD error = ConvertNames(Utf16FromAnsi(lpszShortPath), false, &out);
-  if (error != ERROR_SUCCESS) return Fail(error);
-  return CopyOut(AnsiFromUtf16(out), lpszLongPath, cchBuffer);
+  return Guarded<DWORD>(0, [&]() -> DWORD {
+    if (!lpszShortPath) return Fail(ERROR_INVALID_PARAMETER);
+    std::u16string out;
+    DWORD error = ConvertNames(Utf16FromAnsi(lpszShortPath), false, &out);
+    if (error != ERROR_SUCCESS) return Fail(error);
+    return CopyOut(AnsiFromUtf16(out), lpszLongPath, cchBuffer);
+  });
 }
 
 UINT WINAPI GetTempFileNameW(LPCWSTR lpPathName, LPCWSTR lpPrefixString, UINT uUnique, LPWSTR lpTempFileName) {
-  if (!lpPathName || !lpTempFileName) return Fail(ERROR_INVALID_PARAMETER);
-  std::u16string name;
-  UINT n = TempFileName(WideArg(lpPathName), WideArg(lpPrefixString), uUnique, &name);
-  if (n) CopyOut(name, lpTempFileName, MAX_PATH);
-  return n;
+  return Guarded<UINT>(0, [&]() -> UINT {
+    if (!lpPathName || !lpTempFileName) return Fail(ERROR_INVALID_PARAMETER);
+    std::u16string name;
+    UINT n = TempFileName(WideArg(lpPathName), WideArg(lpPrefixString), uUnique, &name);
+    if (n) CopyOut(name, lpTempFileName, MAX_PATH);
+    return n;
+  });
 }
 
 UINT WINAPI GetTempFileNameA(LPCSTR lpPathName, LPCSTR lpPrefixString, UINT uUnique, LPSTR lpTempFileName) {
-  if (!lpPathName || !lpTempFileName) return Fail(ERROR_INVALID_PARAMETER);
-  std::u16string name;
-  UINT n = TempFileName(Utf16FromAnsi(lpPathName), WideFromAnsiArg(lpPrefixString), uUnique, &name);
-  if (n) CopyOut(AnsiFromUtf16(name), lpTempFileName, MAX_PATH);
-  return n;
+  return Guarded<UINT>(0, [&]() -> UINT {
+    if (!lpPathName || !lpTempFileName) return Fail(ERROR_INVALID_PARAMETER);
+    std::u16string name;
+    UINT n = TempFileName(Utf16FromAnsi(lpPathName), WideFromAnsiArg(lpPrefixString), uUnique, &name);
+    if (n) CopyOut(AnsiFromUtf16(name), lpTempFileName, MAX_PATH);
+    return n;
+  });
 }

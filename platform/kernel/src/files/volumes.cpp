@@ -112,14 +112,18 @@ BOOL VolumeInformation(LPCWSTR root, Char *volumeName, DWORD volumeNameSize, LPD
 }  // namespace
 
 UINT WINAPI GetDriveTypeW(LPCWSTR lpRootPathName) {
-  char16_t drive = DriveOf(lpRootPathName);
-  std::string host;
-  return drive && DriveHost(drive, &host) ? DRIVE_FIXED : DRIVE_NO_ROOT_DIR;
+  return Guarded<UINT>(0, [&]() -> UINT {
+    char16_t drive = DriveOf(lpRootPathName);
+    std::string host;
+    return drive && DriveHost(drive, &host) ? DRIVE_FIXED : DRIVE_NO_ROOT_DIR;
+  });
 }
 
 UINT WINAPI GetDriveTypeA(LPCSTR lpRootPathName) {
-  if (!lpRootPathName) return GetDriveTypeW(nullptr);
-  return GetDriveTypeW(Utf16FromAnsi(lpRootPathName).c_str());
+  return Guarded<UINT>(0, [&]() -> UINT {
+    if (!lpRootPathName) return GetDriveTypeW(nullptr);
+    return GetDriveTypeW(Utf16FromAnsi(lpRootPathName).c_str());
+  });
 }
 
 DWORD WINAPI GetLogicalDrives(void) {
@@ -134,71 +138,83 @@ DWORD WINAPI GetLogicalDrives(void) {
 // 2 GB here, as they do.
 BOOL WINAPI GetDiskFreeSpaceW(LPCWSTR lpRootPathName, LPDWORD lpSectorsPerCluster, LPDWORD lpBytesPerSector,
                               LPDWORD lpNumberOfFreeClusters, LPDWORD lpTotalNumberOfClusters) {
-  char16_t drive = DriveOf(lpRootPathName);
-  std::string host;
-  if (!drive || !DriveHost(drive, &host)) return Fail(ERROR_PATH_NOT_FOUND);
-  uint64_t available, total, free;
-  if (!SpaceOf(host, &available, &total, &free)) return Fail(ERROR_NOT_READY);
-  uint64_t sectors = 8;
-  if (!CurrentMachine().IsNt()) {
-    constexpr uint64_t kLimit = 65535ull * 32768;
-    available = std::min(available, kLimit);
-    total = std::min(total, kLimit);
-    sectors = 64;
-  }
-  while (total / (512 * sectors) > 0xFFFFFFFFull) sectors *= 2;
-  Store(lpSectorsPerCluster, static_cast<DWORD>(sectors));
-  Store(lpBytesPerSector, 512);
-  Store(lpNumberOfFreeClusters, static_cast<DWORD>(available / (512 * sectors)));
-  Store(lpTotalNumberOfClusters, static_cast<DWORD>(total / (512 * sectors)));
-  return TRUE;
+  return Guarded(FALSE, [&] {
+    char16_t drive = DriveOf(lpRootPathName);
+    std::string host;
+    if (!drive || !DriveHost(drive, &host)) return Fail(ERROR_PATH_NOT_FOUND);
+    uint64_t available, total, free;
+    if (!SpaceOf(host, &available, &total, &free)) return Fail(ERROR_NOT_READY);
+    uint64_t sectors = 8;
+    if (!CurrentMachine().IsNt()) {
+      constexpr uint64_t kLimit = 65535ull * 32768;
+      available = std::min(available, kLimit);
+      total = std::min(total, kLimit);
+      sectors = 64;
+    }
+    while (total / (512 * sectors) > 0xFFFFFFFFull) sectors *= 2;
+    Store(lpSectorsPerCluster, static_cast<DWORD>(sectors));
+    Store(lpBytesPerSector, 512);
+    Store(lpNumberOfFreeClusters, static_cast<DWORD>(available / (512 * sectors)));
+    Store(lpTotalNumberOfClusters, static_cast<DWORD>(total / (512 * sectors)));
+    return TRUE;
+  });
 }
 
 BOOL WINAPI GetDiskFreeSpaceA(LPCSTR lpRootPathName, LPDWORD lpSectorsPerCluster, LPDWORD lpBytesPerSector,
                               LPDWORD lpNumberOfFreeClusters, LPDWORD lpTotalNumberOfClusters) {
-  std::u16string root = WideFromAnsiArg(lpRootPathName);
-  return GetDiskFreeSpaceW(lpRootPathName ? root.c_str() : nullptr, lpSectorsPerCluster, lpBytesPerSector, lpNumberOfFreeClusters,
-                           lpTotalNumberOfClusters);
+  return Guarded(FALSE, [&] {
+    std::u16string root = WideFromAnsiArg(lpRootPathName);
+    return GetDiskFreeSpaceW(lpRootPathName ? root.c_str() : nullptr, lpSectorsPerCluster, lpBytesPerSector,
+                             lpNumberOfFreeClusters, lpTotalNumberOfClusters);
+  });
 }
 
 BOOL WINAPI GetDiskFreeSpaceExW(LPCWSTR lpDirectoryName, PULARGE_INTEGER lpFreeBytesAvailableToCaller,
                                 PULARGE_INTEGER lpTotalNumberOfBytes, PULARGE_INTEGER lpTotalNumberOfFreeBytes) {
-  std::string host;
-  if (!lpDirectoryName) {
-    if (!DriveHost(DriveOf(nullptr), &host)) return Fail(ERROR_PATH_NOT_FOUND);
-  } else {
-    HostMapping m;
-    DWORD error = MapFilePath(WideArg(lpDirectoryName), &m);
-    if (error != ERROR_SUCCESS) return Fail(error);
-    if (!m.exists) return Fail(MissingPathError(m));
-    host = m.host;
-  }
-  uint64_t available, total, free;
-  if (!SpaceOf(host, &available, &total, &free)) return Fail(ERROR_NOT_READY);
-  Store(lpFreeBytesAvailableToCaller, available);
-  Store(lpTotalNumberOfBytes, total);
-  Store(lpTotalNumberOfFreeBytes, free);
-  return TRUE;
+  return Guarded(FALSE, [&] {
+    std::string host;
+    if (!lpDirectoryName) {
+      if (!DriveHost(DriveOf(nullptr), &host)) return Fail(ERROR_PATH_NOT_FOUND);
+    } else {
+      HostMapping m;
+      DWORD error = MapFilePath(WideArg(lpDirectoryName), &m);
+      if (error != ERROR_SUCCESS) return Fail(error);
+      if (!m.exists) return Fail(MissingPathError(m));
+      host = m.host;
+    }
+    uint64_t available, total, free;
+    if (!SpaceOf(host, &available, &total, &free)) return Fail(ERROR_NOT_READY);
+    Store(lpFreeBytesAvailableToCaller, available);
+    Store(lpTotalNumberOfBytes, total);
+    Store(lpTotalNumberOfFreeBytes, free);
+    return TRUE;
+  });
 }
 
 BOOL WINAPI GetDiskFreeSpaceExA(LPCSTR lpDirectoryName, PULARGE_INTEGER lpFreeBytesAvailableToCaller,
                                 PULARGE_INTEGER lpTotalNumberOfBytes, PULARGE_INTEGER lpTotalNumberOfFreeBytes) {
-  std::u16string name = WideFromAnsiArg(lpDirectoryName);
-  return GetDiskFreeSpaceExW(lpDirectoryName ? name.c_str() : nullptr, lpFreeBytesAvailableToCaller, lpTotalNumberOfBytes,
-                             lpTotalNumberOfFreeBytes);
+  return Guarded(FALSE, [&] {
+    std::u16string name = WideFromAnsiArg(lpDirectoryName);
+    return GetDiskFreeSpaceExW(lpDirectoryName ? name.c_str() : nullptr, lpFreeBytesAvailableToCaller, lpTotalNumberOfBytes,
+                               lpTotalNumberOfFreeBytes);
+  });
 }
 
 BOOL WINAPI GetVolumeInformationW(LPCWSTR lpRootPathName, LPWSTR lpVolumeNameBuffer, DWORD nVolumeNameSize,
                                   LPDWORD lpVolumeSerialNumber, LPDWORD lpMaximumComponentLength, LPDWORD lpFileSystemFlags,
                                   LPWSTR lpFileSystemNameBuffer, DWORD nFileSystemNameSize) {
-  return VolumeInformation(lpRootPathName, lpVolumeNameBuffer, nVolumeNameSize, lpVolumeSerialNumber, lpMaximumComponentLength,
-                           lpFileSystemFlags, lpFileSystemNameBuffer, nFileSystemNameSize);
+  return Guarded(FALSE, [&] {
+    return VolumeInformation(lpRootPathName, lpVolumeNameBuffer, nVolumeNameSize, lpVolumeSerialNumber, lpMaximumComponentLength,
+                             lpFileSystemFlags, lpFileSystemNameBuffer, nFileSystemNameSize);
+  });
 }
 
 BOOL WINAPI GetVolumeInformationA(LPCSTR lpRootPathName, LPSTR lpVolumeNameBuffer, DWORD nVolumeNameSize,
                                   LPDWORD lpVolumeSerialNumber, LPDWORD lpMaximumComponentLength, LPDWORD lpFileSystemFlags,
                                   LPSTR lpFileSystemNameBuffer, DWORD nFileSystemNameSize) {
-  std::u16string root = WideFromAnsiArg(lpRootPathName);
-  return VolumeInformation(lpRootPathName ? root.c_str() : nullptr, lpVolumeNameBuffer, nVolumeNameSize, lpVolumeSerialNumber,
-                           lpMaximumComponentLength, lpFileSystemFlags, lpFileSystemNameBuffer, nFileSystemNameSize);
+  return Guarded(FALSE, [&] {
+    std::u16string root = WideFromAnsiArg(lpRootPathName);
+    return VolumeInformation(lpRootPathName ? root.c_str() : nullptr, lpVolumeNameBuffer, nVolumeNameSize, lpVolumeSerialNumber,
+                             lpMaximumComponentLength, lpFileSystemFlags, lpFileSystemNameBuffer, nFileSystemNameSize);
+  });
 }

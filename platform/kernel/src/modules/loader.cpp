@@ -19,6 +19,7 @@
 
 #include "elf_file.h"
 #include "module_list.h"
+#include "quiv/kernel/errors.h"
 #include "quiv/kernel/machine.h"
 #include "quiv/kernel/paths.h"
 #include "quiv/kernel/process_env.h"
@@ -353,11 +354,11 @@ using namespace quiv;
 using namespace quiv::modules;
 
 HMODULE WINAPI LoadLibraryExW(LPCWSTR lpLibFileName, HANDLE hFile, DWORD dwFlags) {
-  return Load(WideArg(lpLibFileName), hFile, dwFlags);
+  return Guarded<HMODULE>(nullptr, [&]() -> HMODULE { return Load(WideArg(lpLibFileName), hFile, dwFlags); });
 }
 
 HMODULE WINAPI LoadLibraryExA(LPCSTR lpLibFileName, HANDLE hFile, DWORD dwFlags) {
-  return Load(WideFromAnsiArg(lpLibFileName), hFile, dwFlags);
+  return Guarded<HMODULE>(nullptr, [&]() -> HMODULE { return Load(WideFromAnsiArg(lpLibFileName), hFile, dwFlags); });
 }
 
 HMODULE WINAPI LoadLibraryW(LPCWSTR lpLibFileName) { return LoadLibraryExW(lpLibFileName, nullptr, 0); }
@@ -365,68 +366,76 @@ HMODULE WINAPI LoadLibraryW(LPCWSTR lpLibFileName) { return LoadLibraryExW(lpLib
 HMODULE WINAPI LoadLibraryA(LPCSTR lpLibFileName) { return LoadLibraryExA(lpLibFileName, nullptr, 0); }
 
 BOOL WINAPI FreeLibrary(HMODULE hLibModule) {
-  std::lock_guard<std::recursive_mutex> hold(LoaderLock());
-  Module *m = hLibModule ? FindModule(hLibModule) : nullptr;
-  if (!m) {
-    SetLastError(ERROR_INVALID_HANDLE);
-    return FALSE;
-  }
-  if (m->program || m->permanent || m->unloading) return TRUE;
-  if (--m->refs > 0) return TRUE;
-  m->unloading = true;
-  if (m->attached) {
-    m->attached = false;
-    if (m->entry) m->entry(m->handle, DLL_PROCESS_DETACH, nullptr);
-  }
-  Remove(m);
-  return TRUE;
+  return Guarded(FALSE, [&] {
+    std::lock_guard<std::recursive_mutex> hold(LoaderLock());
+    Module *m = hLibModule ? FindModule(hLibModule) : nullptr;
+    if (!m) {
+      SetLastError(ERROR_INVALID_HANDLE);
+      return FALSE;
+    }
+    if (m->program || m->permanent || m->unloading) return TRUE;
+    if (--m->refs > 0) return TRUE;
+    m->unloading = true;
+    if (m->attached) {
+      m->attached = false;
+      if (m->entry) m->entry(m->handle, DLL_PROCESS_DETACH, nullptr);
+    }
+    Remove(m);
+    return TRUE;
+  });
 }
 
 FARPROC WINAPI GetProcAddress(HMODULE hModule, LPCSTR lpProcName) {
-  std::lock_guard<std::recursive_mutex> hold(LoaderLock());
-  Module *m = FindModule(hModule);
-  if (!m) {
-    SetLastError(ERROR_MOD_NOT_FOUND);
-    return nullptr;
-  }
-  if (m->system) {
-    if (void *function = SystemExport(*m->system, m->systemLibrary, lpProcName)) return reinterpret_cast<FARPROC>(function);
+  return Guarded<FARPROC>(nullptr, [&]() -> FARPROC {
+    std::lock_guard<std::recursive_mutex> hold(LoaderLock());
+    Module *m = FindModule(hModule);
+    if (!m) {
+      SetLastError(ERROR_MOD_NOT_FOUND);
+      return nullptr;
+    }
+    if (m->system) {
+      if (void *function = SystemExport(*m->system, m->systemLibrary, lpProcName)) return reinterpret_cast<FARPROC>(function);
+      SetLastError(ERROR_PROC_NOT_FOUND);
+      return nullptr;
+    }
+    const QuivModuleDescriptor *d = m->dataFile ? nullptr : m->descriptor;
+    if (d && d->exports && lpProcName) {
+      bool byOrdinal = IS_INTRESOURCE(lpProcName);
+      auto ordinal = static_cast<uint32_t>(reinterpret_cast<ULONG_PTR>(lpProcName));
+      for (uint32_t i = 0; i < d->exportCount; ++i) {
+        const QuivModuleExport &e = d->exports[i];
+        bool match = byOrdinal ? (ordinal != 0 && e.ordinal == ordinal) : (e.name && strcmp(e.name, lpProcName) == 0);
+        if (match) return reinterpret_cast<FARPROC>(const_cast<void *>(e.address));
+      }
+    }
     SetLastError(ERROR_PROC_NOT_FOUND);
     return nullptr;
-  }
-  const QuivModuleDescriptor *d = m->dataFile ? nullptr : m->descriptor;
-  if (d && d->exports && lpProcName) {
-    bool byOrdinal = IS_INTRESOURCE(lpProcName);
-    auto ordinal = static_cast<uint32_t>(reinterpret_cast<ULONG_PTR>(lpProcName));
-    for (uint32_t i = 0; i < d->exportCount; ++i) {
-      const QuivModuleExport &e = d->exports[i];
-      bool match = byOrdinal ? (ordinal != 0 && e.ordinal == ordinal) : (e.name && strcmp(e.name, lpProcName) == 0);
-      if (match) return reinterpret_cast<FARPROC>(const_cast<void *>(e.address));
-    }
-  }
-  SetLastError(ERROR_PROC_NOT_FOUND);
-  return nullptr;
+  });
 }
 
 HMODULE WINAPI GetModuleHandleW(LPCWSTR lpModuleName) {
-  if (!lpModuleName) {
-    std::lock_guard<std::recursive_mutex> hold(LoaderLock());
-    return ProgramModule()->handle;
-  }
-  return ModuleHandleByName(WideArg(lpModuleName));
+  return Guarded<HMODULE>(nullptr, [&]() -> HMODULE {
+    if (!lpModuleName) {
+      std::lock_guard<std::recursive_mutex> hold(LoaderLock());
+      return ProgramModule()->handle;
+    }
+    return ModuleHandleByName(WideArg(lpModuleName));
+  });
 }
 
 HMODULE WINAPI GetModuleHandleA(LPCSTR lpModuleName) {
-  if (!lpModuleName) return GetModuleHandleW(nullptr);
-  return ModuleHandleByName(Utf16FromAnsi(lpModuleName));
+  return Guarded<HMODULE>(nullptr, [&]() -> HMODULE {
+    if (!lpModuleName) return GetModuleHandleW(nullptr);
+    return ModuleHandleByName(Utf16FromAnsi(lpModuleName));
+  });
 }
 
 DWORD WINAPI GetModuleFileNameW(HMODULE hModule, LPWSTR lpFilename, DWORD nSize) {
-  return CopyModuleFileName(hModule, lpFilename, nSize);
+  return Guarded<DWORD>(0, [&]() -> DWORD { return CopyModuleFileName(hModule, lpFilename, nSize); });
 }
 
 DWORD WINAPI GetModuleFileNameA(HMODULE hModule, LPSTR lpFilename, DWORD nSize) {
-  return CopyModuleFileName(hModule, lpFilename, nSize);
+  return Guarded<DWORD>(0, [&]() -> DWORD { return CopyModuleFileName(hModule, lpFilename, nSize); });
 }
 
 BOOL WINAPI DisableThreadLibraryCalls(HMODULE hLibModule) {

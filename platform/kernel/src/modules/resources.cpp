@@ -6,6 +6,7 @@
 #include <algorithm>
 
 #include "module_list.h"
+#include "quiv/kernel/errors.h"
 #include "quiv/kernel/resources.h"
 #include "quiv/kernel/unicode.h"
 
@@ -68,70 +69,82 @@ std::optional<std::u16string_view> FindModuleString(HMODULE module, UINT id) {
 using namespace quiv;
 
 HRSRC WINAPI FindResourceExW(HMODULE hModule, LPCWSTR lpType, LPCWSTR lpName, WORD wLanguage) {
-  std::lock_guard<std::recursive_mutex> hold(LoaderLock());
-  const ResourceEntry *e = Find(hModule, ResourceIdFromArg(lpType), ResourceIdFromArg(lpName), wLanguage);
-  return reinterpret_cast<HRSRC>(const_cast<ResourceEntry *>(e));
+  return Guarded<HRSRC>(nullptr, [&]() -> HRSRC {
+    std::lock_guard<std::recursive_mutex> hold(LoaderLock());
+    const ResourceEntry *e = Find(hModule, ResourceIdFromArg(lpType), ResourceIdFromArg(lpName), wLanguage);
+    return reinterpret_cast<HRSRC>(const_cast<ResourceEntry *>(e));
+  });
 }
 
 HRSRC WINAPI FindResourceExA(HMODULE hModule, LPCSTR lpType, LPCSTR lpName, WORD wLanguage) {
-  std::lock_guard<std::recursive_mutex> hold(LoaderLock());
-  const ResourceEntry *e = Find(hModule, ResourceIdFromArg(lpType), ResourceIdFromArg(lpName), wLanguage);
-  return reinterpret_cast<HRSRC>(const_cast<ResourceEntry *>(e));
+  return Guarded<HRSRC>(nullptr, [&]() -> HRSRC {
+    std::lock_guard<std::recursive_mutex> hold(LoaderLock());
+    const ResourceEntry *e = Find(hModule, ResourceIdFromArg(lpType), ResourceIdFromArg(lpName), wLanguage);
+    return reinterpret_cast<HRSRC>(const_cast<ResourceEntry *>(e));
+  });
 }
 
 HRSRC WINAPI FindResourceW(HMODULE hModule, LPCWSTR lpName, LPCWSTR lpType) {
-  return FindResourceExW(hModule, lpType, lpName, 0);
+  return Guarded<HRSRC>(nullptr, [&]() -> HRSRC { return FindResourceExW(hModule, lpType, lpName, 0); });
 }
 
 HRSRC WINAPI FindResourceA(HMODULE hModule, LPCSTR lpName, LPCSTR lpType) { return FindResourceExA(hModule, lpType, lpName, 0); }
 
 HGLOBAL WINAPI LoadResource(HMODULE hModule, HRSRC hResInfo) {
-  std::lock_guard<std::recursive_mutex> hold(LoaderLock());
-  const ResourceEntry *e = modules::FindResourceEntry(hModule, hResInfo);
-  if (!e) {
-    SetLastError(ERROR_INVALID_HANDLE);
-    return nullptr;
-  }
-  return const_cast<BYTE *>(e->data.data());
+  return Guarded<HGLOBAL>(nullptr, [&]() -> HGLOBAL {
+    std::lock_guard<std::recursive_mutex> hold(LoaderLock());
+    const ResourceEntry *e = modules::FindResourceEntry(hModule, hResInfo);
+    if (!e) {
+      SetLastError(ERROR_INVALID_HANDLE);
+      return nullptr;
+    }
+    return const_cast<BYTE *>(e->data.data());
+  });
 }
 
 LPVOID WINAPI LockResource(HGLOBAL hResData) { return hResData; }
 
 DWORD WINAPI SizeofResource(HMODULE hModule, HRSRC hResInfo) {
-  std::lock_guard<std::recursive_mutex> hold(LoaderLock());
-  const ResourceEntry *e = modules::FindResourceEntry(hModule, hResInfo);
-  if (!e) {
-    SetLastError(ERROR_INVALID_HANDLE);
-    return 0;
-  }
-  return static_cast<DWORD>(e->data.size());
+  return Guarded<DWORD>(0, [&]() -> DWORD {
+    std::lock_guard<std::recursive_mutex> hold(LoaderLock());
+    const ResourceEntry *e = modules::FindResourceEntry(hModule, hResInfo);
+    if (!e) {
+      SetLastError(ERROR_INVALID_HANDLE);
+      return 0;
+    }
+    return static_cast<DWORD>(e->data.size());
+  });
 }
 
 BOOL WINAPI FreeResource(HGLOBAL) { return FALSE; }
 
 int WINAPI LoadStringW(HINSTANCE hInstance, UINT uID, LPWSTR lpBuffer, int cchBufferMax) {
-  if (!lpBuffer || cchBufferMax < 0) return 0;
-  std::lock_guard<std::recursive_mutex> hold(LoaderLock());
-  std::optional<std::u16string_view> text = FindString(hInstance, uID);
-  if (cchBufferMax == 0) {
-    // The caller gets a pointer to the resource's own (unterminated) text.
-    const WCHAR *start = text ? text->data() : nullptr;
-    memcpy(lpBuffer, &start, sizeof start);
-    return text ? static_cast<int>(text->size()) : 0;
-  }
-  size_t n = text ? std::min(text->size(), static_cast<size_t>(cchBufferMax - 1)) : 0;
-  if (n) memcpy(lpBuffer, text->data(), n * sizeof(WCHAR));
-  lpBuffer[n] = 0;
-  return static_cast<int>(n);
+  return Guarded<int>(0, [&]() -> int {
+    if (!lpBuffer || cchBufferMax < 0) return 0;
+    std::lock_guard<std::recursive_mutex> hold(LoaderLock());
+    std::optional<std::u16string_view> text = FindString(hInstance, uID);
+    if (cchBufferMax == 0) {
+      // The caller gets a pointer to the resource's own (unterminated) text.
+      const WCHAR *start = text ? text->data() : nullptr;
+      memcpy(lpBuffer, &start, sizeof start);
+      return text ? static_cast<int>(text->size()) : 0;
+    }
+    size_t n = text ? std::min(text->size(), static_cast<size_t>(cchBufferMax - 1)) : 0;
+    if (n) memcpy(lpBuffer, text->data(), n * sizeof(WCHAR));
+    lpBuffer[n] = 0;
+    return static_cast<int>(n);
+  });
 }
 
 int WINAPI LoadStringA(HINSTANCE hInstance, UINT uID, LPSTR lpBuffer, int cchBufferMax) {
-  if (!lpBuffer || cchBufferMax <= 0) return 0;
-  std::lock_guard<std::recursive_mutex> hold(LoaderLock());
-  std::optional<std::u16string_view> text = FindString(hInstance, uID);
-  std::string ansi = text ? AnsiFromUtf16(*text) : std::string();
-  size_t n = std::min(ansi.size(), static_cast<size_t>(cchBufferMax - 1));
-  memcpy(lpBuffer, ansi.data(), n);
-  lpBuffer[n] = 0;
-  return static_cast<int>(n);
+  return Guarded<int>(0, [&]() -> int {
+    if (!lpBuffer || cchBufferMax <= 0) return 0;
+    std::lock_guard<std::recursive_mutex> hold(LoaderLock());
+    std::optional<std::u16string_view> text = FindString(hInstance, uID);
+    std::string ansi = text ? AnsiFromUtf16(*text) : std::string();
+    size_t n = std::min(ansi.size(), static_cast<size_t>(cchBufferMax - 1));
+    memcpy(lpBuffer, ansi.data(), n);
+    lpBuffer[n] = 0;
+    return static_cast<int>(n);
+  });
 }

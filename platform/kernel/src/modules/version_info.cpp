@@ -17,6 +17,7 @@
 #include <vector>
 
 #include "module_list.h"
+#include "quiv/kernel/errors.h"
 #include "quiv/kernel/resources.h"
 #include "quiv/kernel/unicode.h"
 
@@ -231,36 +232,44 @@ BOOL QueryValue(LPCVOID pBlock, std::u16string_view path, bool ansi, LPVOID *lpl
 using namespace quiv;
 
 DWORD WINAPI GetFileVersionInfoSizeW(LPCWSTR lptstrFilename, LPDWORD lpdwHandle) {
-  if (!lptstrFilename) {
-    if (lpdwHandle) *lpdwHandle = 0;
-    SetLastError(ERROR_INVALID_PARAMETER);
-    return 0;
-  }
-  return VersionInfoSize(WideArg(lptstrFilename), lpdwHandle);
+  return Guarded<DWORD>(0, [&]() -> DWORD {
+    if (!lptstrFilename) {
+      if (lpdwHandle) *lpdwHandle = 0;
+      SetLastError(ERROR_INVALID_PARAMETER);
+      return 0;
+    }
+    return VersionInfoSize(WideArg(lptstrFilename), lpdwHandle);
+  });
 }
 
 DWORD WINAPI GetFileVersionInfoSizeA(LPCSTR lptstrFilename, LPDWORD lpdwHandle) {
-  if (!lptstrFilename) return GetFileVersionInfoSizeW(nullptr, lpdwHandle);
-  return VersionInfoSize(Utf16FromAnsi(lptstrFilename), lpdwHandle);
+  return Guarded<DWORD>(0, [&]() -> DWORD {
+    if (!lptstrFilename) return GetFileVersionInfoSizeW(nullptr, lpdwHandle);
+    return VersionInfoSize(Utf16FromAnsi(lptstrFilename), lpdwHandle);
+  });
 }
 
 BOOL WINAPI GetFileVersionInfoW(LPCWSTR lptstrFilename, DWORD, DWORD dwLen, LPVOID lpData) {
-  if (!lptstrFilename) {
-    SetLastError(ERROR_INVALID_PARAMETER);
-    return FALSE;
-  }
-  return VersionInfo(WideArg(lptstrFilename), dwLen, lpData);
+  return Guarded(FALSE, [&] {
+    if (!lptstrFilename) {
+      SetLastError(ERROR_INVALID_PARAMETER);
+      return FALSE;
+    }
+    return VersionInfo(WideArg(lptstrFilename), dwLen, lpData);
+  });
 }
 
 BOOL WINAPI GetFileVersionInfoA(LPCSTR lptstrFilename, DWORD, DWORD dwLen, LPVOID lpData) {
-  if (!lptstrFilename) return GetFileVersionInfoW(nullptr, 0, dwLen, lpData);
-  return VersionInfo(Utf16FromAnsi(lptstrFilename), dwLen, lpData);
+  return Guarded(FALSE, [&] {
+    if (!lptstrFilename) return GetFileVersionInfoW(nullptr, 0, dwLen, lpData);
+    return VersionInfo(Utf16FromAnsi(lptstrFilename), dwLen, lpData);
+  });
 }
 
 BOOL WINAPI VerQueryValueW(LPCVOID pBlock, LPCWSTR lpSubBlock, LPVOID *lplpBuffer, PUINT puLen) {
-  return QueryValue(pBlock, WideArg(lpSubBlock), false, lplpBuffer, puLen);
+  return Guarded(FALSE, [&] { return QueryValue(pBlock, WideArg(lpSubBlock), false, lplpBuffer, puLen); });
 }
 
 BOOL WINAPI VerQueryValueA(LPCVOID pBlock, LPCSTR lpSubBlock, LPVOID *lplpBuffer, PUINT puLen) {
-  return QueryValue(pBlock, WideFromAnsiArg(lpSubBlock), true, lplpBuffer, puLen);
+  return Guarded(FALSE, [&] { return QueryValue(pBlock, WideFromAnsiArg(lpSubBlock), true, lplpBuffer, puLen); });
 }

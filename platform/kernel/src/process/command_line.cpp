@@ -8,6 +8,7 @@
 #include <string>
 #include <vector>
 
+#include "quiv/kernel/errors.h"
 #include "quiv/kernel/processes.h"
 #include "quiv/kernel/unicode.h"
 
@@ -44,31 +45,33 @@ __attribute__((constructor)) void SplitProgramArguments() {
 }  // namespace
 
 LPWSTR *WINAPI CommandLineToArgvW(LPCWSTR lpCmdLine, int *pNumArgs) {
-  if (!pNumArgs) {
-    SetLastError(ERROR_INVALID_PARAMETER);
-    return nullptr;
-  }
-  std::vector<std::u16string> args;
-  if (!lpCmdLine || !*lpCmdLine) {
-    WCHAR path[MAX_PATH];
-    DWORD n = GetModuleFileNameW(nullptr, path, MAX_PATH);
-    args.emplace_back(path, n);
-  } else {
-    args = quiv::SplitCommandLine(lpCmdLine);
-  }
-  // One block: the pointers, then the strings.
-  size_t bytes = (args.size() + 1) * sizeof(LPWSTR);
-  for (const std::u16string &arg : args) bytes += (arg.size() + 1) * sizeof(WCHAR);
-  auto *block = static_cast<LPWSTR *>(LocalAlloc(LMEM_FIXED, bytes));
-  if (!block) return nullptr;
-  auto *text = reinterpret_cast<WCHAR *>(block + args.size() + 1);
-  for (size_t i = 0; i < args.size(); ++i) {
-    block[i] = text;
-    std::memcpy(text, args[i].data(), args[i].size() * sizeof(WCHAR));
-    text[args[i].size()] = 0;
-    text += args[i].size() + 1;
-  }
-  block[args.size()] = nullptr;
-  *pNumArgs = static_cast<int>(args.size());
-  return block;
+  return quiv::Guarded<LPWSTR *>(nullptr, [&]() -> LPWSTR * {
+    if (!pNumArgs) {
+      SetLastError(ERROR_INVALID_PARAMETER);
+      return nullptr;
+    }
+    std::vector<std::u16string> args;
+    if (!lpCmdLine || !*lpCmdLine) {
+      WCHAR path[MAX_PATH];
+      DWORD n = GetModuleFileNameW(nullptr, path, MAX_PATH);
+      args.emplace_back(path, n);
+    } else {
+      args = quiv::SplitCommandLine(lpCmdLine);
+    }
+    // One block: the pointers, then the strings.
+    size_t bytes = (args.size() + 1) * sizeof(LPWSTR);
+    for (const std::u16string &arg : args) bytes += (arg.size() + 1) * sizeof(WCHAR);
+    auto *block = static_cast<LPWSTR *>(LocalAlloc(LMEM_FIXED, bytes));
+    if (!block) return nullptr;
+    auto *text = reinterpret_cast<WCHAR *>(block + args.size() + 1);
+    for (size_t i = 0; i < args.size(); ++i) {
+      block[i] = text;
+      std::memcpy(text, args[i].data(), args[i].size() * sizeof(WCHAR));
+      text[args[i].size()] = 0;
+      text += args[i].size() + 1;
+    }
+    block[args.size()] = nullptr;
+    *pNumArgs = static_cast<int>(args.size());
+    return block;
+  });
 }

@@ -297,46 +297,52 @@ BOOL WINAPI CreateProcessW(LPCWSTR lpApplicationName, LPWSTR lpCommandLine, LPSE
                            LPSECURITY_ATTRIBUTES lpThreadAttributes, BOOL bInheritHandles, DWORD dwCreationFlags,
                            LPVOID lpEnvironment, LPCWSTR lpCurrentDirectory, LPSTARTUPINFOW lpStartupInfo,
                            LPPROCESS_INFORMATION lpProcessInformation) {
-  if (!lpStartupInfo || (!lpApplicationName && !lpCommandLine)) return Fail(ERROR_INVALID_PARAMETER);
-  // Without a command line the child's is the application name, quoted.
-  std::u16string line = lpCommandLine ? std::u16string(WideArg(lpCommandLine)) : QuotedName(WideArg(lpApplicationName));
-  HANDLE std[3] = {lpStartupInfo->hStdInput, lpStartupInfo->hStdOutput, lpStartupInfo->hStdError};
-  return CreateProcessCommon(lpApplicationName, std::move(line), lpProcessAttributes, lpThreadAttributes, bInheritHandles,
-                             dwCreationFlags, lpEnvironment, (dwCreationFlags & CREATE_UNICODE_ENVIRONMENT) != 0,
-                             lpCurrentDirectory, lpStartupInfo->dwFlags, lpStartupInfo->wShowWindow, std, lpProcessInformation);
+  return Guarded(FALSE, [&] {
+    if (!lpStartupInfo || (!lpApplicationName && !lpCommandLine)) return Fail(ERROR_INVALID_PARAMETER);
+    // Without a command line the child's is the application name, quoted.
+    std::u16string line = lpCommandLine ? std::u16string(WideArg(lpCommandLine)) : QuotedName(WideArg(lpApplicationName));
+    HANDLE std[3] = {lpStartupInfo->hStdInput, lpStartupInfo->hStdOutput, lpStartupInfo->hStdError};
+    return CreateProcessCommon(lpApplicationName, std::move(line), lpProcessAttributes, lpThreadAttributes, bInheritHandles,
+                               dwCreationFlags, lpEnvironment, (dwCreationFlags & CREATE_UNICODE_ENVIRONMENT) != 0,
+                               lpCurrentDirectory, lpStartupInfo->dwFlags, lpStartupInfo->wShowWindow, std, lpProcessInformation);
+  });
 }
 
 BOOL WINAPI CreateProcessA(LPCSTR lpApplicationName, LPSTR lpCommandLine, LPSECURITY_ATTRIBUTES lpProcessAttributes,
                            LPSECURITY_ATTRIBUTES lpThreadAttributes, BOOL bInheritHandles, DWORD dwCreationFlags,
                            LPVOID lpEnvironment, LPCSTR lpCurrentDirectory, LPSTARTUPINFOA lpStartupInfo,
                            LPPROCESS_INFORMATION lpProcessInformation) {
-  if (!lpStartupInfo || (!lpApplicationName && !lpCommandLine)) return Fail(ERROR_INVALID_PARAMETER);
-  std::u16string application = WideFromAnsiArg(lpApplicationName);
-  std::u16string directory = WideFromAnsiArg(lpCurrentDirectory);
-  std::u16string line = lpCommandLine ? Utf16FromAnsi(lpCommandLine) : QuotedName(application);
-  HANDLE std[3] = {lpStartupInfo->hStdInput, lpStartupInfo->hStdOutput, lpStartupInfo->hStdError};
-  return CreateProcessCommon(lpApplicationName ? application.c_str() : nullptr, std::move(line), lpProcessAttributes,
-                             lpThreadAttributes, bInheritHandles, dwCreationFlags, lpEnvironment,
-                             (dwCreationFlags & CREATE_UNICODE_ENVIRONMENT) != 0,
-                             lpCurrentDirectory ? directory.c_str() : nullptr, lpStartupInfo->dwFlags, lpStartupInfo->wShowWindow,
-                             std, lpProcessInformation);
+  return Guarded(FALSE, [&] {
+    if (!lpStartupInfo || (!lpApplicationName && !lpCommandLine)) return Fail(ERROR_INVALID_PARAMETER);
+    std::u16string application = WideFromAnsiArg(lpApplicationName);
+    std::u16string directory = WideFromAnsiArg(lpCurrentDirectory);
+    std::u16string line = lpCommandLine ? Utf16FromAnsi(lpCommandLine) : QuotedName(application);
+    HANDLE std[3] = {lpStartupInfo->hStdInput, lpStartupInfo->hStdOutput, lpStartupInfo->hStdError};
+    return CreateProcessCommon(lpApplicationName ? application.c_str() : nullptr, std::move(line), lpProcessAttributes,
+                               lpThreadAttributes, bInheritHandles, dwCreationFlags, lpEnvironment,
+                               (dwCreationFlags & CREATE_UNICODE_ENVIRONMENT) != 0,
+                               lpCurrentDirectory ? directory.c_str() : nullptr, lpStartupInfo->dwFlags,
+                               lpStartupInfo->wShowWindow, std, lpProcessInformation);
+  });
 }
 
 UINT WINAPI WinExec(LPCSTR lpCmdLine, UINT uCmdShow) {
-  if (!lpCmdLine) return 0;
-  STARTUPINFOA si{};
-  si.cb = sizeof si;
-  si.dwFlags = STARTF_USESHOWWINDOW;
-  si.wShowWindow = static_cast<WORD>(uCmdShow);
-  std::string line = lpCmdLine;
-  PROCESS_INFORMATION pi{};
-  if (CreateProcessA(nullptr, line.data(), nullptr, nullptr, FALSE, 0, nullptr, nullptr, &si, &pi)) {
-    CloseHandle(pi.hThread);
-    CloseHandle(pi.hProcess);
-    return 33;
-  }
-  // Failures below 32 are the error itself; a bad program is ERROR_BAD_FORMAT.
-  DWORD error = GetLastError();
-  if (error == ERROR_BAD_EXE_FORMAT) return ERROR_BAD_FORMAT;
-  return error < 32 ? error : 0;
+  return Guarded<UINT>(0, [&]() -> UINT {
+    if (!lpCmdLine) return 0;
+    STARTUPINFOA si{};
+    si.cb = sizeof si;
+    si.dwFlags = STARTF_USESHOWWINDOW;
+    si.wShowWindow = static_cast<WORD>(uCmdShow);
+    std::string line = lpCmdLine;
+    PROCESS_INFORMATION pi{};
+    if (CreateProcessA(nullptr, line.data(), nullptr, nullptr, FALSE, 0, nullptr, nullptr, &si, &pi)) {
+      CloseHandle(pi.hThread);
+      CloseHandle(pi.hProcess);
+      return 33;
+    }
+    // Failures below 32 are the error itself; a bad program is ERROR_BAD_FORMAT.
+    DWORD error = GetLastError();
+    if (error == ERROR_BAD_EXE_FORMAT) return ERROR_BAD_FORMAT;
+    return error < 32 ? error : 0;
+  });
 }

@@ -1,5 +1,6 @@
 // Handles as waits and DuplicateHandle see them.
 
+#include "quiv/kernel/errors.h"
 #include "quiv/kernel/processes.h"
 
 namespace quiv {
@@ -48,36 +49,38 @@ using namespace quiv;
 
 BOOL WINAPI DuplicateHandle(HANDLE hSourceProcessHandle, HANDLE hSourceHandle, HANDLE hTargetProcessHandle,
                             LPHANDLE lpTargetHandle, DWORD dwDesiredAccess, BOOL bInheritHandle, DWORD dwOptions) {
-  if (!IsCurrentProcess(hSourceProcessHandle)) {
-    if (!ReferenceHandle(hSourceProcessHandle) && hSourceProcessHandle != CurrentProcessPseudoHandle()) return FALSE;
-    // Handles of other processes cannot be reached from here.
-    SetLastError(ERROR_NOT_SUPPORTED);
-    return FALSE;
-  }
-  ObjectRef object;
-  DWORD access = 0;
-  if (hSourceHandle == CurrentProcessPseudoHandle()) {
-    object = CurrentProcessObject();
-    access = PROCESS_ALL_ACCESS;
-  } else if (hSourceHandle == CurrentThreadPseudoHandle()) {
-    object = CurrentThreadObject();
-    access = THREAD_ALL_ACCESS;
-  } else {
-    object = ReferenceHandle(hSourceHandle, &access);
-    if (!object) return FALSE;
-  }
-  BOOL ok = TRUE;
-  if (lpTargetHandle) {
-    if (!IsCurrentProcess(hTargetProcessHandle)) {
-      if (ReferenceHandle(hTargetProcessHandle)) SetLastError(ERROR_NOT_SUPPORTED);
-      ok = FALSE;
-    } else {
-      HANDLE duplicate = InsertHandle(object, dwOptions & DUPLICATE_SAME_ACCESS ? access : dwDesiredAccess,
-                                      bInheritHandle ? HANDLE_FLAG_INHERIT : 0);
-      ok = duplicate != nullptr;
-      *lpTargetHandle = duplicate;
+  return Guarded(FALSE, [&] {
+    if (!IsCurrentProcess(hSourceProcessHandle)) {
+      if (!ReferenceHandle(hSourceProcessHandle) && hSourceProcessHandle != CurrentProcessPseudoHandle()) return FALSE;
+      // Handles of other processes cannot be reached from here.
+      SetLastError(ERROR_NOT_SUPPORTED);
+      return FALSE;
     }
-  }
-  if (dwOptions & DUPLICATE_CLOSE_SOURCE) CloseHandle(hSourceHandle);
-  return ok;
+    ObjectRef object;
+    DWORD access = 0;
+    if (hSourceHandle == CurrentProcessPseudoHandle()) {
+      object = CurrentProcessObject();
+      access = PROCESS_ALL_ACCESS;
+    } else if (hSourceHandle == CurrentThreadPseudoHandle()) {
+      object = CurrentThreadObject();
+      access = THREAD_ALL_ACCESS;
+    } else {
+      object = ReferenceHandle(hSourceHandle, &access);
+      if (!object) return FALSE;
+    }
+    BOOL ok = TRUE;
+    if (lpTargetHandle) {
+      if (!IsCurrentProcess(hTargetProcessHandle)) {
+        if (ReferenceHandle(hTargetProcessHandle)) SetLastError(ERROR_NOT_SUPPORTED);
+        ok = FALSE;
+      } else {
+        HANDLE duplicate = InsertHandle(object, dwOptions & DUPLICATE_SAME_ACCESS ? access : dwDesiredAccess,
+                                        bInheritHandle ? HANDLE_FLAG_INHERIT : 0);
+        ok = duplicate != nullptr;
+        *lpTargetHandle = duplicate;
+      }
+    }
+    if (dwOptions & DUPLICATE_CLOSE_SOURCE) CloseHandle(hSourceHandle);
+    return ok;
+  });
 }

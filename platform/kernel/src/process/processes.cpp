@@ -178,16 +178,18 @@ BOOL WINAPI GetExitCodeProcess(HANDLE hProcess, LPDWORD lpExitCode) {
 }
 
 HANDLE WINAPI OpenProcess(DWORD dwDesiredAccess, BOOL bInheritHandle, DWORD dwProcessId) {
-  DWORD flags = bInheritHandle ? HANDLE_FLAG_INHERIT : 0;
-  if (dwProcessId == static_cast<DWORD>(getpid())) return InsertHandle(Self(), dwDesiredAccess, flags);
-  int pidfd = dwProcessId ? pidfd_open(static_cast<pid_t>(dwProcessId), 0) : -1;
-  if (pidfd < 0) {
-    SetLastError(ERROR_INVALID_PARAMETER);
-    return nullptr;
-  }
-  auto process = std::make_shared<ProcessObject>(static_cast<pid_t>(dwProcessId), pidfd, -1, -1, false, NORMAL_PRIORITY_CLASS);
-  process->StartWatch();
-  return InsertHandle(process, dwDesiredAccess, flags);
+  return Guarded<HANDLE>(nullptr, [&]() -> HANDLE {
+    DWORD flags = bInheritHandle ? HANDLE_FLAG_INHERIT : 0;
+    if (dwProcessId == static_cast<DWORD>(getpid())) return InsertHandle(Self(), dwDesiredAccess, flags);
+    int pidfd = dwProcessId ? pidfd_open(static_cast<pid_t>(dwProcessId), 0) : -1;
+    if (pidfd < 0) {
+      SetLastError(ERROR_INVALID_PARAMETER);
+      return nullptr;
+    }
+    auto process = std::make_shared<ProcessObject>(static_cast<pid_t>(dwProcessId), pidfd, -1, -1, false, NORMAL_PRIORITY_CLASS);
+    process->StartWatch();
+    return InsertHandle(process, dwDesiredAccess, flags);
+  });
 }
 
 HANDLE WINAPI GetCurrentProcess(void) { return CurrentProcessPseudoHandle(); }

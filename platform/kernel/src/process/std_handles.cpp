@@ -143,26 +143,30 @@ HANDLE CurrentStdHandle(DWORD which) {
 using namespace quiv;
 
 HANDLE WINAPI GetStdHandle(DWORD nStdHandle) {
-  int index = StdIndex(nStdHandle);
-  if (index < 0) {
-    SetLastError(ERROR_INVALID_HANDLE);
-    return INVALID_HANDLE_VALUE;
-  }
-  StdTable &table = Std();
-  std::lock_guard<std::mutex> hold(table.lock);
-  LoadLocked(table);
-  return table.handles[index];
+  return Guarded<HANDLE>(INVALID_HANDLE_VALUE, [&]() -> HANDLE {
+    int index = StdIndex(nStdHandle);
+    if (index < 0) {
+      SetLastError(ERROR_INVALID_HANDLE);
+      return INVALID_HANDLE_VALUE;
+    }
+    StdTable &table = Std();
+    std::lock_guard<std::mutex> hold(table.lock);
+    LoadLocked(table);
+    return table.handles[index];
+  });
 }
 
 BOOL WINAPI SetStdHandle(DWORD nStdHandle, HANDLE hHandle) {
-  int index = StdIndex(nStdHandle);
-  if (index < 0) {
-    SetLastError(ERROR_INVALID_HANDLE);
-    return FALSE;
-  }
-  StdTable &table = Std();
-  std::lock_guard<std::mutex> hold(table.lock);
-  LoadLocked(table);
-  table.handles[index] = hHandle;
-  return TRUE;
+  return Guarded(FALSE, [&] {
+    int index = StdIndex(nStdHandle);
+    if (index < 0) {
+      SetLastError(ERROR_INVALID_HANDLE);
+      return FALSE;
+    }
+    StdTable &table = Std();
+    std::lock_guard<std::mutex> hold(table.lock);
+    LoadLocked(table);
+    table.handles[index] = hHandle;
+    return TRUE;
+  });
 }

@@ -15,6 +15,7 @@
 #include <map>
 #include <mutex>
 
+#include "quiv/kernel/errors.h"
 #include "quiv/kernel/processes.h"
 
 namespace quiv {
@@ -233,40 +234,42 @@ using namespace quiv;
 
 HANDLE WINAPI CreateThread(LPSECURITY_ATTRIBUTES lpThreadAttributes, SIZE_T dwStackSize, LPTHREAD_START_ROUTINE lpStartAddress,
                            LPVOID lpParameter, DWORD dwCreationFlags, LPDWORD lpThreadId) {
-  if (!lpStartAddress) {
-    SetLastError(ERROR_INVALID_PARAMETER);
-    return nullptr;
-  }
-  auto record = std::make_shared<ThreadRecord>();
-  record->start = lpStartAddress;
-  record->parameter = lpParameter;
-  record->SetInitialSuspend(dwCreationFlags & CREATE_SUSPENDED ? 1 : 0);
+  return Guarded<HANDLE>(nullptr, [&]() -> HANDLE {
+    if (!lpStartAddress) {
+      SetLastError(ERROR_INVALID_PARAMETER);
+      return nullptr;
+    }
+    auto record = std::make_shared<ThreadRecord>();
+    record->start = lpStartAddress;
+    record->parameter = lpParameter;
+    record->SetInitialSuspend(dwCreationFlags & CREATE_SUSPENDED ? 1 : 0);
 
-  pthread_attr_t attr;
-  pthread_attr_init(&attr);
-  pthread_attr_setdetachstate(&attr, PTHREAD_CREATE_DETACHED);
-  // The size asked for is a minimum; small requests get the usual stack.
-  size_t stack = 0;
-  pthread_attr_getstacksize(&attr, &stack);
-  if (dwStackSize > stack) pthread_attr_setstacksize(&attr, (dwStackSize + 65535) & ~size_t(65535));
-  pthread_t thread;
-  int rc = pthread_create(&thread, &attr, ThreadMain, record.get());
-  pthread_attr_destroy(&attr);
-  if (rc != 0) {
-    SetLastError(ERROR_NOT_ENOUGH_MEMORY);
-    return nullptr;
-  }
-  // The new thread takes its owner lock and id before anyone can wait on it.
-  while (record->started.load(std::memory_order_acquire) == 0) FutexWait(&record->started, 0);
-  Threads().Add(record);
-  DWORD flags = lpThreadAttributes && lpThreadAttributes->bInheritHandle ? HANDLE_FLAG_INHERIT : 0;
-  HANDLE handle = InsertHandle(record, THREAD_ALL_ACCESS, flags);
-  if (!handle) {
-    record->Resume();
-    return nullptr;
-  }
-  if (lpThreadId) *lpThreadId = record->Id();
-  return handle;
+    pthread_attr_t attr;
+    pthread_attr_init(&attr);
+    pthread_attr_setdetachstate(&attr, PTHREAD_CREATE_DETACHED);
+    // The size asked for is a minimum; small requests get the usual stack.
+    size_t stack = 0;
+    pthread_attr_getstacksize(&attr, &stack);
+    if (dwStackSize > stack) pthread_attr_setstacksize(&attr, (dwStackSize + 65535) & ~size_t(65535));
+    pthread_t thread;
+    int rc = pthread_create(&thread, &attr, ThreadMain, record.get());
+    pthread_attr_destroy(&attr);
+    if (rc != 0) {
+      SetLastError(ERROR_NOT_ENOUGH_MEMORY);
+      return nullptr;
+    }
+    // The new thread takes its owner lock and id before anyone can wait on it.
+    while (record->started.load(std::memory_order_acquire) == 0) FutexWait(&record->started, 0);
+    Threads().Add(record);
+    DWORD flags = lpThreadAttributes && lpThreadAttributes->bInheritHandle ? HANDLE_FLAG_INHERIT : 0;
+    HANDLE handle = InsertHandle(record, THREAD_ALL_ACCESS, flags);
+    if (!handle) {
+      record->Resume();
+      return nullptr;
+    }
+    if (lpThreadId) *lpThreadId = record->Id();
+    return handle;
+  });
 }
 
 void WINAPI ExitThread(DWORD dwExitCode) {

@@ -16,6 +16,7 @@ namespace {
 
 using quiv::BoolFromError;
 using quiv::Fail;
+using quiv::Guarded;
 using quiv::ini::Document;
 
 // What a read call hands back before it is copied to the caller's buffer.
@@ -273,112 +274,140 @@ std::u16string WinIni() { return quiv::ini::ProfilePath(nullptr); }
 
 DWORD WINAPI GetPrivateProfileStringA(LPCSTR lpAppName, LPCSTR lpKeyName, LPCSTR lpDefault, LPSTR lpReturnedString, DWORD nSize,
                                       LPCSTR lpFileName) {
-  bool cut;
-  return DeliverA(QueryString(FromAnsi(lpAppName), FromAnsi(lpKeyName), FromAnsi(lpDefault), AnsiPath(lpFileName)),
-                  lpReturnedString, nSize, &cut);
+  return Guarded<DWORD>(0, [&]() -> DWORD {
+    bool cut;
+    return DeliverA(QueryString(FromAnsi(lpAppName), FromAnsi(lpKeyName), FromAnsi(lpDefault), AnsiPath(lpFileName)),
+                    lpReturnedString, nSize, &cut);
+  });
 }
 
 DWORD WINAPI GetPrivateProfileStringW(LPCWSTR lpAppName, LPCWSTR lpKeyName, LPCWSTR lpDefault, LPWSTR lpReturnedString,
                                       DWORD nSize, LPCWSTR lpFileName) {
-  bool cut;
-  return DeliverW(QueryString(FromWide(lpAppName), FromWide(lpKeyName), FromWide(lpDefault), WidePath(lpFileName)),
-                  lpReturnedString, nSize, &cut);
+  return Guarded<DWORD>(0, [&]() -> DWORD {
+    bool cut;
+    return DeliverW(QueryString(FromWide(lpAppName), FromWide(lpKeyName), FromWide(lpDefault), WidePath(lpFileName)),
+                    lpReturnedString, nSize, &cut);
+  });
 }
 
 UINT WINAPI GetPrivateProfileIntA(LPCSTR lpAppName, LPCSTR lpKeyName, INT nDefault, LPCSTR lpFileName) {
-  return QueryInt(FromAnsi(lpAppName), FromAnsi(lpKeyName), nDefault, AnsiPath(lpFileName));
+  return Guarded<UINT>(static_cast<UINT>(nDefault), [&]() -> UINT {
+    return QueryInt(FromAnsi(lpAppName), FromAnsi(lpKeyName), nDefault, AnsiPath(lpFileName));
+  });
 }
 
 UINT WINAPI GetPrivateProfileIntW(LPCWSTR lpAppName, LPCWSTR lpKeyName, INT nDefault, LPCWSTR lpFileName) {
-  return QueryInt(FromWide(lpAppName), FromWide(lpKeyName), nDefault, WidePath(lpFileName));
+  return Guarded<UINT>(static_cast<UINT>(nDefault), [&]() -> UINT {
+    return QueryInt(FromWide(lpAppName), FromWide(lpKeyName), nDefault, WidePath(lpFileName));
+  });
 }
 
 DWORD WINAPI GetPrivateProfileSectionA(LPCSTR lpAppName, LPSTR lpReturnedString, DWORD nSize, LPCSTR lpFileName) {
-  bool cut;
-  DWORD result = DeliverA(QuerySection(FromAnsi(lpAppName), AnsiPath(lpFileName)), lpReturnedString, nSize, &cut);
-  if (cut) SetLastError(ERROR_INSUFFICIENT_BUFFER);
-  return result;
+  return Guarded<DWORD>(0, [&]() -> DWORD {
+    bool cut;
+    DWORD result = DeliverA(QuerySection(FromAnsi(lpAppName), AnsiPath(lpFileName)), lpReturnedString, nSize, &cut);
+    if (cut) SetLastError(ERROR_INSUFFICIENT_BUFFER);
+    return result;
+  });
 }
 
 DWORD WINAPI GetPrivateProfileSectionW(LPCWSTR lpAppName, LPWSTR lpReturnedString, DWORD nSize, LPCWSTR lpFileName) {
-  bool cut;
-  DWORD result = DeliverW(QuerySection(FromWide(lpAppName), WidePath(lpFileName)), lpReturnedString, nSize, &cut);
-  if (cut) SetLastError(ERROR_INSUFFICIENT_BUFFER);
-  return result;
+  return Guarded<DWORD>(0, [&]() -> DWORD {
+    bool cut;
+    DWORD result = DeliverW(QuerySection(FromWide(lpAppName), WidePath(lpFileName)), lpReturnedString, nSize, &cut);
+    if (cut) SetLastError(ERROR_INSUFFICIENT_BUFFER);
+    return result;
+  });
 }
 
 DWORD WINAPI GetPrivateProfileSectionNamesA(LPSTR lpszReturnBuffer, DWORD nSize, LPCSTR lpFileName) {
-  bool cut;
-  return DeliverA(QuerySectionNames(AnsiPath(lpFileName)), lpszReturnBuffer, nSize, &cut);
+  return Guarded<DWORD>(0, [&]() -> DWORD {
+    bool cut;
+    return DeliverA(QuerySectionNames(AnsiPath(lpFileName)), lpszReturnBuffer, nSize, &cut);
+  });
 }
 
 DWORD WINAPI GetPrivateProfileSectionNamesW(LPWSTR lpszReturnBuffer, DWORD nSize, LPCWSTR lpFileName) {
-  bool cut;
-  return DeliverW(QuerySectionNames(WidePath(lpFileName)), lpszReturnBuffer, nSize, &cut);
+  return Guarded<DWORD>(0, [&]() -> DWORD {
+    bool cut;
+    return DeliverW(QuerySectionNames(WidePath(lpFileName)), lpszReturnBuffer, nSize, &cut);
+  });
 }
 
 BOOL WINAPI WritePrivateProfileStringA(LPCSTR lpAppName, LPCSTR lpKeyName, LPCSTR lpString, LPCSTR lpFileName) {
-  return WriteString(FromAnsi(lpAppName), FromAnsi(lpKeyName), FromAnsi(lpString), AnsiPath(lpFileName));
+  return Guarded(FALSE,
+                 [&] { return WriteString(FromAnsi(lpAppName), FromAnsi(lpKeyName), FromAnsi(lpString), AnsiPath(lpFileName)); });
 }
 
 BOOL WINAPI WritePrivateProfileStringW(LPCWSTR lpAppName, LPCWSTR lpKeyName, LPCWSTR lpString, LPCWSTR lpFileName) {
-  return WriteString(FromWide(lpAppName), FromWide(lpKeyName), FromWide(lpString), WidePath(lpFileName));
+  return Guarded(FALSE,
+                 [&] { return WriteString(FromWide(lpAppName), FromWide(lpKeyName), FromWide(lpString), WidePath(lpFileName)); });
 }
 
 BOOL WINAPI WritePrivateProfileSectionA(LPCSTR lpAppName, LPCSTR lpString, LPCSTR lpFileName) {
-  return WriteSection(FromAnsi(lpAppName), LinesFromAnsi(lpString), AnsiPath(lpFileName));
+  return Guarded(FALSE, [&] { return WriteSection(FromAnsi(lpAppName), LinesFromAnsi(lpString), AnsiPath(lpFileName)); });
 }
 
 BOOL WINAPI WritePrivateProfileSectionW(LPCWSTR lpAppName, LPCWSTR lpString, LPCWSTR lpFileName) {
-  return WriteSection(FromWide(lpAppName), LinesFromWide(lpString), WidePath(lpFileName));
+  return Guarded(FALSE, [&] { return WriteSection(FromWide(lpAppName), LinesFromWide(lpString), WidePath(lpFileName)); });
 }
 
 DWORD WINAPI GetProfileStringA(LPCSTR lpAppName, LPCSTR lpKeyName, LPCSTR lpDefault, LPSTR lpReturnedString, DWORD nSize) {
-  bool cut;
-  return DeliverA(QueryString(FromAnsi(lpAppName), FromAnsi(lpKeyName), FromAnsi(lpDefault), WinIni()), lpReturnedString, nSize,
-                  &cut);
+  return Guarded<DWORD>(0, [&]() -> DWORD {
+    bool cut;
+    return DeliverA(QueryString(FromAnsi(lpAppName), FromAnsi(lpKeyName), FromAnsi(lpDefault), WinIni()), lpReturnedString, nSize,
+                    &cut);
+  });
 }
 
 DWORD WINAPI GetProfileStringW(LPCWSTR lpAppName, LPCWSTR lpKeyName, LPCWSTR lpDefault, LPWSTR lpReturnedString, DWORD nSize) {
-  bool cut;
-  return DeliverW(QueryString(FromWide(lpAppName), FromWide(lpKeyName), FromWide(lpDefault), WinIni()), lpReturnedString, nSize,
-                  &cut);
+  return Guarded<DWORD>(0, [&]() -> DWORD {
+    bool cut;
+    return DeliverW(QueryString(FromWide(lpAppName), FromWide(lpKeyName), FromWide(lpDefault), WinIni()), lpReturnedString, nSize,
+                    &cut);
+  });
 }
 
 UINT WINAPI GetProfileIntA(LPCSTR lpAppName, LPCSTR lpKeyName, INT nDefault) {
-  return QueryInt(FromAnsi(lpAppName), FromAnsi(lpKeyName), nDefault, WinIni());
+  return Guarded<UINT>(static_cast<UINT>(nDefault),
+                       [&]() -> UINT { return QueryInt(FromAnsi(lpAppName), FromAnsi(lpKeyName), nDefault, WinIni()); });
 }
 
 UINT WINAPI GetProfileIntW(LPCWSTR lpAppName, LPCWSTR lpKeyName, INT nDefault) {
-  return QueryInt(FromWide(lpAppName), FromWide(lpKeyName), nDefault, WinIni());
+  return Guarded<UINT>(static_cast<UINT>(nDefault),
+                       [&]() -> UINT { return QueryInt(FromWide(lpAppName), FromWide(lpKeyName), nDefault, WinIni()); });
 }
 
 DWORD WINAPI GetProfileSectionA(LPCSTR lpAppName, LPSTR lpReturnedString, DWORD nSize) {
-  bool cut;
-  DWORD result = DeliverA(QuerySection(FromAnsi(lpAppName), WinIni()), lpReturnedString, nSize, &cut);
-  if (cut) SetLastError(ERROR_INSUFFICIENT_BUFFER);
-  return result;
+  return Guarded<DWORD>(0, [&]() -> DWORD {
+    bool cut;
+    DWORD result = DeliverA(QuerySection(FromAnsi(lpAppName), WinIni()), lpReturnedString, nSize, &cut);
+    if (cut) SetLastError(ERROR_INSUFFICIENT_BUFFER);
+    return result;
+  });
 }
 
 DWORD WINAPI GetProfileSectionW(LPCWSTR lpAppName, LPWSTR lpReturnedString, DWORD nSize) {
-  bool cut;
-  DWORD result = DeliverW(QuerySection(FromWide(lpAppName), WinIni()), lpReturnedString, nSize, &cut);
-  if (cut) SetLastError(ERROR_INSUFFICIENT_BUFFER);
-  return result;
+  return Guarded<DWORD>(0, [&]() -> DWORD {
+    bool cut;
+    DWORD result = DeliverW(QuerySection(FromWide(lpAppName), WinIni()), lpReturnedString, nSize, &cut);
+    if (cut) SetLastError(ERROR_INSUFFICIENT_BUFFER);
+    return result;
+  });
 }
 
 BOOL WINAPI WriteProfileStringA(LPCSTR lpAppName, LPCSTR lpKeyName, LPCSTR lpString) {
-  return WriteString(FromAnsi(lpAppName), FromAnsi(lpKeyName), FromAnsi(lpString), WinIni());
+  return Guarded(FALSE, [&] { return WriteString(FromAnsi(lpAppName), FromAnsi(lpKeyName), FromAnsi(lpString), WinIni()); });
 }
 
 BOOL WINAPI WriteProfileStringW(LPCWSTR lpAppName, LPCWSTR lpKeyName, LPCWSTR lpString) {
-  return WriteString(FromWide(lpAppName), FromWide(lpKeyName), FromWide(lpString), WinIni());
+  return Guarded(FALSE, [&] { return WriteString(FromWide(lpAppName), FromWide(lpKeyName), FromWide(lpString), WinIni()); });
 }
 
 BOOL WINAPI WriteProfileSectionA(LPCSTR lpAppName, LPCSTR lpString) {
-  return WriteSection(FromAnsi(lpAppName), LinesFromAnsi(lpString), WinIni());
+  return Guarded(FALSE, [&] { return WriteSection(FromAnsi(lpAppName), LinesFromAnsi(lpString), WinIni()); });
 }
 
 BOOL WINAPI WriteProfileSectionW(LPCWSTR lpAppName, LPCWSTR lpString) {
-  return WriteSection(FromWide(lpAppName), LinesFromWide(lpString), WinIni());
+  return Guarded(FALSE, [&] { return WriteSection(FromWide(lpAppName), LinesFromWide(lpString), WinIni()); });
 }

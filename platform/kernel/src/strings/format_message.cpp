@@ -12,6 +12,8 @@
 #include "format_engine.h"
 #include "system_messages.h"
 
+#include "quiv/kernel/errors.h"
+
 namespace quiv::strings {
 
 namespace {
@@ -354,10 +356,14 @@ DWORD FormatMessageT(DWORD flags, LPCVOID source, DWORD messageId, DWORD languag
 
 DWORD WINAPI FormatMessageA(DWORD dwFlags, LPCVOID lpSource, DWORD dwMessageId, DWORD dwLanguageId, LPSTR lpBuffer, DWORD nSize,
                             va_list *Arguments) {
-  return quiv::strings::FormatMessageT(dwFlags, lpSource, dwMessageId, dwLanguageId, lpBuffer, nSize, Arguments);
+  return quiv::Guarded<DWORD>(0, [&]() -> DWORD {
+    return quiv::strings::FormatMessageT(dwFlags, lpSource, dwMessageId, dwLanguageId, lpBuffer, nSize, Arguments);
+  });
 }
 
 DWORD WINAPI FormatMessageW(DWORD dwFlags, LPCVOID lpSource, DWORD dwMessageId, DWORD dwLanguageId, LPWSTR lpBuffer, DWORD nSize,
                             va_list *Arguments) {
-  return quiv::strings::FormatMessageT(dwFlags, lpSource, dwMessageId, dwLanguageId, lpBuffer, nSize, Arguments);
+  return quiv::Guarded<DWORD>(0, [&]() -> DWORD {
+    return quiv::strings::FormatMessageT(dwFlags, lpSource, dwMessageId, dwLanguageId, lpBuffer, nSize, Arguments);
+  });
 }
