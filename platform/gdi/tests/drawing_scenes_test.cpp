@@ -82,9 +82,6 @@ struct KnownDifference {
   const char *why;
 };
 const KnownDifference kKnownDifferences[] = {
-    {"wide pens", 112,
-     "the oracle's slanted wide segments reach about a pixel further across than the pen's width (a 4-wide line at 45"
-     " degrees covers 6 pixels of a row where its outline holds 5); ours fill the outline of the pen's width"},
     {"ellipses", 32,
      "the oracle widens an ellipse's outline unevenly (a pixel more on its right-hand side); ours is even all round; one"
      " dot of a dotted outline"},

@@ -128,6 +128,45 @@ TEST(Lines, AZeroLengthLineDrawsOnlyItsRoundCap) {
   }
 }
 
+// A wide flat-capped segment: its edges lie whole pixels from the line,
+// the one on the left (or top) rounded to the nearest pixel and the one on
+// the right (or bottom) away from the line, so slanted segments come out
+// wider than the pen. The counts are the oracle's, for a segment from
+// (40, 30) by each offset.
+TEST(Lines, WideSegmentsCoverWhatTheOracleCovers) {
+  const POINT offsets[16] = {{20, 0}, {20, 3},  {20, 7},   {20, 10}, {20, 15}, {20, 20},  {15, 20}, {7, 20},
+                             {0, 20}, {-7, 20}, {-20, 20}, {-20, 9}, {13, 29}, {29, -13}, {5, 1},   {31, 17}};
+  struct Width {
+    int width;
+    int pixels[16];
+  };
+  const Width widths[] = {
+      {2, {40, 43, 47, 50, 70, 80, 70, 47, 40, 47, 80, 49, 71, 71, 11, 79}},
+      {3, {60, 63, 67, 80, 90, 120, 90, 67, 60, 67, 120, 78, 113, 113, 16, 127}},
+      {4, {80, 83, 94, 100, 125, 120, 125, 94, 80, 94, 120, 98, 142, 142, 21, 158}},
+      {5, {100, 103, 114, 130, 160, 160, 160, 114, 100, 114, 160, 127, 184, 184, 26, 206}},
+      {6, {120, 123, 134, 150, 160, 200, 160, 134, 120, 134, 200, 147, 213, 213, 32, 237}},
+      {7, {140, 146, 161, 180, 195, 200, 195, 161, 140, 161, 200, 167, 242, 242, 37, 285}},
+  };
+  const LOGBRUSH black{BS_SOLID, 0, 0};
+  for (const Width &w : widths) {
+    for (int k = 0; k < 16; ++k) {
+      TestingDC canvas(80, 80);
+      HDC dc = canvas.dc();
+      HPEN pen = ExtCreatePen(PS_GEOMETRIC | PS_ENDCAP_FLAT, w.width, &black, 0, nullptr);
+      HGDIOBJ old = SelectObject(dc, pen);
+      MoveToEx(dc, 40, 30, nullptr);
+      LineTo(dc, 40 + offsets[k].x, 30 + offsets[k].y);
+      int drawn = 0;
+      for (int y = 0; y < 80; ++y)
+        for (int x = 0; x < 80; ++x) drawn += canvas.Pixel(x, y) != 0xFFFFFF;
+      EXPECT_EQ(drawn, w.pixels[k]) << "width " << w.width << " to +" << offsets[k].x << "," << offsets[k].y;
+      SelectObject(dc, old);
+      DeleteObject(pen);
+    }
+  }
+}
+
 TEST(Lines, HugeCoordinatesDrawOnlyWhatShows) {
   // Lines and shapes far larger than the device cost what the device
   // shows, not what they span.

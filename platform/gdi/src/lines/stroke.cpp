@@ -6,6 +6,7 @@
 #include <cmath>
 #include <cstring>
 #include <numbers>
+#include <utility>
 
 #include "quiv/gdi/drawing.h"
 #include "quiv/gdi/ellipse.h"
@@ -208,6 +209,40 @@ struct Vec {
 
 POINT RoundPoint(double x, double y) { return POINT{static_cast<LONG>(std::lround(x)), static_cast<LONG>(std::lround(y))}; }
 
+// An offset from a point of a wide line to its outline, in whole pixels
+// (returned in sixteenths). One
+// pointing left (or straight up) is rounded to the nearest pixel, halves
+// upwards; one pointing right (or straight down) away from the point, so a
+// slanted line comes out a little wider than the pen.
+POINT WholeOffset(double x, double y) {
+  const bool toNearest = x < 0 || (x == 0 && y < 0);
+  auto one = [toNearest](double v) {
+    const double whole = toNearest ? std::floor(v + 0.5) : std::copysign(std::ceil(std::fabs(v)), v);
+    return static_cast<LONG>(whole) * kSubpixel;
+  };
+  return POINT{one(x), one(y)};
+}
+
+// Half a pen's width along a segment's direction (dx, dy) and across it.
+// The direction is worked in single precision as GDI does: a 3-4-5
+// segment of width 5 has edges 1.5000001 and 2.0000000 pixels across, not
+// 1.5 and 2, and so rounds them outwards.
+struct HalfWidth {
+  double alongX, alongY, acrossX, acrossY;
+};
+HalfWidth HalfWidthOf(double dx, double dy, LONG width) {
+  const float length = std::sqrt(float(dx) * float(dx) + float(dy) * float(dy));
+  const double half = width / 2.0;
+  const double ux = double(float(dx) / length) * half, uy = double(float(dy) / length) * half;
+  return {ux, uy, -uy, ux};
+}
+
+// The offsets of a wide segment's two edges from its line.
+std::pair<POINT, POINT> EdgeOffsets(double dx, double dy, LONG width) {
+  const HalfWidth h = HalfWidthOf(dx, dy, width);
+  return {WholeOffset(h.acrossX, h.acrossY), WholeOffset(-h.acrossX, -h.acrossY)};
+}
+
 // A convex polygon turned counter-clockwise (in y-down terms, any one
 // consistent way round), so that WINDING unions never cancel.
 void AddPolygon(std::vector<POINT> &points, std::vector<INT> &counts, std::initializer_list<POINT> polygon) {
@@ -337,7 +372,6 @@ void PenStroke::AddOutline(std::span<const POINT> input, bool closed, Outline &o
   for (const POINT &p : input)
     if (pts.empty() || pts.back().x != p.x || pts.back().y != p.y) pts.push_back(p);
   if (closed && pts.size() > 1 && pts.front().x == pts.back().x && pts.front().y == pts.back().y) pts.pop_back();
-  const double half = width_ * kSubpixel / 2.0;
   auto pixelOf = [](const POINT &p) {
     return POINT{static_cast<LONG>(std::floor((p.x + kSubpixel / 2.0) / kSubpixel)),
                  static_cast<LONG>(std::floor((p.y + kSubpixel / 2.0) / kSubpixel))};
@@ -360,16 +394,19 @@ void PenStroke::AddOutline(std::span<const POINT> input, bool closed, Outline &o
   };
   for (size_t i = 0; i < segments; ++i) {
     const POINT &a = pts[i], &b = pts[(i + 1) % pts.size()];
-    const Vec d = direction(i);
-    const Vec n{-d.y * half, d.x * half};
-    double ax = a.x, ay = a.y, bx = b.x, by = b.y;
+    const double dx = double(b.x) - a.x, dy = double(b.y) - a.y;
+    const auto [left, right] = EdgeOffsets(dx, dy, width_);
+    POINT from = a, to = b;
     if (!closed && endCap_ == PS_ENDCAP_SQUARE) {
-      if (i == 0) ax -= d.x * half, ay -= d.y * half;
-      if (i + 1 == segments) bx += d.x * half, by += d.y * half;
+      // A square cap reaches half the width past the end.
+      const HalfWidth h = HalfWidthOf(dx, dy, width_);
+      const POINT back = WholeOffset(-h.alongX, -h.alongY), on = WholeOffset(h.alongX, h.alongY);
+      if (i == 0) from.x += back.x, from.y += back.y;
+      if (i + 1 == segments) to.x += on.x, to.y += on.y;
     }
     AddPolygon(polys, counts,
-               {RoundPoint(ax + n.x, ay + n.y), RoundPoint(bx + n.x, by + n.y), RoundPoint(bx - n.x, by - n.y),
-                RoundPoint(ax - n.x, ay - n.y)});
+               {POINT{from.x + left.x, from.y + left.y}, POINT{to.x + left.x, to.y + left.y},
+                POINT{to.x + right.x, to.y + right.y}, POINT{from.x + right.x, from.y + right.y}});
   }
   // Joins at the inner points, and round the closing point.
   const size_t firstJoin = closed ? 0 : 1, lastJoin = closed ? pts.size() : pts.size() - 1;
@@ -383,24 +420,24 @@ void PenStroke::AddOutline(std::span<const POINT> input, bool closed, Outline &o
     const Vec d0 = direction(in), d1 = direction(out);
     const double cross = d0.x * d1.y - d0.y * d1.x;
     if (std::fabs(cross) < 1e-12) continue;
-    // The outer side of the turn.
-    const double side = cross > 0 ? -1 : 1;
-    const Vec n0{-d0.y * half * side, d0.x * half * side}, n1{-d1.y * half * side, d1.x * half * side};
-    const POINT p0 = RoundPoint(v.x + n0.x, v.y + n0.y), p1 = RoundPoint(v.x + n1.x, v.y + n1.y);
+    // The outer side of the turn: the edges of the two segments there.
+    const POINT &before = pts[in], &after = pts[(out + 1) % pts.size()];
+    const auto [in0, in1] = EdgeOffsets(double(v.x) - before.x, double(v.y) - before.y, width_);
+    const auto [out0, out1] = EdgeOffsets(double(after.x) - v.x, double(after.y) - v.y, width_);
+    const POINT o0 = cross > 0 ? in1 : in0, o1 = cross > 0 ? out1 : out0;
+    const POINT p0{v.x + o0.x, v.y + o0.y}, p1{v.x + o1.x, v.y + o1.y};
     bool mitered = false;
     if (join_ == PS_JOIN_MITER) {
-      // The miter's tip is where the two outer edges meet.
+      // The miter's tip is where the two outer edges meet,
       const double cosTheta = d0.x * d1.x + d0.y * d1.y;
       const double miterRatio = 1.0 / std::sqrt(std::max(1e-12, (1 + cosTheta) / 2));
       if (miterRatio <= miterLimit_) {
-        const Vec bis{n0.x + n1.x, n0.y + n1.y};
-        const double bl = std::hypot(bis.x, bis.y);
-        if (bl > 1e-9) {
-          const double reach = half * miterRatio;
-          const POINT tip = RoundPoint(v.x + bis.x / bl * reach, v.y + bis.y / bl * reach);
-          AddPolygon(polys, counts, {v, p0, tip, p1});
-          mitered = true;
-        }
+        const double t = ((double(p1.x) - p0.x) * d1.y - (double(p1.y) - p0.y) * d1.x) / cross;
+        // on a whole pixel.
+        const POINT tip{static_cast<LONG>(std::lround((p0.x + d0.x * t) / kSubpixel)) * kSubpixel,
+                        static_cast<LONG>(std::lround((p0.y + d0.y * t) / kSubpixel)) * kSubpixel};
+        AddPolygon(polys, counts, {v, p0, tip, p1});
+        mitered = true;
       }
     }
     if (!mitered) AddPolygon(polys, counts, {v, p0, p1});
@@ -505,41 +542,54 @@ void PenStroke::WidenPolyline(std::span<const POINT> input, bool closed, Path &o
   // One side of the line at a vertex, going along d0 (a segment len0 long)
   // into d1 (len1), on the side of the normal (-d.y, d.x): the join on the
   // outer side of a turn, the crossing of the two edges on the inner side.
+  // The edges lie whole pixels from the line, as the stroke draws them.
+  auto across = [&](Vec d, double sign) {
+    const HalfWidth h = HalfWidthOf(d.x, d.y, width_);
+    return WholeOffset(sign * h.acrossX, sign * h.acrossY);
+  };
+  auto plus = [](POINT p, POINT offset) { return POINT{p.x + offset.x, p.y + offset.y}; };
+  // Where the edge through p0 along d0 meets the one through p1 along d1,
+  // as a distance along d0.
+  auto meeting = [](POINT p0, Vec d0, POINT p1, Vec d1) {
+    const double cross = d0.x * d1.y - d0.y * d1.x;
+    return ((double(p1.x) - p0.x) * d1.y - (double(p1.y) - p0.y) * d1.x) / cross;
+  };
   auto side = [&](std::vector<POINT> &out, POINT v, Vec d0, Vec d1, double len0, double len1) {
-    const Vec n0{-d0.y * half, d0.x * half}, n1{-d1.y * half, d1.x * half};
+    const Vec n0{-d0.y * half, d0.x * half};
+    const POINT p0 = plus(v, across(d0, 1)), p1 = plus(v, across(d1, 1));
     const double cross = d0.x * d1.y - d0.y * d1.x, dot = d0.x * d1.x + d0.y * d1.y;
     if (std::fabs(cross) < 1e-12 && dot > 0) {
-      out.push_back(RoundPoint(v.x + n0.x, v.y + n0.y));
+      out.push_back(p0);
       return;
     }
     if (cross > 1e-12) {
       // The inner side. Past either segment's end the crossing is not on
       // the outline: both offset points stay (their loop fills under WINDING).
-      const double back = half * (1 - dot) / cross;
+      const double back = -meeting(p0, d0, p1, d1);
       if (back <= len0 && back <= len1) {
-        out.push_back(RoundPoint(v.x + n0.x - d0.x * back, v.y + n0.y - d0.y * back));
+        out.push_back(RoundPoint(p0.x - d0.x * back, p0.y - d0.y * back));
       } else {
-        out.push_back(RoundPoint(v.x + n0.x, v.y + n0.y));
-        out.push_back(RoundPoint(v.x + n1.x, v.y + n1.y));
+        out.push_back(p0);
+        out.push_back(p1);
       }
       return;
     }
-    out.push_back(RoundPoint(v.x + n0.x, v.y + n0.y));
+    out.push_back(p0);
     if (join_ == PS_JOIN_ROUND) {
       AddArc(out, v.x, v.y, n0, std::atan2(cross, dot), half);
       return;
     }
     if (join_ == PS_JOIN_MITER) {
-      // The tip alone, where the two outer edges meet.
+      // The tip alone, where the two outer edges meet, on a whole pixel.
       const double ratio = 1.0 / std::sqrt(std::max(1e-12, (1 + dot) / 2));
-      const Vec bisector{n0.x + n1.x, n0.y + n1.y};
-      const double reach = std::hypot(bisector.x, bisector.y);
-      if (ratio <= miterLimit_ && reach > 1e-9) {
-        out.back() = RoundPoint(v.x + bisector.x / reach * half * ratio, v.y + bisector.y / reach * half * ratio);
+      if (ratio <= miterLimit_) {
+        const double t = meeting(p0, d0, p1, d1);
+        out.back() = POINT{static_cast<LONG>(std::lround((p0.x + d0.x * t) / kSubpixel)) * kSubpixel,
+                           static_cast<LONG>(std::lround((p0.y + d0.y * t) / kSubpixel)) * kSubpixel};
         return;
       }
     }
-    out.push_back(RoundPoint(v.x + n1.x, v.y + n1.y));
+    out.push_back(p1);
   };
   auto reversed = [](Vec d) { return Vec{-d.x, -d.y}; };
   if (closed) {
@@ -564,19 +614,25 @@ void PenStroke::WidenPolyline(std::span<const POINT> input, bool closed, Path &o
   // first, then turned the way GDI goes: from the start on the normal's
   // side round the start cap, along the other side and back.
   const Vec first = dir[0], last = dir[segments - 1];
-  const double reach = endCap_ == PS_ENDCAP_SQUARE ? half : 0;
-  auto offset = [&](POINT p, Vec d, double along, double sign) {
-    return RoundPoint(p.x - d.y * half * sign + d.x * along, p.y + d.x * half * sign + d.y * along);
+  // A corner of the outline at an end: an edge, moved half the width past
+  // the end (back: before the start) by a square cap.
+  auto offset = [&](POINT p, Vec d, double back, double sign) {
+    POINT corner = plus(p, across(d, sign));
+    if (endCap_ == PS_ENDCAP_SQUARE) {
+      const HalfWidth h = HalfWidthOf(d.x, d.y, width_);
+      corner = plus(corner, WholeOffset(back * h.alongX, back * h.alongY));
+    }
+    return corner;
   };
-  std::vector<POINT> figure{offset(pts[0], first, -reach, 1)};
+  std::vector<POINT> figure{offset(pts[0], first, -1, 1)};
   for (size_t j = 1; j + 1 < n; ++j) side(figure, pts[j], dir[j - 1], dir[j], length[j - 1], length[j]);
-  figure.push_back(offset(pts[n - 1], last, reach, 1));
+  figure.push_back(offset(pts[n - 1], last, 1, 1));
   if (endCap_ == PS_ENDCAP_ROUND)
     AddArc(figure, pts[n - 1].x, pts[n - 1].y, Vec{-last.y * half, last.x * half}, -std::numbers::pi, half);
   else
-    figure.push_back(offset(pts[n - 1], last, reach, -1));
+    figure.push_back(offset(pts[n - 1], last, 1, -1));
   for (size_t j = n - 2; j >= 1; --j) side(figure, pts[j], reversed(dir[j]), reversed(dir[j - 1]), length[j], length[j - 1]);
-  figure.push_back(offset(pts[0], first, -reach, -1));
+  figure.push_back(offset(pts[0], first, -1, -1));
   if (endCap_ == PS_ENDCAP_ROUND) {
     AddArc(figure, pts[0].x, pts[0].y, Vec{first.y * half, -first.x * half}, -std::numbers::pi, half);
     figure.pop_back();
