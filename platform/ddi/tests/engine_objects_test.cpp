@@ -420,6 +420,35 @@ TEST(ClipLinesTest, TheStyleStateRunsOnAlongTheFigure) {
   EXPECT_EQ(states[2], 0x00010000);  // 6 + 13 = 19 = 16 + 3: element 1, step 0
 }
 
+// A buffer with no room for a run ends the enumeration of a line that has
+// runs (a driver looping on TRUE would never get past it); a line with no
+// visible pixel still comes out whole in it.
+TEST(ClipLinesTest, ABufferWithoutRoomForARunEndsTheEnumeration) {
+  EnginePath path;
+  path.path.MoveTo({-20 * 16, 0});
+  path.path.LineTo({-10 * 16, 0});  // wholly outside the clip: no runs
+  path.path.LineTo({40 * 16, 0});   // inside from x = 0
+  path.Finish();
+  EngineClip clip;
+  clip.Set({{0, 0, 100, 100}}, {0, 0, 100, 100});
+  SURFOBJ surface{};
+  surface.sizlBitmap = {100, 100};
+  PATHOBJ_vEnumStartClipLines(&path.po, &clip.co, &surface, nullptr);
+  CLIPLINE line{};
+  const ULONG noRuns = offsetof(CLIPLINE, arun);
+  EXPECT_TRUE(PATHOBJ_bEnumClipLines(&path.po, noRuns, &line));
+  EXPECT_EQ(line.c, 0u);
+  EXPECT_EQ(line.ptfxA.x, -20 * 16);
+  EngSetLastError(0);
+  EXPECT_FALSE(PATHOBJ_bEnumClipLines(&path.po, noRuns, &line));
+  EXPECT_EQ(line.c, 0u);
+  EXPECT_EQ(EngGetLastError(), ULONG(ERROR_INSUFFICIENT_BUFFER));
+  // With room for a run the line is still there to be had.
+  EXPECT_FALSE(PATHOBJ_bEnumClipLines(&path.po, sizeof line, &line));
+  EXPECT_EQ(line.c, 1u);
+  EXPECT_EQ(line.arun[0].iStart, 10);
+}
+
 TEST(XlateObjectTest, IndexedSourcesCarryATableOthersTranslateByColour) {
   EnginePalette mono;
   mono.mode = PAL_INDEXED;

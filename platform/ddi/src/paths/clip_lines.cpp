@@ -154,7 +154,8 @@ VOID APIENTRY PATHOBJ_vEnumStartClipLines(PATHOBJ *ppo, CLIPOBJ *pco, SURFOBJ *p
 
 // Fills a CLIPLINE with one line and as many of its runs as cb bytes hold;
 // a line with more runs continues in the next call. TRUE while more are
-// left.
+// left; FALSE (ERROR_INSUFFICIENT_BUFFER) when cb holds no run of a line
+// that has one.
 BOOL APIENTRY PATHOBJ_bEnumClipLines(PATHOBJ *ppo, ULONG cb, CLIPLINE *pcl) {
   if (!ppo || !pcl || cb < offsetof(CLIPLINE, arun)) return FALSE;
   EnginePath *path = EnginePath::From(ppo);
@@ -166,6 +167,12 @@ BOOL APIENTRY PATHOBJ_bEnumClipLines(PATHOBJ *ppo, ULONG cb, CLIPLINE *pcl) {
   pcl->ptfxB = line.b;
   pcl->lStyleState = line.styleState;
   size_t room = (cb - offsetof(CLIPLINE, arun)) / sizeof(RUN);
+  if (room == 0 && lines->run < line.runs.size()) {
+    // Not even one run fits: the line could never be handed out whole, so
+    // the enumeration ends here rather than repeating it for ever.
+    EngSetLastError(ERROR_INSUFFICIENT_BUFFER);
+    return FALSE;
+  }
   size_t count = std::min(room, line.runs.size() - lines->run);
   RUN *runs = &pcl->arun[0];
   for (size_t i = 0; i < count; ++i) runs[i] = line.runs[lines->run + i];
