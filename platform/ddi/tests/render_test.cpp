@@ -208,6 +208,29 @@ TEST_P(RenderTest, EachCallDrawsWhatTheMemoryDcDraws) {
          MoveToEx(dc, 60, 0, nullptr);
          LineTo(dc, 2, 36);
        }},
+      {"a styled cosmetic stroke: a style unit is a pixel without a device",
+       [](SURFOBJ *so, int bits) {
+         EnginePath zig = Figure({{4, 30}, {20, 5}, {36, 30}, {56, 5}}, false);
+         EngineBrush black = Solid(bits, RGB(0, 0, 0));
+         FLOAT_LONG style[4];
+         style[0].l = 6, style[1].l = 3, style[2].l = 3, style[3].l = 3;
+         LINEATTRS styled{};
+         styled.fl = LA_STYLED;
+         styled.cstyle = 4;
+         styled.pstyle = style;
+         EngStrokePath(so, &zig.po, nullptr, nullptr, &black.bo, nullptr, &styled, R2_COPYPEN);
+       },
+       [](HDC dc) {
+         LOGBRUSH brush{BS_SOLID, RGB(0, 0, 0), 0};
+         // User style entries count three pixels each on a memory DC.
+         const DWORD entries[] = {2, 1, 1, 1};
+         HPEN pen = ExtCreatePen(PS_COSMETIC | PS_USERSTYLE, 1, &brush, 4, entries);
+         HGDIOBJ old = SelectObject(dc, pen);
+         POINT zig[] = {{4, 30}, {20, 5}, {36, 30}, {56, 5}};
+         Polyline(dc, zig, 4);
+         SelectObject(dc, old);
+         DeleteObject(pen);
+       }},
       {"fill and stroke paths, both fill modes",
        [](SURFOBJ *so, int bits) {
          EnginePath star = Figure(kStar, true);

@@ -120,7 +120,9 @@ bool RenderDc::UsePen(BRUSHOBJ *brush, const LINEATTRS *attributes, XFORMOBJ *xf
     }
     style = PS_COSMETIC | PS_USERSTYLE;
   }
-  state.pen = gdi::Selected(nullptr, std::make_shared<gdi::PenObject>(style, 1, log, std::move(entries)));
+  auto pen = std::make_shared<gdi::PenObject>(style, 1, log, std::move(entries));
+  pen->MarkStyleInPixels();
+  state.pen = gdi::Selected(nullptr, pen);
   return true;
 }
 

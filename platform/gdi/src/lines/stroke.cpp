@@ -112,7 +112,7 @@ PenStroke::PenStroke(DeviceContext &dc, Painter &painter) : painter_(painter), r
     dashes_ = LineDashes(std::move(runs));
   } else {
     width_ = 1;
-    dashes_ = LineDashes::ForPenStyle(pen.Style(), pen.StyleEntries());
+    dashes_ = pen.StyleInPixels() ? LineDashes(pen.StyleEntries()) : LineDashes::ForPenStyle(pen.Style(), pen.StyleEntries());
   }
   if (!painter.CanDraw()) return;
   // What it paints with.

@@ -64,6 +64,10 @@ class QUIV_INTERNAL PenObject : public GdiObject {
   // its wide lines are filled with, its tile copied when the pen was made.
   const std::shared_ptr<BrushObject> &FillBrush() const { return fillBrush_; }
   void SetFillBrush(std::shared_ptr<BrushObject> brush) { fillBrush_ = std::move(brush); }
+  // A cosmetic user style counted in pixels rather than style units (the
+  // engine's pens, made from a device's style steps).
+  bool StyleInPixels() const { return styleInPixels_; }
+  void MarkStyleInPixels() { styleInPixels_ = true; }
   bool IsDcPen() const { return dcPen_; }
   void MarkDcPen() { dcPen_ = true; }
 
@@ -76,6 +80,7 @@ class QUIV_INTERNAL PenObject : public GdiObject {
   LOGBRUSH brush_;
   std::vector<DWORD> styleEntries_;
   std::shared_ptr<BrushObject> fillBrush_;
+  bool styleInPixels_ = false;
   bool dcPen_ = false;
 };
 
