@@ -16,33 +16,15 @@
 #include <iterator>
 #include <vector>
 
-#include "gfxfake_driver.h"
-#include "printer_setup.h"
+#include "printer_dc_fixture.h"
 #include "quiv/spool/port_session.h"
 
-using ddi_test::GfxFake;
+using ddi_test::kPrinter;
 
 namespace {
 
-constexpr char16_t kPrinter[] = u"Fake Printer";
-
-class PrinterDcTest : public ::testing::Test {
+class PrinterDcTest : public ddi_test::PrinterDcTest {
  protected:
-  quiv::testing::TestMachine machine_;
-  GfxFake fake_{machine_};
-
-  void SetUp() override {
-    ASSERT_TRUE(fake_.Loaded());
-    machine_.WriteFile("C:\\WINNT\\system32\\spool\\drivers\\w32x86\\3\\fake.dat", "data");
-    quiv::testing::PrinterSetup setup;
-    setup.printer = kPrinter;
-    setup.driver = u"Fake Driver";
-    setup.dataFile = u"fake.dat";
-    setup.driverFile = u"gfxfake.dll";
-    setup.configFile = u"gfxfake.dll";
-    ASSERT_EQ(quiv::testing::InstallPrinter(setup), DWORD(ERROR_SUCCESS));
-  }
-
   static DEVMODEW Devmode(short orientation) {
     DEVMODEW devmode{};
     devmode.dmSize = sizeof devmode;
@@ -51,17 +33,6 @@ class PrinterDcTest : public ::testing::Test {
     devmode.dmOrientation = orientation;
     std::memcpy(devmode.dmDeviceName, kPrinter, sizeof kPrinter);
     return devmode;
-  }
-
-  DWORD JobCount() {
-    HANDLE printer = nullptr;
-    if (!OpenPrinterW(kPrinter, &printer, nullptr)) return DWORD(-1);
-    DWORD needed = 0, count = 0;
-    EnumJobsW(printer, 0, 10, 1, nullptr, 0, &needed, &count);
-    std::vector<BYTE> buffer(needed + 1);
-    EnumJobsW(printer, 0, 10, 1, buffer.data(), DWORD(buffer.size()), &needed, &count);
-    ClosePrinter(printer);
-    return count;
   }
 };
 
@@ -95,32 +66,8 @@ void DrawScene(HDC hdc) {
   DeleteObject(hatch);
 }
 
-// The same drawing on a memory DC with a DIB of the page's format, its rows
-// top first.
 std::vector<BYTE> DrawnOnMemory(int width, int height, int bits) {
-  struct {
-    BITMAPINFOHEADER header;
-    RGBQUAD colours[2];
-  } info{};
-  info.header.biSize = sizeof info.header;
-  info.header.biWidth = width;
-  info.header.biHeight = -height;
-  info.header.biPlanes = 1;
-  info.header.biBitCount = WORD(bits);
-  info.colours[1] = {255, 255, 255, 0};
-  void *pixels = nullptr;
-  HDC dc = CreateCompatibleDC(nullptr);
-  HBITMAP dib = CreateDIBSection(dc, reinterpret_cast<BITMAPINFO *>(&info), DIB_RGB_COLORS, &pixels, nullptr, 0);
-  HGDIOBJ old = SelectObject(dc, dib);
-  PatBlt(dc, 0, 0, width, height, WHITENESS);
-  DrawScene(dc);
-  GdiFlush();
-  size_t size = size_t((width * bits + 31) / 32 * 4) * size_t(height);
-  std::vector<BYTE> out(static_cast<BYTE *>(pixels), static_cast<BYTE *>(pixels) + size);
-  SelectObject(dc, old);
-  DeleteObject(dib);
-  DeleteDC(dc);
-  return out;
+  return ddi_test::DrawnOnMemory(width, height, bits, DrawScene);
 }
 
 TEST_F(PrinterDcTest, ATwoPageDocumentWithAResetBetweenPagesCallsTheDriverInGdisOrder) {

@@ -9,6 +9,7 @@
 #include <functional>
 #include <memory>
 
+#include "printer_calls.h"
 #include "quiv/ddi/driver_host.h"
 #include "quiv/gdi/brush_object.h"
 #include "quiv/gdi/printer_engine.h"
@@ -69,41 +70,6 @@ void FillBand(const gdi::Surface &page, POINTL origin, gdi::Surface &band) {
       if (pageX >= 0 && pageX < page.Width()) gdi::WritePixel(to, x, bpp, gdi::ReadPixel(from, pageX, bpp));
     }
   }
-}
-
-// The DC's brush as the engine's brush source, with the DC's colours.
-BrushSource BrushOf(gdi::DeviceContext &dc, const gdi::BrushObject *given = nullptr) {
-  BrushSource source;
-  const gdi::DcState &state = dc.State();
-  const gdi::BrushObject *brush = given ? given : state.brush.As<gdi::BrushObject>();
-  source.kind = BrushSource::kNull;
-  if (!brush) return source;
-  source.background = state.bkColor;
-  source.foreground = state.textColor;
-  source.transparent = state.bkMode == TRANSPARENT;
-  switch (brush->Style()) {
-    case BS_SOLID:
-      source.kind = BrushSource::kSolid;
-      source.colour = brush->IsDcBrush() ? state.dcBrushColor : brush->Colour();
-      break;
-    case BS_HATCHED:
-      source.kind = BrushSource::kHatch;
-      source.colour = brush->Colour();
-      source.hatch = ULONG(brush->Log().lbHatch);
-      break;
-    case BS_NULL:
-      break;
-    default: {
-      const gdi::BrushObject::Tile &tile = brush->PatternTile();
-      if (tile.width <= 0 || tile.height <= 0 || tile.paletteIndexes) break;
-      source.kind = BrushSource::kPattern;
-      source.width = tile.width;
-      source.height = tile.height;
-      source.monochrome = tile.monochrome;
-      source.tile = tile.colours;
-    }
-  }
-  return source;
 }
 
 // A palette of a raster format, for colour translation.
@@ -215,12 +181,8 @@ class EnginePrinter : public gdi::PrinterDevice {
     RECT bounds{std::min(r.x, r.x + r.width), std::min(r.y, r.y + r.height), std::max(r.x, r.x + r.width),
                 std::max(r.y, r.y + r.height)};
     POINT origin = dc.TargetOrigin();
-    for (const RECT &c : dc.ClipRects()) {
-      RECT part =
-          gdi::IntersectRects({c.left + origin.x, c.top + origin.y, c.right + origin.x, c.bottom + origin.y},
-                              {bounds.left + origin.x, bounds.top + origin.y, bounds.right + origin.x, bounds.bottom + origin.y});
-      if (!gdi::IsEmptyRect(part)) call.clip.push_back(part);
-    }
+    call.clip =
+        ClipWithin(dc, {bounds.left + origin.x, bounds.top + origin.y, bounds.right + origin.x, bounds.bottom + origin.y});
     if (call.clip.empty()) return true;
     if (withSource) {
       call.source = std::make_shared<BitmapCopy>(*r.source.surface, dc, r.source.byColour);
@@ -258,18 +220,15 @@ class EnginePrinter : public gdi::PrinterDevice {
     call.to = {to.x + origin.x, to.y + origin.y};
     RECT box{std::min(call.from.x, call.to.x), std::min(call.from.y, call.to.y), std::max(call.from.x, call.to.x) + 1,
              std::max(call.from.y, call.to.y) + 1};
-    for (const RECT &c : dc.ClipRects()) {
-      RECT part = gdi::IntersectRects({c.left + origin.x, c.top + origin.y, c.right + origin.x, c.bottom + origin.y}, box);
-      if (!gdi::IsEmptyRect(part)) call.clip.push_back(part);
-    }
+    call.clip = ClipWithin(dc, box);
     if (call.clip.empty()) return true;
     call.colour = pen->IsDcPen() ? dc.State().dcPenColor : pen->Colour();
-    call.mix = MIX(dc.State().rop2) | MIX(dc.State().rop2) << 8;
+    call.mix = MixOf(dc);
     if (surface->banding) {
       recorded_.push_back([this, call](POINTL band) { PlayLine(call, band, true); });
       return true;
     }
-    return PlayLine(call, {0, 0}, false);
+    return PlayLine(call, {0, 0}, true);
   }
 
   bool Paint(gdi::DeviceContext &dc, const gdi::Region &region, const gdi::BrushObject *brushObject) override {
@@ -284,12 +243,29 @@ class EnginePrinter : public gdi::PrinterDevice {
     call.brush = BrushOf(dc, brushObject);
     if (call.brush.kind == BrushSource::kNull) return true;
     call.brushOrigin = {dc.State().brushOrg.x + origin.x, dc.State().brushOrg.y + origin.y};
-    call.mix = MIX(dc.State().rop2) | MIX(dc.State().rop2) << 8;
+    call.mix = MixOf(dc);
     if (surface->banding) {
       recorded_.push_back([this, call](POINTL band) { PlayPaint(call, band, true); });
       return true;
     }
     return PlayPaint(call, {0, 0}, false);
+  }
+
+  bool TakesFigures() const override {
+    return pdev_->Hooks(HOOK_STROKEPATH) || pdev_->Hooks(HOOK_FILLPATH) || pdev_->Hooks(HOOK_STROKEANDFILLPATH) ||
+           (Banding() && !recorded_.empty());
+  }
+
+  void Figures(gdi::DeviceContext &dc, const gdi::Path &path, bool fill, bool stroke) override {
+    EngineSurface *surface = pdev_->Surface();
+    if (!surface || !surface->raster) return;
+    auto call = std::make_shared<FigureCall>(MakeFigureCall(dc, path, fill, stroke));
+    if (!call->Draws()) return;
+    if (surface->banding) {
+      recorded_.push_back([this, call](POINTL band) { PlayFigures(*pdev_, *call, band); });
+      return;
+    }
+    PlayFigures(*pdev_, *call, {0, 0});
   }
 
  private:
@@ -323,16 +299,6 @@ class EnginePrinter : public gdi::PrinterDevice {
     COLORREF colour = 0;
     MIX mix = R2_COPYPEN | R2_COPYPEN << 8;
   };
-
-  // The clip of a call for a band at an origin, in the band's coordinates.
-  static gdi::RectList BandClip(const gdi::RectList &clip, POINTL band, const RECT &bounds) {
-    gdi::RectList out;
-    for (const RECT &r : clip) {
-      RECT part = gdi::IntersectRects({r.left - band.x, r.top - band.y, r.right - band.x, r.bottom - band.y}, bounds);
-      if (!gdi::IsEmptyRect(part)) out.push_back(part);
-    }
-    return out;
-  }
 
   bool PlayLine(const LineCall &c, POINTL band, bool fallBack) {
     EngineSurface *surface = pdev_->Surface();

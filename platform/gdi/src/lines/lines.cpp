@@ -15,20 +15,33 @@ void DrawPolyline(DeviceContext &dc, std::span<const POINT> logical) {
   Painter painter(dc);
   PenStroke pen(dc, painter);
   if (pen.IsNull() || !painter.CanDraw()) return;
+  auto fine = [&] {
+    std::vector<POINT> out(logical.size());
+    for (size_t i = 0; i < logical.size(); ++i) out[i] = ToDeviceFine(dc, logical[i]);
+    return out;
+  };
+  if (dc.Kind() == DcKind::kPrinter) {
+    // A printer's driver may draw solid one-pixel segments itself
+    // (DrvLineTo), and any line as a figure (DrvStrokePath).
+    std::vector<POINT> points = ToDevicePoints(dc, logical);
+    if (!pen.IsWide() && pen.IsSolid() && PrinterLineTo(dc, points[0], points[1])) {
+      for (size_t i = 1; i + 1 < points.size(); ++i) PrinterLineTo(dc, points[i], points[i + 1]);
+      return;
+    }
+    if (PrinterTakesFigures(dc)) {
+      const std::vector<POINT> corners = fine();
+      Path figure;
+      figure.MoveTo(corners[0]);
+      for (size_t i = 1; i < corners.size(); ++i) figure.LineTo(corners[i]);
+      PrinterFigures(dc, figure, false, true);
+      return;
+    }
+  }
   if (pen.IsWide()) {
-    std::vector<POINT> fine(logical.size());
-    for (size_t i = 0; i < logical.size(); ++i) fine[i] = ToDeviceFine(dc, logical[i]);
-    pen.Fill(pen.WideOutline(fine, false));
+    pen.Fill(pen.WideOutline(fine(), false));
     return;
   }
-  std::vector<POINT> points = ToDevicePoints(dc, logical);
-  if (dc.Kind() == DcKind::kPrinter && pen.IsSolid()) {
-    // A printer's driver may draw the segments itself (DrvLineTo).
-    for (size_t i = 0; i + 1 < points.size(); ++i)
-      if (!PrinterLineTo(dc, points[i], points[i + 1])) pen.Polyline(std::span<const POINT>(&points[i], 2), false);
-    return;
-  }
-  pen.Polyline(points, false);
+  pen.Polyline(ToDevicePoints(dc, logical), false);
 }
 
 // The points of Bézier curves after `from` (3 per curve) made into lines.
@@ -51,6 +64,14 @@ void DrawCurves(DeviceContext &dc, POINT from, std::span<const POINT> controls) 
   Painter painter(dc);
   PenStroke pen(dc, painter);
   if (pen.IsNull() || !painter.CanDraw()) return;
+  if (PrinterTakesFigures(dc)) {
+    Path figure;
+    figure.MoveTo(ToDeviceFine(dc, from));
+    for (size_t i = 0; i + 2 < controls.size(); i += 3)
+      figure.BezierTo(ToDeviceFine(dc, controls[i]), ToDeviceFine(dc, controls[i + 1]), ToDeviceFine(dc, controls[i + 2]));
+    PrinterFigures(dc, figure, false, true);
+    return;
+  }
   std::vector<POINT> fine;
   std::vector<POINT> points = FlattenCurves(dc, from, controls, &fine);
   if (pen.IsWide()) {

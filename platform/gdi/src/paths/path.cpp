@@ -55,6 +55,11 @@ void Path::CloseFigure() {
   hasPending_ = true;
 }
 
+void Path::Offset(POINT by) {
+  for (POINT &p : points_) p = POINT{p.x + by.x, p.y + by.y};
+  pending_ = POINT{pending_.x + by.x, pending_.y + by.y};
+}
+
 void Path::AddClosedFigure(const std::vector<POINT> &points) {
   if (points.empty()) return;
   hasPending_ = false;

@@ -5,6 +5,7 @@
 
 #include "quiv/gdi/drawing.h"
 #include "quiv/gdi/path.h"
+#include "quiv/gdi/printer_engine.h"
 #include "quiv/gdi/region_object.h"
 #include "quiv/gdi/stroke.h"
 
@@ -76,6 +77,10 @@ BOOL PaintPath(HDC hdc, bool fill, bool stroke) {
   if (!dc) return FALSE;
   Path *path = ClosedPath(*dc);
   if (!path) return FALSE;
+  if (PrinterFigures(*dc, *path, fill, stroke)) {
+    DiscardPath(*dc);
+    return TRUE;
+  }
   Painter painter(*dc);
   if (fill) FillFigures(*dc, painter, *path);
   if (stroke) StrokeFigures(*dc, painter, *path);

@@ -208,6 +208,18 @@ bool PrinterPaint(DeviceContext &dc, const Region &region, const BrushObject *br
   return pdc && pdc->inPage && pdc->device && pdc->device->Paint(dc, region, brush);
 }
 
+bool PrinterTakesFigures(DeviceContext &dc) {
+  if (dc.Kind() != DcKind::kPrinter) return false;
+  auto pdc = FindPrinterDc(dc.Handle());
+  return pdc && pdc->inPage && pdc->device && pdc->device->TakesFigures();
+}
+
+bool PrinterFigures(DeviceContext &dc, const Path &path, bool fill, bool stroke) {
+  if (!PrinterTakesFigures(dc)) return false;
+  FindPrinterDc(dc.Handle())->device->Figures(dc, path, fill, stroke);
+  return true;
+}
+
 // DeleteDC of a printer DC: an open document is aborted, the UI hears
 // DELETEDC, the driver is disabled and the printer closed.
 void ReleasePrinterDC(HDC hdc) {

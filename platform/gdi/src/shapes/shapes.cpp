@@ -9,6 +9,7 @@
 #include "quiv/gdi/ellipse.h"
 #include "quiv/gdi/path.h"
 #include "quiv/gdi/polygon_scan.h"
+#include "quiv/gdi/printer_engine.h"
 #include "quiv/gdi/stroke.h"
 
 using namespace quiv::gdi;
@@ -114,9 +115,10 @@ std::vector<std::pair<double, double>> ArcCurves(double left, double top, double
   return out;
 }
 
-// The shapes under a mapping that turns rectangles: their figures filled
-// and stroked.
+// The shapes under a mapping that turns rectangles, and on a printer whose
+// driver takes figures: their figures filled and stroked.
 void PaintFigures(DeviceContext &dc, const Path &path, bool fill) {
+  if (PrinterFigures(dc, path, fill, true)) return;
   Painter painter(dc);
   if (fill) FillFigures(dc, painter, path);
   StrokeFigures(dc, painter, path);
@@ -257,7 +259,8 @@ BOOL ArcCall(HDC hdc, int left, int top, int right, int bottom, int x1, int y1, 
   double sweep = clockwise ? -Wrap(a1 - a2) : Wrap(a2 - a1);
   if (sweep == 0) sweep = clockwise ? -2 * kPi : 2 * kPi;
   Path *path = RecordingPath(*dc);
-  if (path || moveTo || !KeepsRectanglesUpright(*dc) || TooLargeForRows(*dc, left, top, right, bottom)) {
+  if (path || moveTo || !KeepsRectanglesUpright(*dc) || TooLargeForRows(*dc, left, top, right, bottom) ||
+      PrinterTakesFigures(*dc)) {
     std::vector<POINT> curves = TransformedCurves(*dc, std::min(left, right), std::min(top, bottom), std::max(left, right) - 1,
                                                   std::max(top, bottom) - 1, a1, sweep);
     if (moveTo) {
@@ -403,7 +406,7 @@ extern "C" {
 WINGDIAPI BOOL WINAPI Rectangle(HDC hdc, int left, int top, int right, int bottom) {
   auto dc = FindDC(hdc);
   if (!dc) return FALSE;
-  if (RecordingPath(*dc) || !KeepsRectanglesUpright(*dc)) {
+  if (RecordingPath(*dc) || !KeepsRectanglesUpright(*dc) || PrinterTakesFigures(*dc)) {
     AddOrPaint(*dc, FineCorners(*dc, left, top, right, bottom), false, true, true);
     return TRUE;
   }
@@ -415,7 +418,7 @@ WINGDIAPI BOOL WINAPI RoundRect(HDC hdc, int left, int top, int right, int botto
   auto dc = FindDC(hdc);
   if (!dc) return FALSE;
   if (RecordingPath(*dc) || !KeepsRectanglesUpright(*dc) || TooLargeForRows(*dc, left, top, right, bottom) ||
-      IsDashedWidePen(*dc)) {
+      IsDashedWidePen(*dc) || PrinterTakesFigures(*dc)) {
     // Four quarter curves joined by the straight sides.
     const int l = std::min(left, right), r = std::max(left, right) - 1, t = std::min(top, bottom), b = std::max(top, bottom) - 1;
     const int ew = std::min(std::abs(width), r - l), eh = std::min(std::abs(height), b - t);
@@ -448,7 +451,7 @@ WINGDIAPI BOOL WINAPI Ellipse(HDC hdc, int left, int top, int right, int bottom)
   auto dc = FindDC(hdc);
   if (!dc) return FALSE;
   if (RecordingPath(*dc) || !KeepsRectanglesUpright(*dc) || TooLargeForRows(*dc, left, top, right, bottom) ||
-      IsDashedWidePen(*dc)) {
+      IsDashedWidePen(*dc) || PrinterTakesFigures(*dc)) {
     // Like the drawn ellipse, the figure leaves out the right column and the
     // bottom row of its box.
     const int l = std::min(left, right), r = std::max(left, right) - 1, t = std::min(top, bottom), b = std::max(top, bottom) - 1;
@@ -493,6 +496,18 @@ WINGDIAPI BOOL WINAPI PolyPolygon(HDC hdc, const POINT *points, const INT *count
       path->AddClosedFigure(figure);
       at += static_cast<size_t>(counts[i]);
     }
+    return TRUE;
+  }
+  if (PrinterTakesFigures(*dc)) {
+    Path figures;
+    size_t at = 0;
+    for (int i = 0; i < polygons; ++i) {
+      std::vector<POINT> figure;
+      for (INT k = 0; k < counts[i]; ++k) figure.push_back(ToDeviceFine(*dc, all[at + static_cast<size_t>(k)]));
+      figures.AddClosedFigure(figure);
+      at += static_cast<size_t>(counts[i]);
+    }
+    PrinterFigures(*dc, figures, true, true);
     return TRUE;
   }
   Painter painter(*dc);

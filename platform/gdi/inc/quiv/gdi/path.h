@@ -33,6 +33,8 @@ class QUIV_INTERNAL Path {
   void Flatten(std::vector<POINT> &points, std::vector<INT> &counts, std::vector<bool> &closed) const;
   // Replaces the curves by lines.
   void FlattenInPlace();
+  // Moves every point by an offset.
+  void Offset(POINT by);
   // The region the figures fill (each closed), in device pixels; rows
   // outside [top, bottom) are left out.
   Region ToRegion(int fillMode, LONG top = kLongMin, LONG bottom = kLongMax) const;

@@ -12,6 +12,7 @@
 #include "quiv/gdi/blit.h"
 #include "quiv/gdi/brush_object.h"
 #include "quiv/gdi/device_context.h"
+#include "quiv/gdi/path.h"
 #include "quiv/gdi/region.h"
 #include "quiv/gdi/surface.h"
 
@@ -53,6 +54,14 @@ class QUIV_INTERNAL PrinterDevice {
   // for the driver's DrvPaint when the surface hooks it; false leaves it
   // to the raster.
   virtual bool Paint(DeviceContext &dc, const Region &region, const BrushObject *brush) = 0;
+  // Whether figures drawn on the DC go to the device (Figures below): the
+  // surface hooks a path entry, or a banding page holds calls already.
+  virtual bool TakesFigures() const = 0;
+  // The figures of a shape, a line or a path (device sixteenths) filled
+  // with the DC's brush and stroked with its pen, for the driver's
+  // DrvStrokeAndFillPath, DrvFillPath and DrvStrokePath; what the driver
+  // refuses the engine draws.
+  virtual void Figures(DeviceContext &dc, const Path &path, bool fill, bool stroke) = 0;
 };
 
 class QUIV_INTERNAL PrinterEngine {
@@ -85,5 +94,12 @@ QUIV_INTERNAL bool PrinterBlit(DeviceContext &dc, const BlitRequest &request);
 QUIV_INTERNAL bool PrinterLineTo(DeviceContext &dc, POINT from, POINT to);
 // The region painting's question (FillRgn, PaintRgn, FrameRgn).
 QUIV_INTERNAL bool PrinterPaint(DeviceContext &dc, const Region &region, const BrushObject *brush);
+// Whether the shapes, lines and paths drawn on a DC go to its printer's
+// device as figures (false for other DCs): the shapes then make their
+// figures and hand them to PrinterFigures instead of drawing them.
+QUIV_INTERNAL bool PrinterTakesFigures(DeviceContext &dc);
+// The figures of a drawing call for a printer DC's device; false leaves
+// them to the raster.
+QUIV_INTERNAL bool PrinterFigures(DeviceContext &dc, const Path &path, bool fill, bool stroke);
 
 }  // namespace quiv::gdi

@@ -1,0 +1,58 @@
+// The drawing calls a printer DC hands its driver, kept in page
+// coordinates so that a banding page can play each of them into every band
+// it reaches, and the parts they share.
+#pragma once
+
+#include <windows.h>
+#include <winddi.h>
+
+#include <vector>
+
+#include "quiv/ddi/driver_host.h"
+#include "quiv/gdi/brush_object.h"
+#include "quiv/gdi/device_context.h"
+#include "quiv/gdi/path.h"
+
+namespace quiv::ddi {
+
+// The DC's brush (or the one given) as the engine's brush source, with the
+// DC's colours.
+BrushSource BrushOf(gdi::DeviceContext &dc, const gdi::BrushObject *given = nullptr);
+// The DC's clip within a device rectangle, in page coordinates.
+gdi::RectList ClipWithin(gdi::DeviceContext &dc, const RECT &bounds);
+// A clip in page coordinates for the band at an origin, in the band's
+// coordinates and within its bounds.
+gdi::RectList BandClip(const gdi::RectList &clip, POINTL band, const RECT &bounds);
+// The MIX of the DC's ROP2.
+MIX MixOf(gdi::DeviceContext &dc);
+
+// Figures filled with a brush and stroked with a pen.
+struct FigureCall {
+  gdi::Path path;  // page coordinates, 28.4
+  gdi::RectList clip;
+  bool fill = false;
+  bool stroke = false;
+  BrushSource fillBrush;
+  BrushSource strokeBrush;
+  POINTL brushOrigin{};
+  MIX mix = R2_COPYPEN | R2_COPYPEN << 8;
+  FLONG fillMode = FP_ALTERNATEMODE;
+  LINEATTRS line{};  // pstyle is set from style when played
+  std::vector<FLOAT_LONG> style;
+  bool geometric = false;  // a geometric pen: the transform goes along
+  gdi::Transform xform;    // world to page
+
+  // Whether there is anything to draw.
+  bool Draws() const { return (fill || stroke) && !clip.empty(); }
+};
+
+// The call for figures (device sixteenths) drawn with the DC's brush and pen.
+FigureCall MakeFigureCall(gdi::DeviceContext &dc, const gdi::Path &path, bool fill, bool stroke);
+// The call into the band at an origin (the page itself at (0, 0)), as GDI
+// makes it: DrvStrokeAndFillPath, the curves made lines when refused, then
+// the fill and the stroke on their own; a fill the driver refuses twice
+// becomes the region it covers for DrvPaint; what is left, or not hooked,
+// the engine draws.
+void PlayFigures(Pdev &pdev, const FigureCall &call, POINTL band);
+
+}  // namespace quiv::ddi

@@ -1,0 +1,244 @@
+// Shapes, lines, paths and text on a printer DC reach the driver's path
+// and text entries with the objects GDI gives them, band by band on a
+// banding surface, the engine drawing what the driver refuses; the page
+// the driver composes is the one a memory DC draws.
+#include <gtest/gtest.h>
+#include <windows.h>
+#include <winddi.h>
+
+#include <string>
+#include <vector>
+
+#include "printer_dc_fixture.h"
+
+using ddi_test::DrawnOnMemory;
+using ddi_test::Words;
+
+namespace {
+
+class PrinterDrawingTest : public ddi_test::PrinterDcTest {};
+
+constexpr FLONG kPathHooks = HOOK_STROKEPATH | HOOK_FILLPATH | HOOK_STROKEANDFILLPATH;
+
+std::string Settings(FLONG hooks, const std::string &more = "") {
+  char text[64];
+  std::snprintf(text, sizeof text, "width=64,height=40,hooks=0x%lx", static_cast<unsigned long>(hooks));
+  return more.empty() ? std::string(text) : std::string(text) + "," + more;
+}
+
+// Selects a new pen for the life of the object and deletes it after.
+class UsePen {
+ public:
+  UsePen(HDC hdc, HPEN pen) : hdc_(hdc), pen_(pen), old_(SelectObject(hdc, pen)) {}
+  ~UsePen() {
+    SelectObject(hdc_, old_);
+    DeleteObject(pen_);
+  }
+
+ private:
+  HDC hdc_;
+  HPEN pen_;
+  HGDIOBJ old_;
+};
+
+HPEN GeometricPen(DWORD style, DWORD width) {
+  LOGBRUSH brush{BS_SOLID, RGB(0, 0, 0), 0};
+  return ExtCreatePen(PS_GEOMETRIC | style, width, &brush, 0, nullptr);
+}
+
+// Each kind of figure reaches the entry GDI picks for it, with the path,
+// line attributes, fill mode and clip GDI gives.
+TEST_F(PrinterDrawingTest, FiguresReachThePathEntries) {
+  struct Case {
+    const char *name;
+    void (*draw)(HDC);
+    std::vector<std::string> calls;
+  } cases[] = {
+      {"framed rectangle",
+       [](HDC hdc) { Rectangle(hdc, 10, 5, 30, 20); },
+       {"StrokeAndFillPath path=1/4:10,5,29,19 line=cosmetic mode=1 mix=d0d clip=rect:9,4,31,21 stroke:brush=0 fill:brush=1"}},
+      {"ellipse, winding",
+       [](HDC hdc) {
+         SetPolyFillMode(hdc, WINDING);
+         SelectObject(hdc, GetStockObject(BLACK_BRUSH));
+         Ellipse(hdc, 4, 4, 24, 14);
+       },
+       {"StrokeAndFillPath path=1/13+curves:4,4,23,13 line=cosmetic mode=2 mix=d0d clip=rect:3,3,25,15 stroke:brush=0 "
+        "fill:brush=0"}},
+      {"no pen: the fill alone",
+       [](HDC hdc) {
+         SelectObject(hdc, GetStockObject(NULL_PEN));
+         Rectangle(hdc, 10, 5, 30, 20);
+       },
+       {"FillPath path=1/4:10,5,29,19 mode=1 mix=d0d clip=rect:9,4,31,21 brush=1"}},
+      {"no brush: the outline alone",
+       [](HDC hdc) {
+         SelectObject(hdc, GetStockObject(NULL_BRUSH));
+         POINT points[] = {{2, 2}, {20, 30}, {40, 2}};
+         Polygon(hdc, points, 3);
+       },
+       {"StrokePath path=1/3:2,2,40,30 line=cosmetic mix=d0d clip=rect:1,1,42,32 brush=0"}},
+      {"dashed polyline",
+       [](HDC hdc) {
+         UsePen pen(hdc, CreatePen(PS_DASH, 1, RGB(0, 0, 0)));
+         POINT points[] = {{2, 30}, {20, 4}, {40, 30}};
+         Polyline(hdc, points, 3);
+       },
+       {"StrokePath path=1/3:2,4,40,30 line=cosmetic:6,2 mix=d0d clip=rect:1,3,42,32 brush=0"}},
+      {"wide line",
+       [](HDC hdc) {
+         UsePen pen(hdc, CreatePen(PS_SOLID, 5, RGB(0, 0, 0)));
+         MoveToEx(hdc, 5, 20, nullptr);
+         LineTo(hdc, 50, 20);
+       },
+       {"StrokePath path=1/2:5,20,50,20 line=geometric:5/j0/c0/xform mix=d0d clip=rect:0,15,56,26 brush=0"}},
+      {"dashed geometric line, flat ends, mitred",
+       [](HDC hdc) {
+         UsePen pen(hdc, GeometricPen(PS_DASH | PS_ENDCAP_FLAT | PS_JOIN_MITER, 4));
+         POINT points[] = {{4, 4}, {30, 4}, {30, 30}};
+         Polyline(hdc, points, 3);
+       },
+       {"StrokePath path=1/3:4,4,30,30 line=geometric:4/j2/c2/xform:12,4 mix=d0d clip=rect:0,0,52,40 brush=0"}},
+      {"curves",
+       [](HDC hdc) {
+         POINT points[] = {{2, 20}, {10, 0}, {30, 40}, {40, 20}};
+         PolyBezier(hdc, points, 4);
+       },
+       {"StrokePath path=1/4+curves:2,0,40,40 line=cosmetic mix=d0d clip=rect:1,0,42,40 brush=0"}},
+      {"a path filled through a complex clip, with a mix",
+       [](HDC hdc) {
+         HRGN clip = CreateRectRgn(0, 0, 20, 40);
+         HRGN second = CreateRectRgn(30, 10, 60, 30);
+         CombineRgn(clip, clip, second, RGN_OR);
+         SelectClipRgn(hdc, clip);
+         DeleteObject(clip);
+         DeleteObject(second);
+         SetROP2(hdc, R2_NOT);
+         BeginPath(hdc);
+         MoveToEx(hdc, 5, 5, nullptr);
+         LineTo(hdc, 55, 5);
+         LineTo(hdc, 55, 35);
+         LineTo(hdc, 5, 35);
+         CloseFigure(hdc);
+         EndPath(hdc);
+         FillPath(hdc);
+       },
+       {"FillPath path=1/4:5,5,55,35 mode=1 mix=606 clip=complex:4 brush=1"}},
+  };
+  for (const Case &c : cases) {
+    ASSERT_TRUE(PrintPage(Settings(kPathHooks), c.draw)) << c.name;
+    std::vector<std::string> got;
+    for (const std::string &line : fake_.Record()) {
+      std::string word = line.substr(0, line.find(' '));
+      if (word == "StrokePath" || word == "FillPath" || word == "StrokeAndFillPath" || word == "Paint") got.push_back(line);
+    }
+    EXPECT_EQ(got, c.calls) << c.name;
+  }
+}
+
+// Shapes over the band boundaries with pens of one pixel and wider.
+void DrawFigures(HDC hdc) {
+  SelectObject(hdc, GetStockObject(GRAY_BRUSH));
+  Rectangle(hdc, 3, 3, 30, 20);
+  {
+    UsePen pen(hdc, CreatePen(PS_SOLID, 3, RGB(0, 0, 0)));
+    Ellipse(hdc, 20, 10, 60, 38);
+  }
+  SelectObject(hdc, GetStockObject(BLACK_BRUSH));
+  POINT star[] = {{10, 38}, {20, 12}, {30, 38}, {5, 22}, {35, 22}};
+  SetPolyFillMode(hdc, WINDING);
+  Polygon(hdc, star, 5);
+  UsePen pen(hdc, CreatePen(PS_SOLID, 4, RGB(0, 0, 0)));
+  POINT curve[] = {{2, 36}, {20, 0}, {40, 50}, {62, 4}};
+  PolyBezier(hdc, curve, 4);
+}
+
+// The same figures drawn through paths, as the engine draws the figures a
+// driver hands back.
+void DrawFiguresAsPaths(HDC hdc) {
+  auto asPath = [hdc](auto draw, bool fill) {
+    BeginPath(hdc);
+    draw();
+    EndPath(hdc);
+    fill ? StrokeAndFillPath(hdc) : StrokePath(hdc);
+  };
+  SelectObject(hdc, GetStockObject(GRAY_BRUSH));
+  asPath([&] { Rectangle(hdc, 3, 3, 30, 20); }, true);
+  {
+    UsePen pen(hdc, CreatePen(PS_SOLID, 3, RGB(0, 0, 0)));
+    asPath([&] { Ellipse(hdc, 20, 10, 60, 38); }, true);
+  }
+  SelectObject(hdc, GetStockObject(BLACK_BRUSH));
+  POINT star[] = {{10, 38}, {20, 12}, {30, 38}, {5, 22}, {35, 22}};
+  SetPolyFillMode(hdc, WINDING);
+  asPath([&] { Polygon(hdc, star, 5); }, true);
+  UsePen pen(hdc, CreatePen(PS_SOLID, 4, RGB(0, 0, 0)));
+  POINT curve[] = {{2, 36}, {20, 0}, {40, 50}, {62, 4}};
+  asPath([&] { PolyBezier(hdc, curve, 4); }, false);
+}
+
+// What the driver refuses goes down GDI's way: DrvStrokeAndFillPath again
+// with the curves made lines, then the fill and the stroke on their own, a
+// fill refused twice as the region it covers for DrvPaint, and the rest to
+// the engine. Whichever way, and band by band, the page is the memory
+// DC's.
+TEST_F(PrinterDrawingTest, RefusedFiguresGoDownGdisWayAndThePageIsTheMemoryDcs) {
+  const std::vector<std::string> entries = {"StrokeAndFillPath", "FillPath", "StrokePath", "Paint"};
+  struct Case {
+    std::string settings;
+    std::vector<std::string> calls;  // for the ellipse
+  } cases[] = {
+      {Settings(kPathHooks), {"StrokeAndFillPath"}},
+      {Settings(kPathHooks, "refuse=StrokeAndFillPathCurves"), {"StrokeAndFillPath", "StrokeAndFillPath"}},
+      {Settings(kPathHooks, "refuse=StrokeAndFillPath"), {"StrokeAndFillPath", "StrokeAndFillPath", "FillPath", "StrokePath"}},
+      {Settings(kPathHooks | HOOK_PAINT, "refuse=StrokeAndFillPath+FillPath"),
+       {"StrokeAndFillPath", "StrokeAndFillPath", "FillPath", "Paint", "StrokePath"}},
+      {Settings(kPathHooks | HOOK_PAINT, "refuse=StrokeAndFillPath+FillPath+Paint+StrokePath"),
+       {"StrokeAndFillPath", "StrokeAndFillPath", "FillPath", "Paint", "StrokePath"}},
+      {Settings(HOOK_STROKEPATH), {"StrokePath"}},
+      {Settings(HOOK_FILLPATH, "refuse=FillPathCurves"), {"FillPath", "FillPath"}},
+  };
+  const std::vector<BYTE> want = DrawnOnMemory(64, 40, 1, DrawFiguresAsPaths);
+  for (const Case &c : cases) {
+    ASSERT_TRUE(PrintPage(c.settings, [](HDC hdc) {
+      UsePen pen(hdc, CreatePen(PS_SOLID, 3, RGB(0, 0, 0)));
+      Ellipse(hdc, 20, 10, 60, 38);
+    })) << c.settings;
+    EXPECT_EQ(Words(fake_, entries), c.calls) << c.settings;
+    for (const char *band : {"band=0", "band=16", "band=7"}) {
+      ASSERT_TRUE(PrintPage(c.settings + "," + band, DrawFigures)) << c.settings << " " << band;
+      EXPECT_TRUE(fake_.Page(0) == want) << c.settings << " " << band;
+    }
+  }
+  // Each band gets the figures that reach into it, moved by its origin.
+  ASSERT_TRUE(PrintPage(Settings(kPathHooks, "band=16"), [](HDC hdc) { Rectangle(hdc, 10, 10, 30, 20); }));
+  EXPECT_EQ(fake_.Lines("StrokeAndFillPath"),
+            (std::vector<std::string>{
+                "StrokeAndFillPath path=1/4:10,10,29,19 line=cosmetic mode=1 mix=d0d clip=rect:9,9,31,16 stroke:brush=0 "
+                "fill:brush=1",
+                "StrokeAndFillPath path=1/4:10,-6,29,3 line=cosmetic mode=1 mix=d0d clip=rect:9,0,31,5 stroke:brush=0 "
+                "fill:brush=1"}));
+}
+
+// On a banding page, drawing the driver does not hook that comes after
+// calls it does is played into the bands in its turn, so what the
+// application drew last stays on top.
+TEST_F(PrinterDrawingTest, UnhookedDrawingAfterHookedCallsKeepsTheApplicationsOrder) {
+  auto draw = [](bool asPath) {
+    return [asPath](HDC hdc) {
+      PatBlt(hdc, 4, 4, 50, 30, BLACKNESS);  // the driver's (DrvBitBlt)
+      SelectObject(hdc, GetStockObject(NULL_PEN));
+      SelectObject(hdc, GetStockObject(WHITE_BRUSH));
+      if (asPath) BeginPath(hdc);
+      Rectangle(hdc, 10, 10, 40, 30);  // over it, not hooked
+      if (asPath) EndPath(hdc), FillPath(hdc);
+    };
+  };
+  const std::vector<BYTE> want = DrawnOnMemory(64, 40, 1, draw(true));
+  for (const char *band : {"band=16", "band=0"}) {
+    ASSERT_TRUE(PrintPage(Settings(HOOK_BITBLT, band), draw(false))) << band;
+    EXPECT_TRUE(fake_.Page(0) == want) << band;
+  }
+}
+
+}  // namespace
