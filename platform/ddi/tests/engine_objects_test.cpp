@@ -34,6 +34,31 @@ TEST(EngineMemoryTest, ZeroedBlocksAreCountedByTagUntilFreed) {
   EXPECT_EQ(EngAllocMem(FL_ZERO_MEMORY, 0, tag), nullptr);
 }
 
+// The simulated low resources fail one allocation of the tag named, after
+// the ones it lets through, and leave other tags alone.
+TEST(EngineMemoryTest, AFailingAllocationComesAfterTheOnesLetThrough) {
+  const ULONG tag = 0x54737432, other = 0x54737433;  // "Tst2", "Tst3"
+  FailAllocations(tag, 1, false);
+  void *first = EngAllocMem(0, 8, tag);
+  void *unrelated = EngAllocMem(0, 8, other);
+  SetLastError(0);
+  EXPECT_EQ(EngAllocMem(0, 8, tag), nullptr);
+  EXPECT_EQ(GetLastError(), DWORD(ERROR_NOT_ENOUGH_MEMORY));
+  void *after = EngAllocMem(0, 8, tag);
+  EXPECT_NE(first, nullptr);
+  EXPECT_NE(unrelated, nullptr);
+  EXPECT_NE(after, nullptr);
+  EXPECT_EQ(BlocksHeld(tag), 2u);
+  FailAllocations(tag, 0, true);
+  EXPECT_THROW(EngAllocMem(0, 8, tag), std::bad_alloc);
+  FailAllocations(tag, 0, false);
+  StopFailingAllocations();
+  void *last = EngAllocMem(0, 8, tag);
+  EXPECT_NE(last, nullptr);
+  for (void *block : {first, unrelated, after, last}) EngFreeMem(block);
+  EXPECT_EQ(BlocksHeld(tag), 0u);
+}
+
 TEST(EngineMemoryTest, TheLastErrorIsTheThreads) {
   EngSetLastError(ERROR_WRITE_FAULT);
   EXPECT_EQ(GetLastError(), DWORD(ERROR_WRITE_FAULT));

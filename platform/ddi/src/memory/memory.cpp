@@ -9,6 +9,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <mutex>
+#include <new>
 #include <unordered_map>
 
 #include "quiv/ddi/engine_memory.h"
@@ -27,6 +28,11 @@ constexpr size_t kHeaderSize = (sizeof(BlockHeader) + 15) & ~size_t(15);
 struct TagCounts {
   std::mutex lock;
   std::unordered_map<ULONG, size_t> blocks;
+  // A pending failure (FailAllocations).
+  bool failing = false;
+  ULONG failTag = 0;
+  size_t failSkip = 0;
+  bool failThrows = false;
 };
 
 TagCounts &Counts() {
@@ -34,7 +40,37 @@ TagCounts &Counts() {
   return *counts;
 }
 
+// Whether this allocation of a tag is the one to fail; throws when the
+// failure is to throw.
+bool FailsNow(ULONG tag) {
+  TagCounts &counts = Counts();
+  std::lock_guard<std::mutex> hold(counts.lock);
+  if (!counts.failing || counts.failTag != tag) return false;
+  if (counts.failSkip > 0) {
+    --counts.failSkip;
+    return false;
+  }
+  counts.failing = false;
+  if (counts.failThrows) throw std::bad_alloc();
+  return true;
+}
+
 }  // namespace
+
+void FailAllocations(ULONG tag, size_t skip, bool throwInstead) {
+  TagCounts &counts = Counts();
+  std::lock_guard<std::mutex> hold(counts.lock);
+  counts.failing = true;
+  counts.failTag = tag;
+  counts.failSkip = skip;
+  counts.failThrows = throwInstead;
+}
+
+void StopFailingAllocations() {
+  TagCounts &counts = Counts();
+  std::lock_guard<std::mutex> hold(counts.lock);
+  counts.failing = false;
+}
 
 size_t BlocksHeld(ULONG tag) {
   TagCounts &counts = Counts();
@@ -49,6 +85,10 @@ using namespace quiv::ddi;
 
 PVOID APIENTRY EngAllocMem(ULONG Flags, ULONG MemSize, ULONG Tag) {
   if (MemSize == 0) return nullptr;
+  if (FailsNow(Tag)) {
+    SetLastError(ERROR_NOT_ENOUGH_MEMORY);
+    return nullptr;
+  }
   void *raw = (Flags & FL_ZERO_MEMORY) ? std::calloc(1, kHeaderSize + MemSize) : std::malloc(kHeaderSize + MemSize);
   if (!raw) {
     SetLastError(ERROR_NOT_ENOUGH_MEMORY);
