@@ -20,9 +20,13 @@ class PrinterDrawingTest : public ddi_test::PrinterDcTest {};
 
 constexpr FLONG kPathHooks = HOOK_STROKEPATH | HOOK_FILLPATH | HOOK_STROKEANDFILLPATH;
 
-std::string Settings(FLONG hooks, const std::string &more = "") {
-  char text[64];
-  std::snprintf(text, sizeof text, "width=64,height=40,hooks=0x%lx", static_cast<unsigned long>(hooks));
+// A driver that takes curves and widens lines itself.
+constexpr FLONG kAllCaps = GCAPS_BEZIERS | GCAPS_GEOMETRICWIDE | GCAPS_HALFTONE;
+
+std::string Settings(FLONG hooks, const std::string &more = "", FLONG caps = kAllCaps) {
+  char text[96];
+  std::snprintf(text, sizeof text, "width=64,height=40,hooks=0x%lx,caps=0x%lx", static_cast<unsigned long>(hooks),
+                static_cast<unsigned long>(caps));
   return more.empty() ? std::string(text) : std::string(text) + "," + more;
 }
 
@@ -53,6 +57,7 @@ TEST_F(PrinterDrawingTest, FiguresReachThePathEntries) {
     const char *name;
     void (*draw)(HDC);
     std::vector<std::string> calls;
+    FLONG caps = kAllCaps;
   } cases[] = {
       {"framed rectangle",
        [](HDC hdc) { Rectangle(hdc, 10, 5, 30, 20); },
@@ -124,9 +129,31 @@ TEST_F(PrinterDrawingTest, FiguresReachThePathEntries) {
          FillPath(hdc);
        },
        {"FillPath path=1/4:5,5,55,35 mode=1 mix=606 clip=complex:4 brush=1"}},
+      // Without GCAPS_BEZIERS the curves come as lines; without
+      // GCAPS_GEOMETRICWIDE a geometric line comes as its outline to fill.
+      {"ellipse for a driver without curves",
+       [](HDC hdc) { Ellipse(hdc, 4, 4, 24, 14); },
+       {"StrokeAndFillPath path=1/17:4,4,23,13 line=cosmetic mode=1 mix=d0d clip=rect:3,3,25,15 stroke:brush=0 fill:brush=1"},
+       GCAPS_HALFTONE},
+      {"wide line for a driver that does not widen",
+       [](HDC hdc) {
+         UsePen pen(hdc, CreatePen(PS_SOLID, 5, RGB(0, 0, 0)));
+         MoveToEx(hdc, 5, 20, nullptr);
+         LineTo(hdc, 50, 20);
+       },
+       {"FillPath path=1/10:2,17,52,22 mode=2 mix=d0d clip=rect:0,15,56,26 brush=0"},
+       GCAPS_HALFTONE},
+      {"framed wide ellipse for a driver that does not widen",
+       [](HDC hdc) {
+         UsePen pen(hdc, CreatePen(PS_SOLID, 3, RGB(0, 0, 0)));
+         Ellipse(hdc, 4, 4, 24, 14);
+       },
+       {"FillPath path=1/17:4,4,23,13 mode=1 mix=d0d clip=rect:0,0,28,18 brush=1",
+        "FillPath path=2/48:2,2,24,14 mode=2 mix=d0d clip=rect:0,0,28,18 brush=0"},
+       GCAPS_HALFTONE},
   };
   for (const Case &c : cases) {
-    ASSERT_TRUE(PrintPage(Settings(kPathHooks), c.draw)) << c.name;
+    ASSERT_TRUE(PrintPage(Settings(kPathHooks, "", c.caps), c.draw)) << c.name;
     std::vector<std::string> got;
     for (const std::string &line : fake_.Record()) {
       std::string word = line.substr(0, line.find(' '));
@@ -154,13 +181,26 @@ void DrawFigures(HDC hdc) {
 }
 
 // The same figures drawn through paths, as the engine draws the figures a
-// driver hands back.
-void DrawFiguresAsPaths(HDC hdc) {
-  auto asPath = [hdc](auto draw, bool fill) {
+// driver hands back; widened, the wide outlines are filled as their
+// outline's path, as for a driver that does not widen lines.
+void DrawFiguresAsPaths(HDC hdc, bool widened) {
+  auto asPath = [hdc, widened](auto draw, bool fill) {
+    LOGPEN pen{};
+    GetObjectW(GetCurrentObject(hdc, OBJ_PEN), sizeof pen, &pen);
     BeginPath(hdc);
     draw();
     EndPath(hdc);
-    fill ? StrokeAndFillPath(hdc) : StrokePath(hdc);
+    if (!widened || pen.lopnWidth.x <= 1) {
+      fill ? StrokeAndFillPath(hdc) : StrokePath(hdc);
+      return;
+    }
+    SaveDC(hdc);
+    if (fill) FillPath(hdc), BeginPath(hdc), draw(), EndPath(hdc);
+    WidenPath(hdc);
+    SelectObject(hdc, GetStockObject(BLACK_BRUSH));
+    SetPolyFillMode(hdc, WINDING);
+    FillPath(hdc);
+    RestoreDC(hdc, -1);
   };
   SelectObject(hdc, GetStockObject(GRAY_BRUSH));
   asPath([&] { Rectangle(hdc, 3, 3, 30, 20); }, true);
@@ -198,7 +238,8 @@ TEST_F(PrinterDrawingTest, RefusedFiguresGoDownGdisWayAndThePageIsTheMemoryDcs) 
       {Settings(HOOK_STROKEPATH), {"StrokePath"}},
       {Settings(HOOK_FILLPATH, "refuse=FillPathCurves"), {"FillPath", "FillPath"}},
   };
-  const std::vector<BYTE> want = DrawnOnMemory(64, 40, 1, DrawFiguresAsPaths);
+  const std::vector<BYTE> want = DrawnOnMemory(64, 40, 1, [](HDC hdc) { DrawFiguresAsPaths(hdc, false); });
+  const std::vector<BYTE> widened = DrawnOnMemory(64, 40, 1, [](HDC hdc) { DrawFiguresAsPaths(hdc, true); });
   for (const Case &c : cases) {
     ASSERT_TRUE(PrintPage(c.settings, [](HDC hdc) {
       UsePen pen(hdc, CreatePen(PS_SOLID, 3, RGB(0, 0, 0)));
@@ -209,6 +250,11 @@ TEST_F(PrinterDrawingTest, RefusedFiguresGoDownGdisWayAndThePageIsTheMemoryDcs) 
       ASSERT_TRUE(PrintPage(c.settings + "," + band, DrawFigures)) << c.settings << " " << band;
       EXPECT_TRUE(fake_.Page(0) == want) << c.settings << " " << band;
     }
+  }
+  // A driver with neither curves nor wide lines of its own.
+  for (const char *settings : {"refuse=FillPath", ""}) {
+    ASSERT_TRUE(PrintPage(Settings(kPathHooks, settings, GCAPS_HALFTONE), DrawFigures));
+    EXPECT_TRUE(fake_.Page(0) == widened) << settings;
   }
   // Each band gets the figures that reach into it, moved by its origin.
   ASSERT_TRUE(PrintPage(Settings(kPathHooks, "band=16"), [](HDC hdc) { Rectangle(hdc, 10, 10, 30, 20); }));

@@ -3,9 +3,11 @@
 // get, and GDI's way down when the driver refuses them.
 #include <algorithm>
 #include <cmath>
+#include <span>
 
 #include "printer_calls.h"
 #include "quiv/gdi/drawing.h"
+#include "quiv/gdi/raster.h"
 #include "quiv/gdi/stroke.h"
 
 namespace quiv::ddi {
@@ -107,43 +109,44 @@ struct BandObjects {
   gdi::RectList clipRects;
   EngineClip clip;
   EnginePath path;
+  EnginePath outline;  // strokeByFill
   EngineBrush fillBrush, strokeBrush;
   EngineXform xform;
   LINEATTRS line{};
   POINTL brushOrigin{};
   XFORMOBJ *pxo = nullptr;
-
-  // Curves made lines, for a driver that would not take them.
-  bool Flatten() {
-    if (!(path.po.fl & PO_BEZIERS)) return false;
-    path.path.FlattenInPlace();
-    path.Finish();
-    return true;
-  }
 };
 
-void Fill(Pdev &pdev, const FigureCall &call, BandObjects &o) {
+// Curves made lines, for a driver that would not take them.
+bool Flatten(EnginePath &path) {
+  if (!(path.po.fl & PO_BEZIERS)) return false;
+  path.path.FlattenInPlace();
+  path.Finish();
+  return true;
+}
+
+// Figures filled with a brush by a fill mode.
+void Fill(Pdev &pdev, const FigureCall &call, BandObjects &o, EnginePath &path, EngineBrush &brush, FLONG mode) {
   if (pdev.Hooks(HOOK_FILLPATH)) {
     auto fill = pdev.Entry<PFN_DrvFillPath>(INDEX_DrvFillPath);
     auto once = [&] {
-      o.path.Finish();
-      return fill(o.so, &o.path.po, &o.clip.co, &o.fillBrush.bo, &o.brushOrigin, call.mix, call.fillMode);
+      path.Finish();
+      return fill(o.so, &path.po, &o.clip.co, &brush.bo, &o.brushOrigin, call.mix, mode);
     };
-    if (once() || (o.Flatten() && once())) return;
+    if (once() || (Flatten(path) && once())) return;
     // Refused twice: the region the figures cover, painted.
-    gdi::Region covered = o.path.path.ToRegion(call.fillMode == FP_WINDINGMODE ? WINDING : ALTERNATE);
+    gdi::Region covered = path.path.ToRegion(mode == FP_WINDINGMODE ? WINDING : ALTERNATE);
     gdi::RectList area = gdi::IntersectRectLists(gdi::RectList(covered.Rects().begin(), covered.Rects().end()), o.clipRects);
     if (area.empty()) return;
     EngineClip region;
     region.Set(area, o.bounds);
-    if (pdev.Hooks(HOOK_PAINT) &&
-        pdev.Entry<PFN_DrvPaint>(INDEX_DrvPaint)(o.so, &region.co, &o.fillBrush.bo, &o.brushOrigin, call.mix))
+    if (pdev.Hooks(HOOK_PAINT) && pdev.Entry<PFN_DrvPaint>(INDEX_DrvPaint)(o.so, &region.co, &brush.bo, &o.brushOrigin, call.mix))
       return;
-    EngPaint(o.so, &region.co, &o.fillBrush.bo, &o.brushOrigin, call.mix);
+    EngPaint(o.so, &region.co, &brush.bo, &o.brushOrigin, call.mix);
     return;
   }
-  o.path.Finish();
-  EngFillPath(o.so, &o.path.po, &o.clip.co, &o.fillBrush.bo, &o.brushOrigin, call.mix, call.fillMode);
+  path.Finish();
+  EngFillPath(o.so, &path.po, &o.clip.co, &brush.bo, &o.brushOrigin, call.mix, mode);
 }
 
 void Stroke(Pdev &pdev, const FigureCall &call, BandObjects &o) {
@@ -154,16 +157,33 @@ void Stroke(Pdev &pdev, const FigureCall &call, BandObjects &o) {
       LINEATTRS line = o.line;
       return stroke(o.so, &o.path.po, &o.clip.co, o.pxo, &o.strokeBrush.bo, &o.brushOrigin, &line, call.mix);
     };
-    if (once() || (o.Flatten() && once())) return;
+    if (once() || (Flatten(o.path) && once())) return;
   }
   o.path.Finish();
   LINEATTRS line = o.line;
   EngStrokePath(o.so, &o.path.po, &o.clip.co, o.pxo, &o.strokeBrush.bo, &o.brushOrigin, &line, call.mix);
 }
 
+// The outline a geometric pen covers along figures, as WidenPath makes it.
+gdi::Path Widened(gdi::DeviceContext &dc, const gdi::Path &path) {
+  gdi::Painter painter(dc);
+  gdi::PenStroke pen(dc, painter);
+  std::vector<POINT> points;
+  std::vector<INT> counts;
+  std::vector<bool> closed;
+  path.Flatten(points, counts, closed);
+  gdi::Path out;
+  size_t at = 0;
+  for (size_t f = 0; f < counts.size(); ++f) {
+    pen.WidenFigure(std::span<const POINT>(points.data() + at, size_t(counts[f])), closed[f], out);
+    at += size_t(counts[f]);
+  }
+  return out;
+}
+
 }  // namespace
 
-FigureCall MakeFigureCall(gdi::DeviceContext &dc, const gdi::Path &path, bool fill, bool stroke) {
+FigureCall MakeFigureCall(gdi::DeviceContext &dc, const gdi::Path &path, bool fill, bool stroke, FLONG graphicsCaps) {
   FigureCall call;
   const gdi::DcState &state = dc.State();
   const POINT origin = dc.TargetOrigin();
@@ -203,6 +223,11 @@ FigureCall MakeFigureCall(gdi::DeviceContext &dc, const gdi::Path &path, bool fi
   call.xform = dc.LogicalToDevice();
   call.xform.dx += origin.x;
   call.xform.dy += origin.y;
+  if (call.stroke && call.geometric && !(graphicsCaps & GCAPS_GEOMETRICWIDE)) {
+    call.strokeByFill = true;
+    call.outline = Widened(dc, path);
+    call.outline.Offset({origin.x * 16, origin.y * 16});
+  }
   return call;
 }
 
@@ -215,9 +240,13 @@ void PlayFigures(Pdev &pdev, const FigureCall &call, POINTL band) {
   o.clipRects = BandClip(call.clip, band, o.bounds);
   if (o.clipRects.empty()) return;
   o.clip.Set(o.clipRects, o.bounds);
-  o.path.path = call.path;
-  o.path.path.Offset({-band.x * 16, -band.y * 16});
-  o.path.Finish();
+  const bool curves = (pdev.DevInfo().flGraphicsCaps & GCAPS_BEZIERS) != 0;
+  for (auto [engine, figures] : {std::pair{&o.path, &call.path}, std::pair{&o.outline, &call.outline}}) {
+    engine->path = *figures;
+    engine->path.Offset({-band.x * 16, -band.y * 16});
+    if (!curves) engine->path.FlattenInPlace();
+    engine->Finish();
+  }
   for (auto [brush, source] : {std::pair{&o.fillBrush, &call.fillBrush}, std::pair{&o.strokeBrush, &call.strokeBrush}}) {
     brush->Set(*source, pdev.Palette());
     brush->pdev = &pdev;
@@ -231,7 +260,7 @@ void PlayFigures(Pdev &pdev, const FigureCall &call, POINTL band) {
   o.pxo = call.geometric ? &o.xform.xo : nullptr;
   o.brushOrigin = {call.brushOrigin.x - band.x, call.brushOrigin.y - band.y};
 
-  if (call.fill && call.stroke && pdev.Hooks(HOOK_STROKEANDFILLPATH)) {
+  if (call.fill && call.stroke && !call.strokeByFill && pdev.Hooks(HOOK_STROKEANDFILLPATH)) {
     auto both = pdev.Entry<PFN_DrvStrokeAndFillPath>(INDEX_DrvStrokeAndFillPath);
     auto once = [&] {
       o.path.Finish();
@@ -239,10 +268,11 @@ void PlayFigures(Pdev &pdev, const FigureCall &call, POINTL band) {
       return both(o.so, &o.path.po, &o.clip.co, o.pxo, &o.strokeBrush.bo, &line, &o.fillBrush.bo, &o.brushOrigin, call.mix,
                   call.fillMode);
     };
-    if (once() || (o.Flatten() && once())) return;
+    if (once() || (Flatten(o.path) && once())) return;
   }
-  if (call.fill) Fill(pdev, call, o);
-  if (call.stroke) Stroke(pdev, call, o);
+  if (call.fill) Fill(pdev, call, o, o.path, o.fillBrush, call.fillMode);
+  if (call.stroke && call.strokeByFill) Fill(pdev, call, o, o.outline, o.strokeBrush, FP_WINDINGMODE);
+  if (call.stroke && !call.strokeByFill) Stroke(pdev, call, o);
 }
 
 }  // namespace quiv::ddi

@@ -41,15 +41,21 @@ struct FigureCall {
   std::vector<FLOAT_LONG> style;
   bool geometric = false;  // a geometric pen: the transform goes along
   gdi::Transform xform;    // world to page
+  // A geometric stroke for a driver that does not widen lines itself
+  // (no GCAPS_GEOMETRICWIDE): the pen's outline, filled by winding.
+  bool strokeByFill = false;
+  gdi::Path outline;
 
   // Whether there is anything to draw.
   bool Draws() const { return (fill || stroke) && !clip.empty(); }
 };
 
-// The call for figures (device sixteenths) drawn with the DC's brush and pen.
-FigureCall MakeFigureCall(gdi::DeviceContext &dc, const gdi::Path &path, bool fill, bool stroke);
+// The call for figures (device sixteenths) drawn with the DC's brush and
+// pen on a device of the graphics capabilities given (DEVINFO).
+FigureCall MakeFigureCall(gdi::DeviceContext &dc, const gdi::Path &path, bool fill, bool stroke, FLONG graphicsCaps);
 // The call into the band at an origin (the page itself at (0, 0)), as GDI
-// makes it: DrvStrokeAndFillPath, the curves made lines when refused, then
+// makes it: curves made lines for a driver without GCAPS_BEZIERS;
+// DrvStrokeAndFillPath, again with the curves made lines when refused, then
 // the fill and the stroke on their own; a fill the driver refuses twice
 // becomes the region it covers for DrvPaint; what is left, or not hooked,
 // the engine draws.

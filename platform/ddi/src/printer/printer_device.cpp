@@ -259,7 +259,7 @@ class EnginePrinter : public gdi::PrinterDevice {
   void Figures(gdi::DeviceContext &dc, const gdi::Path &path, bool fill, bool stroke) override {
     EngineSurface *surface = pdev_->Surface();
     if (!surface || !surface->raster) return;
-    auto call = std::make_shared<FigureCall>(MakeFigureCall(dc, path, fill, stroke));
+    auto call = std::make_shared<FigureCall>(MakeFigureCall(dc, path, fill, stroke, pdev_->DevInfo().flGraphicsCaps));
     if (!call->Draws()) return;
     if (surface->banding) {
       recorded_.push_back([this, call](POINTL band) { PlayFigures(*pdev_, *call, band); });
