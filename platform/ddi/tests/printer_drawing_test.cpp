@@ -165,8 +165,11 @@ TEST_F(PrinterDrawingTest, FiguresReachThePathEntries) {
 
 // Shapes over the band boundaries with pens of one pixel and wider.
 void DrawFigures(HDC hdc) {
-  SelectObject(hdc, GetStockObject(GRAY_BRUSH));
+  HBRUSH hatch = CreateHatchBrush(HS_DIAGCROSS, RGB(0, 0, 0));
+  HGDIOBJ old = SelectObject(hdc, hatch);
   Rectangle(hdc, 3, 3, 30, 20);
+  SelectObject(hdc, old);
+  DeleteObject(hatch);
   {
     UsePen pen(hdc, CreatePen(PS_SOLID, 3, RGB(0, 0, 0)));
     Ellipse(hdc, 20, 10, 60, 38);
@@ -202,8 +205,11 @@ void DrawFiguresAsPaths(HDC hdc, bool widened) {
     FillPath(hdc);
     RestoreDC(hdc, -1);
   };
-  SelectObject(hdc, GetStockObject(GRAY_BRUSH));
+  HBRUSH hatch = CreateHatchBrush(HS_DIAGCROSS, RGB(0, 0, 0));
+  HGDIOBJ old = SelectObject(hdc, hatch);
   asPath([&] { Rectangle(hdc, 3, 3, 30, 20); }, true);
+  SelectObject(hdc, old);
+  DeleteObject(hatch);
   {
     UsePen pen(hdc, CreatePen(PS_SOLID, 3, RGB(0, 0, 0)));
     asPath([&] { Ellipse(hdc, 20, 10, 60, 38); }, true);
