@@ -281,6 +281,14 @@ TEST(ServiceManagerTest, TheSpoolerStopsAndStartsThroughItsPendingStates) {
   seen.clear();
   EXPECT_EQ(WaitForState(spooler, SERVICE_RUNNING, &seen), static_cast<DWORD>(SERVICE_RUNNING));
   EXPECT_TRUE(quiv::SpoolerServiceRunning());
+  EXPECT_TRUE(quiv::SpoolerServiceRunning());
+
+  // The answer kept from the running record follows the next stop.
+  ASSERT_TRUE(ControlService(spooler, SERVICE_CONTROL_STOP, &status));
+  EXPECT_TRUE(quiv::SpoolerServiceRunning());
+  EXPECT_EQ(WaitForState(spooler, SERVICE_STOPPED, &seen), static_cast<DWORD>(SERVICE_STOPPED));
+  EXPECT_FALSE(quiv::SpoolerServiceRunning());
+  EXPECT_FALSE(quiv::SpoolerServiceRunning());
   CloseServiceHandle(spooler);
   CloseServiceHandle(manager);
 }

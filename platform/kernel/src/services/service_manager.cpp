@@ -16,12 +16,14 @@
 #include <errno.h>
 #include <fcntl.h>
 #include <sys/file.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <memory>
+#include <mutex>
 #include <optional>
 #include <vector>
 
@@ -426,15 +428,43 @@ BOOL QueryConfig(SC_HANDLE hService, Record *out, DWORD size, LPDWORD needed, Co
 
 }  // namespace
 
+// Every spooler call asks this, so the answer is kept with the identity of
+// the record it was read from: a record is only ever replaced whole (a new
+// file renamed over it), so another inode, size or time means another
+// state. A pending state is read again each time, as it ends with time.
 bool SpoolerServiceRunning() {
-  if (!CurrentMachine().IsNt()) return true;
+  const Machine &machine = CurrentMachine();
+  if (!machine.IsNt()) return true;
+  struct Answer {
+    std::mutex lock;
+    std::string root, record;
+    bool kept = false, running = true;
+    struct stat seen = {};
+  };
+  static Answer *answer = new Answer;
+  std::lock_guard<std::mutex> hold(answer->lock);
+  if (answer->root != machine.root) {
+    answer->root = machine.root;
+    answer->record = RecordPath(kSpooler);
+    answer->kept = false;
+  }
   // A machine that never stopped its spooler has no record of it.
-  if (access(RecordPath(kSpooler).c_str(), F_OK) != 0) return true;
+  struct stat info;
+  if (stat(answer->record.c_str(), &info) != 0) return true;
+  const struct stat &seen = answer->seen;
+  if (answer->kept && info.st_ino == seen.st_ino && info.st_size == seen.st_size && info.st_mtim.tv_sec == seen.st_mtim.tv_sec &&
+      info.st_mtim.tv_nsec == seen.st_mtim.tv_nsec && info.st_ctim.tv_sec == seen.st_ctim.tv_sec &&
+      info.st_ctim.tv_nsec == seen.st_ctim.tv_nsec)
+    return answer->running;
   RecordLock lock;
   Config config;
   bool known = ReadConfig(kSpooler, &config);
   DWORD state = CurrentRuntime(kSpooler, known ? &config : nullptr).state;
-  return state == SERVICE_RUNNING || state == SERVICE_STOP_PENDING;
+  answer->running = state == SERVICE_RUNNING || state == SERVICE_STOP_PENDING;
+  // What was read is what the record holds now (a pending state that ran
+  // its time has just been written back).
+  answer->kept = (state == SERVICE_RUNNING || state == SERVICE_STOPPED) && stat(answer->record.c_str(), &answer->seen) == 0;
+  return answer->running;
 }
 
 std::u16string RestartServices() {
