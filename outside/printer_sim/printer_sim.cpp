@@ -8,7 +8,6 @@
 // while (--linger seconds, 60 by default).
 //
 //   quivprintersim --root ROOT --port PORT [--scenario FILE] [--linger S]
-#include <dirent.h>
 #include <fcntl.h>
 #include <poll.h>
 #include <signal.h>
@@ -30,6 +29,7 @@
 #include <vector>
 
 #include "printer_model.h"
+#include "quiv/kernel/machine_processes.h"
 
 namespace {
 
@@ -69,38 +69,6 @@ void WriteFileAtomic(const std::string &path, const std::string &text) {
     out << text;
   }
   rename(temp.c_str(), path.c_str());
-}
-
-// A process of the root is alive while some process other than this one
-// has a file of the root open (every program of the machine holds its
-// registry).
-bool RootHasProcesses(const std::string &root) {
-  std::string prefix = root + "/";
-  DIR *proc = opendir("/proc");
-  if (!proc) return true;
-  bool found = false;
-  std::string self = std::to_string(getpid());
-  while (!found) {
-    dirent *entry = readdir(proc);
-    if (!entry) break;
-    if (!isdigit(static_cast<unsigned char>(entry->d_name[0])) || self == entry->d_name) continue;
-    std::string fds = std::string("/proc/") + entry->d_name + "/fd";
-    DIR *dir = opendir(fds.c_str());
-    if (!dir) continue;
-    while (dirent *fd = readdir(dir)) {
-      char target[4096];
-      ssize_t n = readlink((fds + "/" + fd->d_name).c_str(), target, sizeof target - 1);
-      if (n <= 0) continue;
-      target[n] = '\0';
-      if (strncmp(target, prefix.c_str(), prefix.size()) == 0 && !strstr(target, "/run/printer-sim/")) {
-        found = true;
-        break;
-      }
-    }
-    closedir(dir);
-  }
-  closedir(proc);
-  return found;
 }
 
 struct Client {
@@ -159,7 +127,7 @@ class Simulator {
       if (now >= nextCheck) {
         nextCheck = now + 2;
         if (!std::filesystem::exists(options_.root + "/run")) break;
-        if (!clients_.empty() || RootHasProcesses(options_.root)) lastAlive_ = now;
+        if (!clients_.empty() || !quiv::MachineProcesses(options_.root).empty()) lastAlive_ = now;
         if (now - lastAlive_ > options_.linger) {
           Log("no process of the machine is left: the printer goes off");
           break;

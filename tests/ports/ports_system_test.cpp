@@ -19,10 +19,12 @@
 #include "io_interface.h"
 #include "kv_io_install.h"
 #include "kv_io_util.h"
+#include "build_paths.h"
 #include "port_drivers_fixture.h"
 #include "test_machine.h"
 
 using port_io_testing::InstallPortDrivers;
+using quiv::testing::BinPath;
 using quiv::testing::TestMachine;
 
 namespace {
@@ -34,15 +36,10 @@ struct Kind {
 
 class PortsSystemTest : public ::testing::TestWithParam<Kind> {};
 
-std::string Bin() {
-  const char *bin = getenv("QUIV_BIN_DIR");
-  return bin ? bin : "";
-}
-
 // quivctl on the test's machine; its standard output.
 std::string Quivctl(const TestMachine &machine, const std::string &arguments, int *status = nullptr) {
   std::string out = machine.Root() + "/quivctl.out";
-  std::string command = "QUIV_ROOT='" + machine.Root() + "' '" + Bin() + "/quivctl' " + arguments + " >'" + out + "' 2>&1";
+  std::string command = "QUIV_ROOT='" + machine.Root() + "' '" + BinPath("quivctl") + "' " + arguments + " >'" + out + "' 2>&1";
   int rc = system(command.c_str());
   if (status) *status = rc;
   std::ifstream in(out);
@@ -269,4 +266,24 @@ TEST(RebootSystemTest, ARunOnceEntryIsTakenOutBeforeItRuns) {
   ASSERT_EQ(RegOpenKeyExA(HKEY_LOCAL_MACHINE, "SOFTWARE\\Microsoft\\Windows\\CurrentVersion\\RunOnce", 0, KEY_READ, &key), 0);
   EXPECT_NE(RegQueryValueExA(key, "Once", nullptr, nullptr, nullptr, nullptr), ERROR_SUCCESS);
   RegCloseKey(key);
+}
+
+TEST(RebootSystemTest, TheProgramsStillRunningAreEndedFirst) {
+  TestMachine machine;
+  // A program of the machine: it holds a file of the root open.
+  std::string held = machine.Root() + "/held.txt", pidFile = machine.Root() + "/held.pid";
+  std::ofstream(held) << "held";
+  ASSERT_EQ(system(("sh -c 'sleep 600 <\"" + held + "\" & echo $! >\"" + pidFile + "\"'").c_str()), 0);
+  long pid = 0;
+  std::ifstream(pidFile) >> pid;
+  ASSERT_GT(pid, 0);
+  std::string alive = "kill -0 " + std::to_string(pid) + " 2>/dev/null";
+  ASSERT_EQ(system(alive.c_str()), 0);
+  int rc = 0;
+  std::string said = Quivctl(machine, "reboot", &rc);
+  EXPECT_EQ(rc, 0) << said;
+  // Asked to end, it did; this test, which asked for the restart, runs on.
+  EXPECT_NE(said.find("programs ended: 1 (0 killed)"), std::string::npos) << said;
+  for (int i = 0; i < 100 && system(alive.c_str()) == 0; ++i) Sleep(20);
+  EXPECT_NE(system(alive.c_str()), 0);
 }

@@ -1,19 +1,28 @@
-// quivctl reboot: a restart of the machine. In the order Windows takes
-// them at its start: the file operations left for the restart (NT's
-// PendingFileRenameOperations, WININIT.INI's [rename] section on 9x),
-// the named objects and the running state of the old session cleared, the
+// quivctl reboot: a restart of the machine. The programs still running on
+// it are ended first, as a shutdown ends them; then, in the order Windows
+// takes them at its start: the file operations left for the restart (NT's
+// PendingFileRenameOperations, WININIT.INI's [rename] section on 9x), the
+// named objects and the running state of the old session cleared, the
 // services of automatic start started, then the RunOnce entries run (each
 // taken from the registry before it runs).
 
+#include <signal.h>
+#include <sys/types.h>
+#include <unistd.h>
 #include <windows.h>
 
+#include <algorithm>
+#include <chrono>
 #include <cstdio>
 #include <filesystem>
+#include <fstream>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "commands.h"
 #include "quiv/kernel/machine.h"
+#include "quiv/kernel/machine_processes.h"
 #include "quiv/kernel/open_markers.h"
 #include "quiv/kernel/services.h"
 #include "quiv/kernel/unicode.h"
@@ -34,6 +43,52 @@ std::string Narrow(const std::u16string &text) { return quiv::Utf8FromUtf16(text
 std::u16string StripObjectPrefix(std::u16string path) {
   if (path.compare(0, 4, u"\\??\\") == 0) path.erase(0, 4);
   return path;
+}
+
+// This process and those it was started from (the shell or test that asked
+// for the restart, which may hold files of the root themselves).
+std::vector<pid_t> SelfAndAncestors() {
+  std::vector<pid_t> chain;
+  for (pid_t pid = getpid(); pid > 1 && chain.size() < 64;) {
+    chain.push_back(pid);
+    std::ifstream stat("/proc/" + std::to_string(pid) + "/stat");
+    std::string line;
+    std::getline(stat, line);
+    // pid (comm) state ppid ...: the name may hold blanks and parentheses.
+    size_t close = line.rfind(')');
+    if (close == std::string::npos) break;
+    char state = 0;
+    long parent = 0;
+    if (sscanf(line.c_str() + close + 1, " %c %ld", &state, &parent) != 2) break;
+    pid = static_cast<pid_t>(parent);
+  }
+  return chain;
+}
+
+std::vector<pid_t> ProcessesToEnd(const std::vector<pid_t> &spared) {
+  std::vector<pid_t> running = quiv::MachineProcesses(quiv::CurrentMachine().root);
+  running.erase(std::remove_if(running.begin(), running.end(),
+                               [&](pid_t pid) { return std::find(spared.begin(), spared.end(), pid) != spared.end(); }),
+                running.end());
+  return running;
+}
+
+// The shutdown: every program of the machine is asked to end (SIGTERM) and,
+// when it has not closed its files of the root within five seconds,
+// killed.
+void EndPrograms() {
+  std::vector<pid_t> spared = SelfAndAncestors();
+  std::vector<pid_t> running = ProcessesToEnd(spared);
+  if (running.empty()) return;
+  for (pid_t pid : running) kill(pid, SIGTERM);
+  auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(5);
+  std::vector<pid_t> left = ProcessesToEnd(spared);
+  while (!left.empty() && std::chrono::steady_clock::now() < deadline) {
+    std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    left = ProcessesToEnd(spared);
+  }
+  for (pid_t pid : left) kill(pid, SIGKILL);
+  printf("  programs ended: %zu (%zu killed)\n", running.size(), left.size());
 }
 
 // One rename or delete; a failure is reported and the next goes on.
@@ -162,6 +217,7 @@ int RunReboot(const Arguments &args) {
   if (!args.empty()) return UsageError(kReboot, "no arguments");
   const quiv::Machine &machine = quiv::CurrentMachine();
   printf("restarting %s (%s)\n", machine.root.c_str(), quiv::OsKindName(machine.settings.os));
+  EndPrograms();
   int failures = 0;
   if (machine.IsNt())
     ApplyPendingRenames(&failures);
