@@ -57,7 +57,19 @@ std::unique_ptr<IoInterface> OpenPort(const char *port) {
       IoInterface::CreateRaw(port, GENERIC_READ | GENERIC_WRITE, 0, nullptr, OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr));
 }
 
+// The library's device controls go through this (the test links with
+// --wrap=DeviceIoControl), so that a driver's count can be made too large.
+DWORD g_extraBytesReturned = 0;
+
 }  // namespace
+
+extern "C" BOOL WINAPI __real_DeviceIoControl(HANDLE, DWORD, LPVOID, DWORD, LPVOID, DWORD, LPDWORD, LPOVERLAPPED);
+extern "C" BOOL WINAPI __wrap_DeviceIoControl(HANDLE device, DWORD code, LPVOID in, DWORD inSize, LPVOID out, DWORD outSize,
+                                              LPDWORD returned, LPOVERLAPPED overlapped) {
+  BOOL ok = __real_DeviceIoControl(device, code, in, inSize, out, outSize, returned, overlapped);
+  if (ok && returned) *returned += g_extraBytesReturned;
+  return ok;
+}
 
 TEST(IoInterfaceTest, TheFactoryByOsKindAndPort) {
   enum Made { None, Wdm, Vxd };
@@ -113,6 +125,26 @@ TEST(IoInterfaceTest, TheVxdCarriesThePortHandleInThePointersPlace) {
   io.reset();
   EXPECT_EQ(PortCapture(machine, "LPT1"), std::string("\x1B%-12345X@PJL JOB\r\n"));
   EXPECT_NE(OpenPort("lpt2"), nullptr);
+}
+
+TEST(IoInterfaceTest, AVxdCountBeyondTheBufferIsNotBelieved) {
+  TestMachine machine(On(quiv::OsKind::Win95));
+  InstallPortDrivers(machine);
+  std::unique_ptr<IoInterface> io = OpenPort("LPT1");
+  ASSERT_NE(io, nullptr) << GetLastError();
+  g_extraBytesReturned = 1;
+  char buffer[8];
+  DWORD n = 9;
+  EXPECT_FALSE(io->Write("data", 4, &n, nullptr));
+  EXPECT_EQ(GetLastError(), static_cast<DWORD>(ERROR_INVALID_DATA));
+  EXPECT_EQ(n, 0u);
+  n = 9;
+  EXPECT_FALSE(io->Read(buffer, 0, &n, nullptr));
+  EXPECT_EQ(GetLastError(), static_cast<DWORD>(ERROR_INVALID_DATA));
+  EXPECT_EQ(n, 0u);
+  g_extraBytesReturned = 0;
+  EXPECT_TRUE(io->Write("data", 4, &n, nullptr));
+  EXPECT_EQ(n, 4u);
 }
 
 TEST(IoInterfaceTest, AVxdThatGivesNoPortHandleOpensNothing) {

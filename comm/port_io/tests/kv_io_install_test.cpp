@@ -68,6 +68,17 @@ DWORD RunStep(const char *port, const char *configuration, DWORD action, bool *m
   return step ? step->GetStatus() : 0xFFFFFFFF;
 }
 
+// The library's tick counts go through this (the test links with
+// --wrap=GetTickCount), so that the name of a copy can be foreseen.
+DWORD g_fixedTick = 0;
+
+}  // namespace
+
+extern "C" DWORD WINAPI __real_GetTickCount(void);
+extern "C" DWORD WINAPI __wrap_GetTickCount(void) { return g_fixedTick ? g_fixedTick : __real_GetTickCount(); }
+
+namespace {
+
 const std::string kServices = "System\\CurrentControlSet\\Services\\";
 const std::string kModelKey = kServices + "Dravn00\\Parameters\\StaticDeviceConfig\\TL460";
 const std::string kVxdModelKey = kServices + "VxD\\Dravn00\\Parameters\\StaticDeviceConfig\\TL460";
@@ -230,6 +241,16 @@ TEST(KVIoInstallTest, ARemovalWithThePortInUseByOthers) {
   CloseHandle(holder);
 }
 
+TEST(KVIoInstallTest, Nt4LoadsDravn00WhenDravp00DoesNotLoad) {
+  TestMachine machine(On(quiv::OsKind::Nt4));
+  InstallPortDrivers(machine);
+  DeleteFileA("C:\\WINNT\\system32\\drivers\\Dravp00.sys");
+  EXPECT_EQ(RunStep("LPT1", "MDL:TL460", KVIoAction_InstallReload), static_cast<DWORD>(ERROR_SERVICE_START_HANG));
+  EXPECT_NE(ServiceState("dravp00"), static_cast<DWORD>(SERVICE_RUNNING));
+  EXPECT_EQ(ServiceState("dravn00"), static_cast<DWORD>(SERVICE_RUNNING));
+  EXPECT_EQ(ServiceState("Spooler"), static_cast<DWORD>(SERVICE_RUNNING));
+}
+
 TEST(KVIoInstallTest, ASpoolerThatWillNotStopLeavesTheDriversAlone) {
   TestMachine machine(On(quiv::OsKind::Win2000));
   InstallPortDrivers(machine);
@@ -263,6 +284,31 @@ TEST(KVIoInstallTest, NineXInstallMarksTheStringDllAndReloads) {
   EXPECT_EQ(second, "NUL=C:\\WINDOWS\\SYSTEM\\VMM32\\Dravu00.dll");
   EXPECT_FALSE(KeyExists(kServices + "VxD\\Dravn00"));
   EXPECT_EQ(GetFileAttributesA("C:\\WINDOWS\\SYSTEM\\VMM32\\Dravn00.vxd"), INVALID_FILE_ATTRIBUTES);
+}
+
+TEST(KVIoInstallTest, TheStringDllsCopyTakesTheNextFreeName) {
+  struct Case {
+    quiv::OsKind os;
+    const char *folder;
+    DWORD tick;
+    std::vector<std::string> taken;
+    const char *copy;
+  } cases[] = {
+      {quiv::OsKind::Win2000, "C:\\WINNT\\system32\\drivers\\", 4242, {"4242.dl_", "4243.dl_"}, "4244.dl_"},
+      // Nine digits do not fit: after the last eight-digit name comes 0.
+      {quiv::OsKind::Win98, "C:\\WINDOWS\\SYSTEM\\VMM32\\", 99999999, {"99999999.dl_"}, "00000000.dl_"},
+  };
+  for (const Case &c : cases) {
+    TestMachine machine(On(c.os));
+    InstallPortDrivers(machine);
+    for (const std::string &name : c.taken) machine.WriteFile(c.folder + name, "earlier");
+    g_fixedTick = c.tick;
+    EXPECT_EQ(RunStep("LPT1", "MDL:TL460", KVIoAction_Install), 0u);
+    g_fixedTick = 0;
+    std::string copy = std::string(c.folder) + c.copy;
+    EXPECT_NE(GetFileAttributesA(copy.c_str()), INVALID_FILE_ATTRIBUTES) << copy;
+    for (const std::string &name : c.taken) EXPECT_EQ(machine.ReadFile(c.folder + name), "earlier") << name;
+  }
 }
 
 TEST(KVIoInstallTest, NineXKeepsARegistryLineFailure) {

@@ -22,7 +22,21 @@ TestMachine::Options On(quiv::OsKind os) {
   return options;
 }
 
+// The library's version queries go through this (the test links with
+// --wrap=GetVersionExA), so that one of them can fail.
+DWORD g_failVersionQueries = 0;
+
 }  // namespace
+
+extern "C" BOOL WINAPI __real_GetVersionExA(LPOSVERSIONINFOA info);
+extern "C" BOOL WINAPI __wrap_GetVersionExA(LPOSVERSIONINFOA info) {
+  if (g_failVersionQueries) {
+    --g_failVersionQueries;
+    SetLastError(ERROR_INVALID_PARAMETER);
+    return FALSE;
+  }
+  return __real_GetVersionExA(info);
+}
 
 TEST(KVIoUtilTest, OsKinds) {
   struct Case {
@@ -37,6 +51,16 @@ TEST(KVIoUtilTest, OsKinds) {
     TestMachine machine(On(c.os));
     EXPECT_EQ(KVIoUtil().GetOsKind(), c.kind) << static_cast<int>(c.os);
   }
+}
+
+TEST(KVIoUtilTest, AFailedVersionQueryIsAskedAgain) {
+  TestMachine machine(On(quiv::OsKind::Nt4));
+  KVIoUtil util;
+  g_failVersionQueries = 1;
+  EXPECT_EQ(util.GetOsKind(), OsKind_Unknown);
+  EXPECT_EQ(util.GetError(), static_cast<DWORD>(ERROR_INVALID_PARAMETER));
+  // Not kept as Win32s: the next call asks again and gets the machine's.
+  EXPECT_EQ(util.GetOsKind(), OsKind_NT4);
 }
 
 TEST(KVIoUtilTest, DeviceNamesByOsKindAndPort) {
