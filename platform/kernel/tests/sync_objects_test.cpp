@@ -28,7 +28,26 @@ std::thread Start(F fn) {
   return std::thread(fn);
 }
 
-void SleepMs(int ms) { std::this_thread::sleep_for(std::chrono::milliseconds(ms)); }
+// Returns once n threads sleep in waits on h, so that what follows happens
+// while they wait (or after ten seconds, for the test to fail on).
+void AwaitSleepers(HANDLE h, uint32_t n) {
+  auto object = quiv::ReferenceWaitable(h);
+  auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+  for (;;) {
+    object->Lock().Lock();
+    uint32_t sleepers = object->Words().sleepers;
+    object->Lock().Unlock();
+    if (sleepers == n || std::chrono::steady_clock::now() > deadline) return;
+    std::this_thread::yield();
+  }
+}
+
+// The same for a condition of the test's own.
+template <class Condition>
+void AwaitTrue(Condition condition) {
+  auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+  while (!condition() && std::chrono::steady_clock::now() < deadline) std::this_thread::yield();
+}
 
 struct EventCase {
   BOOL manual;
@@ -78,10 +97,11 @@ TEST(Events, AutoResetReleasesExactlyOneOfTwoWaiters) {
     waiters.push_back(Start([&] {
       if (WaitForSingleObject(e, 10000) == WAIT_OBJECT_0) released++;
     }));
-  SleepMs(50);
+  AwaitSleepers(e, 2);
   SetEvent(e);
-  for (int i = 0; i < 1000 && released.load() == 0; ++i) SleepMs(10);
-  SleepMs(100);
+  // One woke; the other sleeps on.
+  AwaitTrue([&] { return released.load() == 1; });
+  AwaitSleepers(e, 1);
   EXPECT_EQ(released.load(), 1);
   EXPECT_EQ(WaitNow(e), WAIT_TIMEOUT);  // the release used the signal up
   SetEvent(e);
@@ -104,14 +124,7 @@ TEST(Events, PulseReleasesTheWaitingThreads) {
         if (WaitForSingleObject(e, 3000) == WAIT_OBJECT_0) released++;
       }));
     // Pulse once all three sleep on it.
-    auto object = quiv::ReferenceWaitable(e);
-    for (int i = 0; i < 1000; ++i) {
-      object->Lock().Lock();
-      uint32_t sleepers = object->Words().sleepers;
-      object->Lock().Unlock();
-      if (sleepers == 3) break;
-      SleepMs(5);
-    }
+    AwaitSleepers(e, 3);
     PulseEvent(e);
     for (auto &t : waiters) t.join();
     EXPECT_EQ(released.load(), c.released);
@@ -142,20 +155,22 @@ TEST(Mutexes, OwnerRecursesAndOnlyTheOwnerReleases) {
 
 TEST(Mutexes, AbandonedWhenTheOwnerThreadEnds) {
   Handle m(CreateMutexW(nullptr, FALSE, nullptr));
-  std::atomic<bool> owned{false};
+  Handle owned(CreateEventW(nullptr, TRUE, FALSE, nullptr)), end(CreateEventW(nullptr, TRUE, FALSE, nullptr));
   // A waiter asleep before the owner ends is woken by the end itself.
   std::thread waiter;
   DWORD waited = 0;
   std::thread owner = Start([&] {
     EXPECT_EQ(WaitNow(m), WAIT_OBJECT_0);
-    owned = true;
-    SleepMs(100);
+    SetEvent(owned);
+    WaitForSingleObject(end, 10000);
   });
-  while (!owned) SleepMs(1);
+  ASSERT_EQ(WaitForSingleObject(owned, 10000), WAIT_OBJECT_0);
   waiter = Start([&] {
     waited = WaitForSingleObject(m, 10000);
     if (waited == WAIT_ABANDONED) ReleaseMutex(m);
   });
+  AwaitSleepers(m, 1);
+  SetEvent(end);
   owner.join();
   waiter.join();
   EXPECT_EQ(waited, static_cast<DWORD>(WAIT_ABANDONED));
@@ -262,7 +277,7 @@ TEST(Waits, WaitForAllTakesAllOrNothing) {
   ReleaseSemaphore(s, 0, &previous);
   EXPECT_EQ(previous, 1);  // not taken by the failed wait
   std::thread waiter = Start([&] { EXPECT_EQ(WaitForMultipleObjects(2, both, TRUE, 10000), WAIT_OBJECT_0); });
-  SleepMs(50);
+  AwaitSleepers(e, 1);
   SetEvent(e);
   waiter.join();
   EXPECT_EQ(WaitNow(s), WAIT_TIMEOUT);
@@ -274,7 +289,7 @@ TEST(Waits, WakesWhenAnObjectIsSignaledFromAnotherThread) {
   Handle never(CreateEventW(nullptr, FALSE, FALSE, nullptr));
   HANDLE both[2] = {never, e};
   std::thread setter = Start([&] {
-    SleepMs(50);
+    AwaitSleepers(e, 1);
     SetEvent(e);
   });
   EXPECT_EQ(WaitForMultipleObjects(2, both, FALSE, 10000), WAIT_OBJECT_0 + 1);
@@ -320,8 +335,8 @@ TEST(Waits, MessageWaitWakesOnQueueInput) {
   EXPECT_EQ(MsgWaitForMultipleObjects(1, one, FALSE, 20, QS_ALLINPUT), WAIT_TIMEOUT);
   quiv::SetMessageQueueHook(&kFakeQueue);
   g_queueInput = false;
-  std::thread poster = Start([] {
-    SleepMs(50);
+  std::thread poster = Start([&] {
+    AwaitSleepers(e, 1);
     g_queueInput = true;
     g_queueWord++;
     quiv::WakeAll(&g_queueWord);
