@@ -3,6 +3,8 @@
 //   OwnedHandle event(CreateEventW(nullptr, TRUE, FALSE, nullptr));
 //   OwnedKey key;
 //   RegOpenKeyExW(HKEY_CURRENT_USER, u"Software", 0, KEY_READ, key.Receive());
+//   OwnedObject<HBITMAP> bitmap(CreateBitmap(2, 2, 1, 24, nullptr));
+//   OwnedDC dc(CreateCompatibleDC(nullptr));  // declared after what it selects
 #pragma once
 
 #include <windows.h>
@@ -78,9 +80,28 @@ struct PrinterTraits {
   static void Close(HANDLE h) { ClosePrinter(h); }
 };
 
+// GDI: a DC goes with DeleteDC, every other object with DeleteObject (a DC
+// that still selects an object must go first).
+struct DcTraits {
+  using Handle = HDC;
+  static HDC None() { return nullptr; }
+  static bool Owns(HDC h) { return h != nullptr; }
+  static void Close(HDC h) { DeleteDC(h); }
+};
+template <class Object>
+struct GdiObjectTraits {
+  using Handle = Object;
+  static Object None() { return nullptr; }
+  static bool Owns(Object h) { return h != nullptr; }
+  static void Close(Object h) { DeleteObject(h); }
+};
+
 using OwnedHandle = Owned<KernelHandleTraits>;
 using OwnedKey = Owned<KeyTraits>;
 using OwnedModule = Owned<ModuleTraits>;
 using OwnedPrinter = Owned<PrinterTraits>;
+using OwnedDC = Owned<DcTraits>;
+template <class Object = HGDIOBJ>
+using OwnedObject = Owned<GdiObjectTraits<Object>>;
 
 }  // namespace quiv::testing

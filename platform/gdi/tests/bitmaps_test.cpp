@@ -9,7 +9,12 @@
 #include <cstring>
 #include <vector>
 
+#include "owned_handle.h"
+
 namespace {
+
+using quiv::testing::OwnedDC;
+using quiv::testing::OwnedObject;
 
 struct DibInfo {
   BITMAPINFOHEADER header;
@@ -80,10 +85,10 @@ TEST(Bitmaps, PixelsAtEveryDepth) {
   for (const auto &c : cases) {
     SCOPED_TRACE(testing::Message() << c.bpp << " bpp, compression " << c.compression);
     void *bits = nullptr;
-    HBITMAP bitmap = MakeSection(c.bpp, c.compression, c.masks, &bits);
-    ASSERT_NE(bitmap, nullptr);
+    OwnedObject<HBITMAP> bitmap(MakeSection(c.bpp, c.compression, c.masks, &bits));
+    ASSERT_NE(bitmap.get(), nullptr);
     ASSERT_NE(bits, nullptr);
-    HDC dc = CreateCompatibleDC(nullptr);
+    OwnedDC dc(CreateCompatibleDC(nullptr));
     SelectObject(dc, bitmap);
     for (int i = 0; i < 5; ++i) {
       EXPECT_EQ(SetPixel(dc, i % 4, i / 4, colours[i]), c.shown[i]) << i;
@@ -95,15 +100,13 @@ TEST(Bitmaps, PixelsAtEveryDepth) {
     // first pixel.
     std::vector<BYTE> expected(c.bytes, c.bytes + compared), got(static_cast<BYTE *>(bits), static_cast<BYTE *>(bits) + compared);
     EXPECT_EQ(got, expected);
-    DeleteDC(dc);
-    DeleteObject(bitmap);
   }
 }
 
 TEST(Bitmaps, BottomUpSectionsKeepTheTopRowLast) {
   void *bits = nullptr;
-  HBITMAP bitmap = MakeSection(24, BI_RGB, nullptr, &bits, 2);
-  HDC dc = CreateCompatibleDC(nullptr);
+  OwnedObject<HBITMAP> bitmap(MakeSection(24, BI_RGB, nullptr, &bits, 2));
+  OwnedDC dc(CreateCompatibleDC(nullptr));
   SelectObject(dc, bitmap);
   SetPixel(dc, 0, 0, RGB(1, 2, 3));
   const BYTE *second = static_cast<BYTE *>(bits) + 12;  // rows of 4 pixels, 12 bytes
@@ -115,8 +118,6 @@ TEST(Bitmaps, BottomUpSectionsKeepTheTopRowLast) {
   EXPECT_EQ(ds.dsBm.bmWidthBytes, 12);
   EXPECT_EQ(ds.dsBmih.biHeight, 2);
   EXPECT_EQ(ds.dsBmih.biSizeImage, 24u);
-  DeleteDC(dc);
-  DeleteObject(bitmap);
 }
 
 TEST(Bitmaps, SectionsRefuseBadDescriptions) {
@@ -148,8 +149,8 @@ TEST(Bitmaps, SectionsRefuseBadDescriptions) {
 
 TEST(Bitmaps, DeviceBitmaps) {
   const BYTE rows[4] = {0xA0, 0x00, 0x50, 0x00};  // 2 rows of one 16-bit word
-  HBITMAP mono = CreateBitmap(4, 2, 1, 1, rows);
-  HDC dc = CreateCompatibleDC(nullptr);
+  OwnedObject<HBITMAP> mono(CreateBitmap(4, 2, 1, 1, rows));
+  OwnedDC dc(CreateCompatibleDC(nullptr));
   SelectObject(dc, mono);
   EXPECT_EQ(GetPixel(dc, 0, 0), RGB(255, 255, 255));
   EXPECT_EQ(GetPixel(dc, 1, 0), RGB(0, 0, 0));
@@ -161,26 +162,20 @@ TEST(Bitmaps, DeviceBitmaps) {
 
   // Compatible with a memory DC: its bitmap's format, monochrome while it
   // still holds the stock bitmap.
-  HDC fresh = CreateCompatibleDC(nullptr);
-  HBITMAP compatible = CreateCompatibleBitmap(fresh, 8, 8);
+  OwnedDC fresh(CreateCompatibleDC(nullptr));
+  OwnedObject<HBITMAP> compatible(CreateCompatibleBitmap(fresh, 8, 8));
   BITMAP bm;
   GetObjectA(compatible, sizeof bm, &bm);
   EXPECT_EQ(bm.bmBitsPixel, 1);
-  DeleteObject(compatible);
-  HDC screen = CreateDCA("DISPLAY", nullptr, nullptr, nullptr);
-  compatible = CreateCompatibleBitmap(screen, 8, 8);
+  OwnedDC screen(CreateDCA("DISPLAY", nullptr, nullptr, nullptr));
+  compatible.Reset(CreateCompatibleBitmap(screen, 8, 8));
   GetObjectA(compatible, sizeof bm, &bm);
   EXPECT_EQ(bm.bmBitsPixel, 24);
   EXPECT_EQ(bm.bmWidthBytes, 24);
-  DeleteObject(compatible);
   // A zero size gives the stock 1x1 bitmap.
   EXPECT_EQ(CreateBitmap(0, 5, 1, 1, nullptr), GetCurrentObject(fresh, OBJ_BITMAP));
   EXPECT_EQ(CreateBitmap(-1, 5, 1, 1, nullptr), nullptr);
   EXPECT_EQ(CreateBitmap(4, 4, 1, 33, nullptr), nullptr);
-  DeleteDC(screen);
-  DeleteDC(fresh);
-  DeleteDC(dc);
-  DeleteObject(mono);
 }
 
 TEST(Bitmaps, PatBltOverEveryDepthStaysInsideTheBitmap) {
@@ -198,8 +193,8 @@ TEST(Bitmaps, PatBltOverEveryDepthStaysInsideTheBitmap) {
   };
   for (const auto &c : cases) {
     void *bits = nullptr;
-    HBITMAP bitmap = MakeSection(c.bpp, c.compression, c.masks, &bits);
-    HDC dc = CreateCompatibleDC(nullptr);
+    OwnedObject<HBITMAP> bitmap(MakeSection(c.bpp, c.compression, c.masks, &bits));
+    OwnedDC dc(CreateCompatibleDC(nullptr));
     SelectObject(dc, bitmap);
     EXPECT_TRUE(PatBlt(dc, -3, -3, 100, 100, WHITENESS));
     EXPECT_EQ(memcmp(bits, c.whiteRow, 4), 0) << c.bpp;
@@ -210,8 +205,6 @@ TEST(Bitmaps, PatBltOverEveryDepthStaysInsideTheBitmap) {
     PatBlt(dc, 0, 0, 4, 2, BLACKNESS);
     EXPECT_EQ(GetPixel(dc, 3, 1), c.bpp <= 8 ? GetPixel(dc, 3, 1) : RGB(0, 0, 0));
     EXPECT_FALSE(PatBlt(dc, 0, 0, 4, 2, SRCCOPY));  // PatBlt has no source
-    DeleteDC(dc);
-    DeleteObject(bitmap);
   }
 }
 

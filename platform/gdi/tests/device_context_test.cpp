@@ -5,10 +5,15 @@
 
 #include <gtest/gtest.h>
 
+#include "owned_handle.h"
+
 namespace {
 
+using quiv::testing::OwnedDC;
+using quiv::testing::OwnedObject;
+
 TEST(DeviceContext, NewDcState) {
-  HDC dc = CreateCompatibleDC(nullptr);
+  OwnedDC dc(CreateCompatibleDC(nullptr));
   EXPECT_EQ(GetBkColor(dc), RGB(255, 255, 255));
   EXPECT_EQ(GetTextColor(dc), RGB(0, 0, 0));
   EXPECT_EQ(GetBkMode(dc), OPAQUE);
@@ -26,11 +31,10 @@ TEST(DeviceContext, NewDcState) {
   EXPECT_EQ(bm.bmWidth, 1);
   EXPECT_EQ(bm.bmHeight, 1);
   EXPECT_EQ(bm.bmBitsPixel, 1);
-  DeleteDC(dc);
 }
 
 TEST(DeviceContext, ModeSettersCheckTheirRange) {
-  HDC dc = CreateCompatibleDC(nullptr);
+  OwnedDC dc(CreateCompatibleDC(nullptr));
   EXPECT_EQ(SetROP2(dc, R2_XORPEN), R2_COPYPEN);
   EXPECT_EQ(SetROP2(dc, 0), 0);
   EXPECT_EQ(SetROP2(dc, R2_LAST + 1), 0);
@@ -41,15 +45,14 @@ TEST(DeviceContext, ModeSettersCheckTheirRange) {
   EXPECT_EQ(SetStretchBltMode(dc, 5), 0);
   EXPECT_EQ(SetBkColor(dc, RGB(1, 2, 3)), RGB(255, 255, 255));
   EXPECT_EQ(SetTextColor(nullptr, 0), CLR_INVALID);
-  DeleteDC(dc);
 }
 
 // The screen's answers (a 1024x768 display at 24 bits and 96 dpi);
 // memory and information DCs answer for the device they were made for.
 TEST(DeviceContext, ScreenCapabilities) {
-  HDC screen = CreateDCA("DISPLAY", nullptr, nullptr, nullptr);
-  HDC memory = CreateCompatibleDC(screen);
-  HDC info = CreateICW(u"display", nullptr, nullptr, nullptr);
+  OwnedDC screen(CreateDCA("DISPLAY", nullptr, nullptr, nullptr));
+  OwnedDC memory(CreateCompatibleDC(screen));
+  OwnedDC info(CreateICW(u"display", nullptr, nullptr, nullptr));
   struct {
     int index, value;
   } cases[] = {
@@ -79,18 +82,15 @@ TEST(DeviceContext, ScreenCapabilities) {
       {1, 0},
       {200, 0},
   };
-  for (HDC dc : {screen, memory, info})
+  for (HDC dc : {screen.get(), memory.get(), info.get()})
     for (const auto &c : cases) EXPECT_EQ(GetDeviceCaps(dc, c.index), c.value) << "index " << c.index;
   EXPECT_EQ(GetDeviceCaps(nullptr, BITSPIXEL), 0);
   // Only the display is a device here.
   EXPECT_EQ(CreateDCA("WINSPOOL", "No such printer", nullptr, nullptr), nullptr);
-  DeleteDC(memory);
-  DeleteDC(screen);
-  DeleteDC(info);
 }
 
 TEST(DeviceContext, SaveAndRestoreLevels) {
-  HDC dc = CreateCompatibleDC(nullptr);
+  OwnedDC dc(CreateCompatibleDC(nullptr));
   HPEN pen = CreatePen(PS_DOT, 1, RGB(255, 0, 0));
   EXPECT_EQ(SaveDC(dc), 1);
   SetBkColor(dc, RGB(1, 1, 1));
@@ -120,13 +120,12 @@ TEST(DeviceContext, SaveAndRestoreLevels) {
   EXPECT_FALSE(RestoreDC(dc, 1));
   EXPECT_TRUE(DeleteObject(pen));
   EXPECT_EQ(SaveDC(dc), 1);
-  DeleteDC(dc);
 }
 
 // RestoreDC brings back the bitmap a memory DC drew into.
 TEST(DeviceContext, RestoreReselectsTheBitmap) {
-  HDC dc = CreateCompatibleDC(nullptr);
-  HBITMAP first = CreateBitmap(2, 2, 1, 24, nullptr);
+  OwnedObject<HBITMAP> first(CreateBitmap(2, 2, 1, 24, nullptr));
+  OwnedDC dc(CreateCompatibleDC(nullptr));
   HBITMAP second = CreateBitmap(2, 2, 1, 24, nullptr);
   SelectObject(dc, first);
   SetPixel(dc, 0, 0, RGB(10, 20, 30));
@@ -134,11 +133,12 @@ TEST(DeviceContext, RestoreReselectsTheBitmap) {
   SelectObject(dc, second);
   SetPixel(dc, 0, 0, RGB(40, 50, 60));
   RestoreDC(dc, -1);
-  EXPECT_EQ(GetCurrentObject(dc, OBJ_BITMAP), first);
+  EXPECT_EQ(GetCurrentObject(dc, OBJ_BITMAP), first.get());
   EXPECT_EQ(GetPixel(dc, 0, 0), RGB(10, 20, 30));
+  // The bitmap the DC no longer selects goes; the selected one after the DC.
   EXPECT_TRUE(DeleteObject(second));
-  DeleteDC(dc);
-  EXPECT_TRUE(DeleteObject(first));
+  dc.Reset();
+  EXPECT_TRUE(DeleteObject(first.Release()));
 }
 
 TEST(DeviceContext, GdiFlushHasNothingPending) { EXPECT_TRUE(GdiFlush()); }

@@ -9,21 +9,17 @@
 #include <string>
 #include <thread>
 
+#include "owned_handle.h"
+
 namespace {
 
+using quiv::testing::OwnedHandle;
+
 struct Pipe {
-  HANDLE read = nullptr, write = nullptr;
+  OwnedHandle read, write;
   explicit Pipe(DWORD size = 0, BOOL inherit = FALSE) {
     SECURITY_ATTRIBUTES sa{sizeof sa, nullptr, inherit};
-    EXPECT_TRUE(CreatePipe(&read, &write, &sa, size));
-  }
-  ~Pipe() {
-    if (read) CloseHandle(read);
-    if (write) CloseHandle(write);
-  }
-  void CloseWrite() {
-    CloseHandle(write);
-    write = nullptr;
+    EXPECT_TRUE(CreatePipe(read.Receive(), write.Receive(), &sa, size));
   }
 };
 
@@ -37,13 +33,11 @@ TEST(Pipes, InheritanceFollowsTheAttributes) {
   Pipe inheritable(0, TRUE);
   EXPECT_EQ(Flags(inheritable.read), static_cast<DWORD>(HANDLE_FLAG_INHERIT));
   EXPECT_EQ(Flags(inheritable.write), static_cast<DWORD>(HANDLE_FLAG_INHERIT));
-  HANDLE r, w;
-  ASSERT_TRUE(CreatePipe(&r, &w, nullptr, 0));
+  OwnedHandle r, w;
+  ASSERT_TRUE(CreatePipe(r.Receive(), w.Receive(), nullptr, 0));
   EXPECT_EQ(Flags(r), 0u);
   EXPECT_EQ(GetFileType(r), static_cast<DWORD>(FILE_TYPE_PIPE));
   EXPECT_EQ(GetFileType(w), static_cast<DWORD>(FILE_TYPE_PIPE));
-  CloseHandle(r);
-  CloseHandle(w);
 }
 
 TEST(Pipes, PeekShowsWhatWaitsWithoutTakingIt) {
@@ -87,11 +81,12 @@ TEST(Pipes, EachEndDoesOneDirection) {
 
 TEST(Pipes, TheEndComesOnceEveryWriterIsGone) {
   Pipe p;
-  HANDLE second = nullptr;
-  ASSERT_TRUE(DuplicateHandle(GetCurrentProcess(), p.write, GetCurrentProcess(), &second, 0, FALSE, DUPLICATE_SAME_ACCESS));
+  OwnedHandle second;
+  ASSERT_TRUE(
+      DuplicateHandle(GetCurrentProcess(), p.write, GetCurrentProcess(), second.Receive(), 0, FALSE, DUPLICATE_SAME_ACCESS));
   DWORD n;
   WriteFile(p.write, "abc", 3, &n, nullptr);
-  p.CloseWrite();
+  p.write.Reset();
   char buffer[8];
   DWORD available = 0;
   EXPECT_TRUE(PeekNamedPipe(p.read, nullptr, 0, nullptr, &available, nullptr));
@@ -101,7 +96,7 @@ TEST(Pipes, TheEndComesOnceEveryWriterIsGone) {
   // The duplicate still writes.
   EXPECT_TRUE(PeekNamedPipe(p.read, nullptr, 0, nullptr, &available, nullptr));
   EXPECT_EQ(available, 0u);
-  CloseHandle(second);
+  second.Reset();
   n = 77;
   SetLastError(0);
   EXPECT_FALSE(ReadFile(p.read, buffer, sizeof buffer, &n, nullptr));
@@ -115,8 +110,7 @@ TEST(Pipes, TheEndComesOnceEveryWriterIsGone) {
 
 TEST(Pipes, WritingWithoutReadersFails) {
   Pipe p;
-  CloseHandle(p.read);
-  p.read = nullptr;
+  p.read.Reset();
   DWORD n = 77;
   SetLastError(0);
   EXPECT_FALSE(WriteFile(p.write, "x", 1, &n, nullptr));
@@ -143,7 +137,7 @@ TEST(Pipes, WriteBlocksWhileThePipeIsFull) {
     DWORD n = 0;
     for (int i = 0; i < 16; ++i) EXPECT_TRUE(WriteFile(p.write, chunk.data(), DWORD(chunk.size()), &n, nullptr));
     written = true;
-    p.CloseWrite();
+    p.write.Reset();
   });
   Sleep(100);
   EXPECT_FALSE(written.load());
