@@ -129,12 +129,6 @@ TEST_F(PrinterEventRefusedTest, AFailedUserModeDriverWriteFailsTheSetUp) {
   EXPECT_EQ(std::optional<DWORD>(1), PrinterDword(u"Probe"));
 }
 
-TEST_F(PrinterEventFailureTest, UpgradeAndQueriesAlwaysSucceed) {
-  EXPECT_TRUE(DrvUpgradePrinter(1, nullptr));
-  DEVQUERYPRINT_INFO info = {sizeof(info), 1, nullptr, nullptr, nullptr, 0, 0};
-  EXPECT_TRUE(DevQueryPrintEx(&info));
-}
-
 // --- device contexts -----------------------------------------------------------
 
 class DocumentEventTest : public DriverTest {

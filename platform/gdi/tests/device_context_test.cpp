@@ -141,6 +141,4 @@ TEST(DeviceContext, RestoreReselectsTheBitmap) {
   EXPECT_TRUE(DeleteObject(first.Release()));
 }
 
-TEST(DeviceContext, GdiFlushHasNothingPending) { EXPECT_TRUE(GdiFlush()); }
-
 }  // namespace

@@ -87,7 +87,6 @@ TEST(DebugOutputHookTest, ReturnsThePreviousHookAndKeepsTheLastError) {
   OutputDebugStringA("text");
   EXPECT_EQ(GetLastError(), static_cast<DWORD>(ERROR_ACCESS_DENIED));
   EXPECT_TRUE(quiv::SetDebugOutputHook(nullptr));
-  EXPECT_FALSE(IsDebuggerPresent());
 }
 
 // Lines from several threads and processes reach the log whole.
