@@ -19,6 +19,7 @@
 #include "quiv/spool/spool_store.h"
 
 using quiv::Fail;
+using quiv::Guarded;
 
 namespace quiv::spool {
 
@@ -161,132 +162,149 @@ using namespace quiv::spool;
 
 LONG WINAPI DocumentPropertiesW(HWND hWnd, HANDLE hPrinter, LPWSTR pDeviceName, PDEVMODEW pDevModeOutput, PDEVMODEW pDevModeInput,
                                 DWORD fMode) {
-  return DocumentPropertiesCore(hWnd, hPrinter, pDeviceName, pDevModeOutput, pDevModeInput, fMode);
+  return Guarded<LONG>(
+      -1, [&]() -> LONG { return DocumentPropertiesCore(hWnd, hPrinter, pDeviceName, pDevModeOutput, pDevModeInput, fMode); });
 }
 
 LONG WINAPI DocumentPropertiesA(HWND hWnd, HANDLE hPrinter, LPSTR pDeviceName, PDEVMODEA pDevModeOutput, PDEVMODEA pDevModeInput,
                                 DWORD fMode) {
-  std::u16string name = pDeviceName ? Wide(pDeviceName) : std::u16string();
-  LPWSTR pName = pDeviceName ? name.data() : nullptr;
-  LONG wideSize = DocumentPropertiesCore(hWnd, hPrinter, pName, nullptr, nullptr, 0);
-  if (fMode == 0 || !pDevModeOutput) return wideSize > kWideExtraBytes ? wideSize - kWideExtraBytes : wideSize;
-  if (wideSize <= 0) return wideSize;
-  std::vector<BYTE> in = WideCopy(pDevModeInput);
-  std::vector<BYTE> out(std::max<size_t>(wideSize, sizeof(DEVMODEW)), 0);
-  LONG result = DocumentPropertiesCore(hWnd, hPrinter, pName, AsDevMode(out), AsDevMode(in), fMode);
-  if (result == IDOK) NarrowBack(out, pDevModeOutput);
-  return result;
+  return Guarded<LONG>(-1, [&]() -> LONG {
+    std::u16string name = pDeviceName ? Wide(pDeviceName) : std::u16string();
+    LPWSTR pName = pDeviceName ? name.data() : nullptr;
+    LONG wideSize = DocumentPropertiesCore(hWnd, hPrinter, pName, nullptr, nullptr, 0);
+    if (fMode == 0 || !pDevModeOutput) return wideSize > kWideExtraBytes ? wideSize - kWideExtraBytes : wideSize;
+    if (wideSize <= 0) return wideSize;
+    std::vector<BYTE> in = WideCopy(pDevModeInput);
+    std::vector<BYTE> out(std::max<size_t>(wideSize, sizeof(DEVMODEW)), 0);
+    LONG result = DocumentPropertiesCore(hWnd, hPrinter, pName, AsDevMode(out), AsDevMode(in), fMode);
+    if (result == IDOK) NarrowBack(out, pDevModeOutput);
+    return result;
+  });
 }
 
 LONG WINAPI AdvancedDocumentPropertiesW(HWND hWnd, HANDLE hPrinter, LPWSTR pDeviceName, PDEVMODEW pDevModeOutput,
                                         PDEVMODEW pDevModeInput) {
-  OwnedPrinter owned;
-  HANDLE printer = owned.Use(hPrinter, pDeviceName);
-  if (!printer) return -1;
-  ConfigDll dll;
-  if (!dll.Load(printer)) return -1;
-  if (auto advanced = dll.Find<PFN_DrvAdvancedDocumentProperties>("DrvAdvancedDocumentProperties")) {
-    std::u16string name = PrinterName(printer, pDeviceName);
-    return advanced(hWnd, printer, name.data(), pDevModeOutput, pDevModeInput);
-  }
-  if (!pDevModeOutput) return DocumentPropertiesCore(hWnd, printer, pDeviceName, nullptr, nullptr, 0);
-  return DocumentPropertiesCore(hWnd, printer, pDeviceName, pDevModeOutput, pDevModeInput,
-                                DM_IN_BUFFER | DM_OUT_BUFFER | DM_IN_PROMPT) == IDOK
-             ? 1
-             : 0;
+  return Guarded<LONG>(-1, [&]() -> LONG {
+    OwnedPrinter owned;
+    HANDLE printer = owned.Use(hPrinter, pDeviceName);
+    if (!printer) return -1;
+    ConfigDll dll;
+    if (!dll.Load(printer)) return -1;
+    if (auto advanced = dll.Find<PFN_DrvAdvancedDocumentProperties>("DrvAdvancedDocumentProperties")) {
+      std::u16string name = PrinterName(printer, pDeviceName);
+      return advanced(hWnd, printer, name.data(), pDevModeOutput, pDevModeInput);
+    }
+    if (!pDevModeOutput) return DocumentPropertiesCore(hWnd, printer, pDeviceName, nullptr, nullptr, 0);
+    return DocumentPropertiesCore(hWnd, printer, pDeviceName, pDevModeOutput, pDevModeInput,
+                                  DM_IN_BUFFER | DM_OUT_BUFFER | DM_IN_PROMPT) == IDOK
+               ? 1
+               : 0;
+  });
 }
 
 LONG WINAPI AdvancedDocumentPropertiesA(HWND hWnd, HANDLE hPrinter, LPSTR pDeviceName, PDEVMODEA pDevModeOutput,
                                         PDEVMODEA pDevModeInput) {
-  std::u16string name = pDeviceName ? Wide(pDeviceName) : std::u16string();
-  LPWSTR pName = pDeviceName ? name.data() : nullptr;
-  LONG wideSize = AdvancedDocumentPropertiesW(hWnd, hPrinter, pName, nullptr, nullptr);
-  if (!pDevModeOutput) return wideSize > kWideExtraBytes ? wideSize - kWideExtraBytes : wideSize;
-  if (wideSize <= 0) wideSize = DocumentPropertiesCore(hWnd, hPrinter, pName, nullptr, nullptr, 0);
-  if (wideSize <= 0) return 0;
-  std::vector<BYTE> in = WideCopy(pDevModeInput);
-  std::vector<BYTE> out(std::max<size_t>(wideSize, sizeof(DEVMODEW)), 0);
-  LONG result = AdvancedDocumentPropertiesW(hWnd, hPrinter, pName, AsDevMode(out), AsDevMode(in));
-  if (result == 1) NarrowBack(out, pDevModeOutput);
-  return result;
+  return Guarded<LONG>(0, [&]() -> LONG {
+    std::u16string name = pDeviceName ? Wide(pDeviceName) : std::u16string();
+    LPWSTR pName = pDeviceName ? name.data() : nullptr;
+    LONG wideSize = AdvancedDocumentPropertiesW(hWnd, hPrinter, pName, nullptr, nullptr);
+    if (!pDevModeOutput) return wideSize > kWideExtraBytes ? wideSize - kWideExtraBytes : wideSize;
+    if (wideSize <= 0) wideSize = DocumentPropertiesCore(hWnd, hPrinter, pName, nullptr, nullptr, 0);
+    if (wideSize <= 0) return 0;
+    std::vector<BYTE> in = WideCopy(pDevModeInput);
+    std::vector<BYTE> out(std::max<size_t>(wideSize, sizeof(DEVMODEW)), 0);
+    LONG result = AdvancedDocumentPropertiesW(hWnd, hPrinter, pName, AsDevMode(out), AsDevMode(in));
+    if (result == 1) NarrowBack(out, pDevModeOutput);
+    return result;
+  });
 }
 
 int WINAPI DeviceCapabilitiesW(LPCWSTR pDevice, LPCWSTR, WORD fwCapability, LPWSTR pOutput, const DEVMODEW *pDevMode) {
-  OwnedPrinter owned;
-  HANDLE printer = owned.Use(nullptr, pDevice);
-  if (!printer) return -1;
-  ConfigDll dll;
-  if (!dll.Load(printer)) return -1;
-  auto capabilities = dll.Find<PFN_DrvDeviceCapabilities>("DrvDeviceCapabilities");
-  if (!capabilities) return Fail(ERROR_NOT_SUPPORTED, -1);
-  std::u16string name = pDevice;
-  return static_cast<int>(capabilities(printer, name.data(), fwCapability, pOutput, const_cast<PDEVMODEW>(pDevMode)));
+  return Guarded<int>(-1, [&]() -> int {
+    OwnedPrinter owned;
+    HANDLE printer = owned.Use(nullptr, pDevice);
+    if (!printer) return -1;
+    ConfigDll dll;
+    if (!dll.Load(printer)) return -1;
+    auto capabilities = dll.Find<PFN_DrvDeviceCapabilities>("DrvDeviceCapabilities");
+    if (!capabilities) return Fail(ERROR_NOT_SUPPORTED, -1);
+    std::u16string name = pDevice;
+    return static_cast<int>(capabilities(printer, name.data(), fwCapability, pOutput, const_cast<PDEVMODEW>(pDevMode)));
+  });
 }
 
 int WINAPI DeviceCapabilitiesA(LPCSTR pDevice, LPCSTR pPort, WORD fwCapability, LPSTR pOutput, const DEVMODEA *pDevMode) {
-  if (!pDevice) return Fail(ERROR_INVALID_PARAMETER, -1);
-  std::u16string device = Wide(pDevice);
-  std::u16string port = pPort ? Wide(pPort) : std::u16string();
-  std::vector<BYTE> wideDevMode = WideCopy(pDevMode);
-  const DEVMODEW *pWide = wideDevMode.empty() ? nullptr : reinterpret_cast<const DEVMODEW *>(wideDevMode.data());
-  LPCWSTR pWidePort = pPort ? port.c_str() : nullptr;
-  const size_t slot = NameSlot(fwCapability);
-  if (!slot || !pOutput)
-    return DeviceCapabilitiesW(device.c_str(), pWidePort, fwCapability, reinterpret_cast<LPWSTR>(pOutput), pWide);
-  // Name lists: each slot converted to the code page, cut to fit its slot.
-  int count = DeviceCapabilitiesW(device.c_str(), pWidePort, fwCapability, nullptr, pWide);
-  if (count <= 0) return count;
-  std::vector<WCHAR> names(static_cast<size_t>(count) * slot, 0);
-  int written = DeviceCapabilitiesW(device.c_str(), pWidePort, fwCapability, names.data(), pWide);
-  if (written <= 0) return written;
-  written = std::min(written, count);
-  for (int i = 0; i < written; ++i) {
-    std::u16string text(&names[i * slot], std::find(&names[i * slot], &names[i * slot] + slot, u'\0'));
-    std::string ansi = Ansi(text);
-    if (ansi.size() > slot - 1) ansi.resize(slot - 1);
-    char *target = pOutput + i * slot;
-    memset(target, 0, slot);
-    memcpy(target, ansi.data(), ansi.size());
-  }
-  return written;
+  return Guarded<int>(-1, [&]() -> int {
+    if (!pDevice) return Fail(ERROR_INVALID_PARAMETER, -1);
+    std::u16string device = Wide(pDevice);
+    std::u16string port = pPort ? Wide(pPort) : std::u16string();
+    std::vector<BYTE> wideDevMode = WideCopy(pDevMode);
+    const DEVMODEW *pWide = wideDevMode.empty() ? nullptr : reinterpret_cast<const DEVMODEW *>(wideDevMode.data());
+    LPCWSTR pWidePort = pPort ? port.c_str() : nullptr;
+    const size_t slot = NameSlot(fwCapability);
+    if (!slot || !pOutput)
+      return DeviceCapabilitiesW(device.c_str(), pWidePort, fwCapability, reinterpret_cast<LPWSTR>(pOutput), pWide);
+    // Name lists: each slot converted to the code page, cut to fit its slot.
+    int count = DeviceCapabilitiesW(device.c_str(), pWidePort, fwCapability, nullptr, pWide);
+    if (count <= 0) return count;
+    std::vector<WCHAR> names(static_cast<size_t>(count) * slot, 0);
+    int written = DeviceCapabilitiesW(device.c_str(), pWidePort, fwCapability, names.data(), pWide);
+    if (written <= 0) return written;
+    written = std::min(written, count);
+    for (int i = 0; i < written; ++i) {
+      std::u16string text(&names[i * slot], std::find(&names[i * slot], &names[i * slot] + slot, u'\0'));
+      std::string ansi = Ansi(text);
+      if (ansi.size() > slot - 1) ansi.resize(slot - 1);
+      char *target = pOutput + i * slot;
+      memset(target, 0, slot);
+      memcpy(target, ansi.data(), ansi.size());
+    }
+    return written;
+  });
 }
 
 BOOL WINAPI PrinterProperties(HWND, HANDLE hPrinter) {
-  if (!PrinterFromHandle(hPrinter)) return FALSE;
-  ConfigDll dll;
-  if (!dll.Load(hPrinter)) return FALSE;
-  // The device property sheet needs the common property-sheet host.
-  return Fail(ERROR_NOT_SUPPORTED);
+  return Guarded(FALSE, [&] {
+    if (!PrinterFromHandle(hPrinter)) return FALSE;
+    ConfigDll dll;
+    if (!dll.Load(hPrinter)) return FALSE;
+    // The device property sheet needs the common property-sheet host.
+    return Fail(ERROR_NOT_SUPPORTED);
+  });
 }
 
 BOOL WINAPI DevQueryPrint(HANDLE hPrinter, LPDEVMODEW pDevMode, DWORD *pResID) {
-  if (pResID) *pResID = 0;
-  if (!PrinterFromHandle(hPrinter)) return FALSE;
-  ConfigDll dll;
-  // A printer whose driver cannot be asked holds no job back.
-  if (!dll.Load(hPrinter)) return TRUE;
-  if (auto query = dll.Find<PFN_DevQueryPrintEx>("DevQueryPrintEx")) {
-    WCHAR reason[256] = {};
-    DEVQUERYPRINT_INFO info = {sizeof(info), 1, hPrinter, pDevMode, reason, 256, 0};
-    return query(&info);
-  }
-  auto query = dll.Find<PFN_DevQueryPrint>("DevQueryPrint");
-  // The driver's DevQueryPrint may hand the question back to the spooler.
-  if (!query || t_inDevQueryPrint) return TRUE;
-  t_inDevQueryPrint = true;
-  BOOL result = query(hPrinter, pDevMode, pResID);
-  t_inDevQueryPrint = false;
-  return result;
+  return Guarded(FALSE, [&] {
+    if (pResID) *pResID = 0;
+    if (!PrinterFromHandle(hPrinter)) return FALSE;
+    ConfigDll dll;
+    // A printer whose driver cannot be asked holds no job back.
+    if (!dll.Load(hPrinter)) return TRUE;
+    if (auto query = dll.Find<PFN_DevQueryPrintEx>("DevQueryPrintEx")) {
+      WCHAR reason[256] = {};
+      DEVQUERYPRINT_INFO info = {sizeof(info), 1, hPrinter, pDevMode, reason, 256, 0};
+      return query(&info);
+    }
+    auto query = dll.Find<PFN_DevQueryPrint>("DevQueryPrint");
+    // The driver's DevQueryPrint may hand the question back to the spooler.
+    if (!query || t_inDevQueryPrint) return TRUE;
+    t_inDevQueryPrint = true;
+    BOOL result = query(hPrinter, pDevMode, pResID);
+    t_inDevQueryPrint = false;
+    return result;
+  });
 }
 
 int WINAPI DocumentEvent(HANDLE hPrinter, HDC hdc, int iEsc, ULONG cbIn, PVOID pvIn, ULONG cbOut, PVOID pvOut) {
-  if (!PrinterFromHandle(hPrinter)) return DOCUMENTEVENT_FAILURE;
-  ConfigDll dll;
-  if (!dll.Load(hPrinter)) return DOCUMENTEVENT_FAILURE;
-  auto event = dll.Find<PFN_DrvDocumentEvent>("DrvDocumentEvent");
-  if (!event) return DOCUMENTEVENT_UNSUPPORTED;
-  // A printer DC's events come one by one; the driver keeps its state
-  // from CREATEDCPRE to DELETEDC, as it does in Windows' spooler.
-  dll.Keep();
-  return event(hPrinter, hdc, iEsc, cbIn, pvIn, cbOut, pvOut);
+  return Guarded<int>(DOCUMENTEVENT_FAILURE, [&]() -> int {
+    if (!PrinterFromHandle(hPrinter)) return DOCUMENTEVENT_FAILURE;
+    ConfigDll dll;
+    if (!dll.Load(hPrinter)) return DOCUMENTEVENT_FAILURE;
+    auto event = dll.Find<PFN_DrvDocumentEvent>("DrvDocumentEvent");
+    if (!event) return DOCUMENTEVENT_UNSUPPORTED;
+    // A printer DC's events come one by one; the driver keeps its state
+    // from CREATEDCPRE to DELETEDC, as it does in Windows' spooler.
+    dll.Keep();
+    return event(hPrinter, hdc, iEsc, cbIn, pvIn, cbOut, pvOut);
+  });
 }

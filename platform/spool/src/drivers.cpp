@@ -255,75 +255,88 @@ BOOL DeletePrinterDriverCore(const WCHAR *server, const WCHAR *environmentArg, c
 }  // namespace
 
 BOOL WINAPI AddPrinterDriverExW(LPCWSTR pName, DWORD Level, LPBYTE pDriverInfo, DWORD dwFileCopyFlags) {
-  (void)dwFileCopyFlags;
-  DriverFields f;
-  if (pDriverInfo && (Level == 2 || Level == 3)) {
-    TakeLevel2(*reinterpret_cast<const DRIVER_INFO_2W *>(pDriverInfo), &f);
-    if (Level == 3) TakeLevel3(*reinterpret_cast<const DRIVER_INFO_3W *>(pDriverInfo), &f);
-  }
-  return AddPrinterDriverCore(pName, Level, pDriverInfo ? &f : nullptr, f.environment.empty() ? nullptr : f.environment.c_str());
+  return Guarded(FALSE, [&] {
+    (void)dwFileCopyFlags;
+    DriverFields f;
+    if (pDriverInfo && (Level == 2 || Level == 3)) {
+      TakeLevel2(*reinterpret_cast<const DRIVER_INFO_2W *>(pDriverInfo), &f);
+      if (Level == 3) TakeLevel3(*reinterpret_cast<const DRIVER_INFO_3W *>(pDriverInfo), &f);
+    }
+    return AddPrinterDriverCore(pName, Level, pDriverInfo ? &f : nullptr,
+                                f.environment.empty() ? nullptr : f.environment.c_str());
+  });
 }
 
 BOOL WINAPI AddPrinterDriverExA(LPCSTR pName, DWORD Level, LPBYTE pDriverInfo, DWORD dwFileCopyFlags) {
-  (void)dwFileCopyFlags;
-  DriverFields f;
-  if (pDriverInfo && (Level == 2 || Level == 3)) {
-    TakeLevel2(*reinterpret_cast<const DRIVER_INFO_2A *>(pDriverInfo), &f);
-    if (Level == 3) TakeLevel3(*reinterpret_cast<const DRIVER_INFO_3A *>(pDriverInfo), &f);
-  }
-  std::u16string server = Wide(pName);
-  return AddPrinterDriverCore(pName ? server.c_str() : nullptr, Level, pDriverInfo ? &f : nullptr,
-                              f.environment.empty() ? nullptr : f.environment.c_str());
+  return Guarded(FALSE, [&] {
+    (void)dwFileCopyFlags;
+    DriverFields f;
+    if (pDriverInfo && (Level == 2 || Level == 3)) {
+      TakeLevel2(*reinterpret_cast<const DRIVER_INFO_2A *>(pDriverInfo), &f);
+      if (Level == 3) TakeLevel3(*reinterpret_cast<const DRIVER_INFO_3A *>(pDriverInfo), &f);
+    }
+    std::u16string server = Wide(pName);
+    return AddPrinterDriverCore(pName ? server.c_str() : nullptr, Level, pDriverInfo ? &f : nullptr,
+                                f.environment.empty() ? nullptr : f.environment.c_str());
+  });
 }
 
 BOOL WINAPI AddPrinterDriverW(LPCWSTR pName, DWORD Level, LPBYTE pDriverInfo) {
-  return AddPrinterDriverExW(pName, Level, pDriverInfo, 0);
+  return Guarded(FALSE, [&] { return AddPrinterDriverExW(pName, Level, pDriverInfo, 0); });
 }
 
 BOOL WINAPI AddPrinterDriverA(LPCSTR pName, DWORD Level, LPBYTE pDriverInfo) {
-  return AddPrinterDriverExA(pName, Level, pDriverInfo, 0);
+  return Guarded(FALSE, [&] { return AddPrinterDriverExA(pName, Level, pDriverInfo, 0); });
 }
 
 BOOL WINAPI GetPrinterDriverW(HANDLE hPrinter, LPCWSTR pEnvironment, DWORD Level, LPBYTE pDriverInfo, DWORD cbBuf,
                               LPDWORD pcbNeeded) {
-  return GetPrinterDriverCore<true>(hPrinter, pEnvironment, Level, pDriverInfo, cbBuf, pcbNeeded);
+  return Guarded(FALSE, [&] { return GetPrinterDriverCore<true>(hPrinter, pEnvironment, Level, pDriverInfo, cbBuf, pcbNeeded); });
 }
 
 BOOL WINAPI GetPrinterDriverA(HANDLE hPrinter, LPCSTR pEnvironment, DWORD Level, LPBYTE pDriverInfo, DWORD cbBuf,
                               LPDWORD pcbNeeded) {
-  std::u16string environment = Wide(pEnvironment);
-  return GetPrinterDriverCore<false>(hPrinter, pEnvironment ? environment.c_str() : nullptr, Level, pDriverInfo, cbBuf,
-                                     pcbNeeded);
+  return Guarded(FALSE, [&] {
+    std::u16string environment = Wide(pEnvironment);
+    return GetPrinterDriverCore<false>(hPrinter, pEnvironment ? environment.c_str() : nullptr, Level, pDriverInfo, cbBuf,
+                                       pcbNeeded);
+  });
 }
 
 BOOL WINAPI GetPrinterDriverDirectoryW(LPCWSTR pName, LPCWSTR pEnvironment, DWORD Level, LPBYTE pDriverDirectory, DWORD cbBuf,
                                        LPDWORD pcbNeeded) {
-  return DriverDirectoryCore(pName, pEnvironment, Level, true, pDriverDirectory, cbBuf, pcbNeeded);
+  return Guarded(FALSE,
+                 [&] { return DriverDirectoryCore(pName, pEnvironment, Level, true, pDriverDirectory, cbBuf, pcbNeeded); });
 }
 
 BOOL WINAPI GetPrinterDriverDirectoryA(LPCSTR pName, LPCSTR pEnvironment, DWORD Level, LPBYTE pDriverDirectory, DWORD cbBuf,
                                        LPDWORD pcbNeeded) {
-  std::u16string server = Wide(pName), environment = Wide(pEnvironment);
-  return DriverDirectoryCore(pName ? server.c_str() : nullptr, pEnvironment ? environment.c_str() : nullptr, Level, false,
-                             pDriverDirectory, cbBuf, pcbNeeded);
+  return Guarded(FALSE, [&] {
+    std::u16string server = Wide(pName), environment = Wide(pEnvironment);
+    return DriverDirectoryCore(pName ? server.c_str() : nullptr, pEnvironment ? environment.c_str() : nullptr, Level, false,
+                               pDriverDirectory, cbBuf, pcbNeeded);
+  });
 }
 
 BOOL WINAPI DeletePrinterDriverExW(LPCWSTR pName, LPCWSTR pEnvironment, LPCWSTR pDriverName, DWORD dwDeleteFlag,
                                    DWORD dwVersionFlag) {
-  return DeletePrinterDriverCore(pName, pEnvironment, Wide(pDriverName), dwDeleteFlag, dwVersionFlag);
+  return Guarded(FALSE,
+                 [&] { return DeletePrinterDriverCore(pName, pEnvironment, Wide(pDriverName), dwDeleteFlag, dwVersionFlag); });
 }
 
 BOOL WINAPI DeletePrinterDriverExA(LPCSTR pName, LPCSTR pEnvironment, LPCSTR pDriverName, DWORD dwDeleteFlag,
                                    DWORD dwVersionFlag) {
-  std::u16string server = Wide(pName), environment = Wide(pEnvironment);
-  return DeletePrinterDriverCore(pName ? server.c_str() : nullptr, pEnvironment ? environment.c_str() : nullptr,
-                                 Wide(pDriverName), dwDeleteFlag, dwVersionFlag);
+  return Guarded(FALSE, [&] {
+    std::u16string server = Wide(pName), environment = Wide(pEnvironment);
+    return DeletePrinterDriverCore(pName ? server.c_str() : nullptr, pEnvironment ? environment.c_str() : nullptr,
+                                   Wide(pDriverName), dwDeleteFlag, dwVersionFlag);
+  });
 }
 
 BOOL WINAPI DeletePrinterDriverW(LPCWSTR pName, LPCWSTR pEnvironment, LPCWSTR pDriverName) {
-  return DeletePrinterDriverExW(pName, pEnvironment, pDriverName, 0, 0);
+  return Guarded(FALSE, [&] { return DeletePrinterDriverExW(pName, pEnvironment, pDriverName, 0, 0); });
 }
 
 BOOL WINAPI DeletePrinterDriverA(LPCSTR pName, LPCSTR pEnvironment, LPCSTR pDriverName) {
-  return DeletePrinterDriverExA(pName, pEnvironment, pDriverName, 0, 0);
+  return Guarded(FALSE, [&] { return DeletePrinterDriverExA(pName, pEnvironment, pDriverName, 0, 0); });
 }

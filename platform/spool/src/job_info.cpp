@@ -244,33 +244,39 @@ BOOL SetJobCore(HANDLE hPrinter, DWORD id, DWORD level, const JobFields *fields,
 }  // namespace
 
 BOOL WINAPI GetJobW(HANDLE hPrinter, DWORD JobId, DWORD Level, LPBYTE pJob, DWORD cbBuf, LPDWORD pcbNeeded) {
-  return GetJobCore<true>(hPrinter, JobId, Level, pJob, cbBuf, pcbNeeded);
+  return Guarded(FALSE, [&] { return GetJobCore<true>(hPrinter, JobId, Level, pJob, cbBuf, pcbNeeded); });
 }
 
 BOOL WINAPI GetJobA(HANDLE hPrinter, DWORD JobId, DWORD Level, LPBYTE pJob, DWORD cbBuf, LPDWORD pcbNeeded) {
-  return GetJobCore<false>(hPrinter, JobId, Level, pJob, cbBuf, pcbNeeded);
+  return Guarded(FALSE, [&] { return GetJobCore<false>(hPrinter, JobId, Level, pJob, cbBuf, pcbNeeded); });
 }
 
 BOOL WINAPI EnumJobsW(HANDLE hPrinter, DWORD FirstJob, DWORD NoJobs, DWORD Level, LPBYTE pJob, DWORD cbBuf, LPDWORD pcbNeeded,
                       LPDWORD pcReturned) {
-  return EnumJobsCore<true>(hPrinter, FirstJob, NoJobs, Level, pJob, cbBuf, pcbNeeded, pcReturned);
+  return Guarded(FALSE,
+                 [&] { return EnumJobsCore<true>(hPrinter, FirstJob, NoJobs, Level, pJob, cbBuf, pcbNeeded, pcReturned); });
 }
 
 BOOL WINAPI EnumJobsA(HANDLE hPrinter, DWORD FirstJob, DWORD NoJobs, DWORD Level, LPBYTE pJob, DWORD cbBuf, LPDWORD pcbNeeded,
                       LPDWORD pcReturned) {
-  return EnumJobsCore<false>(hPrinter, FirstJob, NoJobs, Level, pJob, cbBuf, pcbNeeded, pcReturned);
+  return Guarded(FALSE,
+                 [&] { return EnumJobsCore<false>(hPrinter, FirstJob, NoJobs, Level, pJob, cbBuf, pcbNeeded, pcReturned); });
 }
 
 BOOL WINAPI SetJobW(HANDLE hPrinter, DWORD JobId, DWORD Level, LPBYTE pJob, DWORD Command) {
-  JobFields f;
-  if (pJob && Level == 1) f = FieldsOf(*reinterpret_cast<const JOB_INFO_1W *>(pJob), false);
-  if (pJob && Level == 2) f = FieldsOf(*reinterpret_cast<const JOB_INFO_2W *>(pJob), true);
-  return SetJobCore(hPrinter, JobId, Level, pJob ? &f : nullptr, Command);
+  return Guarded(FALSE, [&] {
+    JobFields f;
+    if (pJob && Level == 1) f = FieldsOf(*reinterpret_cast<const JOB_INFO_1W *>(pJob), false);
+    if (pJob && Level == 2) f = FieldsOf(*reinterpret_cast<const JOB_INFO_2W *>(pJob), true);
+    return SetJobCore(hPrinter, JobId, Level, pJob ? &f : nullptr, Command);
+  });
 }
 
 BOOL WINAPI SetJobA(HANDLE hPrinter, DWORD JobId, DWORD Level, LPBYTE pJob, DWORD Command) {
-  JobFields f;
-  if (pJob && Level == 1) f = FieldsOf(*reinterpret_cast<const JOB_INFO_1A *>(pJob), false);
-  if (pJob && Level == 2) f = FieldsOf(*reinterpret_cast<const JOB_INFO_2A *>(pJob), true);
-  return SetJobCore(hPrinter, JobId, Level, pJob ? &f : nullptr, Command);
+  return Guarded(FALSE, [&] {
+    JobFields f;
+    if (pJob && Level == 1) f = FieldsOf(*reinterpret_cast<const JOB_INFO_1A *>(pJob), false);
+    if (pJob && Level == 2) f = FieldsOf(*reinterpret_cast<const JOB_INFO_2A *>(pJob), true);
+    return SetJobCore(hPrinter, JobId, Level, pJob ? &f : nullptr, Command);
+  });
 }

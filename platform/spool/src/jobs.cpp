@@ -734,55 +734,67 @@ DWORD StartDocCore(HANDLE hPrinter, DWORD level, const DocInfo *info) {
 }  // namespace
 
 DWORD WINAPI StartDocPrinterW(HANDLE hPrinter, DWORD Level, LPBYTE pDocInfo) {
-  return StartDocCore(hPrinter, Level, reinterpret_cast<const DOC_INFO_1W *>(pDocInfo));
+  return Guarded<DWORD>(
+      0, [&]() -> DWORD { return StartDocCore(hPrinter, Level, reinterpret_cast<const DOC_INFO_1W *>(pDocInfo)); });
 }
 
 DWORD WINAPI StartDocPrinterA(HANDLE hPrinter, DWORD Level, LPBYTE pDocInfo) {
-  return StartDocCore(hPrinter, Level, reinterpret_cast<const DOC_INFO_1A *>(pDocInfo));
+  return Guarded<DWORD>(
+      0, [&]() -> DWORD { return StartDocCore(hPrinter, Level, reinterpret_cast<const DOC_INFO_1A *>(pDocInfo)); });
 }
 
 BOOL WINAPI StartPagePrinter(HANDLE hPrinter) {
-  std::shared_ptr<PrinterHandle> h;
-  auto job = SessionOf(hPrinter, &h);
-  if (!job) return FALSE;
-  return h->jobOutput ? TRUE : job->StartPage();
+  return Guarded(FALSE, [&] {
+    std::shared_ptr<PrinterHandle> h;
+    auto job = SessionOf(hPrinter, &h);
+    if (!job) return FALSE;
+    return h->jobOutput ? TRUE : job->StartPage();
+  });
 }
 
 BOOL WINAPI WritePrinter(HANDLE hPrinter, LPVOID pBuf, DWORD cbBuf, LPDWORD pcWritten) {
-  return EngineWritePrinter(hPrinter, pBuf, cbBuf, pcWritten);
+  return Guarded(FALSE, [&] { return EngineWritePrinter(hPrinter, pBuf, cbBuf, pcWritten); });
 }
 
 BOOL WINAPI ReadPrinter(HANDLE hPrinter, LPVOID pBuf, DWORD cbBuf, LPDWORD pNoBytesRead) {
-  if (pNoBytesRead) *pNoBytesRead = 0;
-  auto job = SessionOf(hPrinter);
-  if (!job) return FALSE;
-  if (!pNoBytesRead || (!pBuf && cbBuf)) return Fail(ERROR_INVALID_PARAMETER);
-  return job->Read(static_cast<BYTE *>(pBuf), cbBuf, pNoBytesRead);
+  return Guarded(FALSE, [&] {
+    if (pNoBytesRead) *pNoBytesRead = 0;
+    auto job = SessionOf(hPrinter);
+    if (!job) return FALSE;
+    if (!pNoBytesRead || (!pBuf && cbBuf)) return Fail(ERROR_INVALID_PARAMETER);
+    return job->Read(static_cast<BYTE *>(pBuf), cbBuf, pNoBytesRead);
+  });
 }
 
 BOOL WINAPI EndPagePrinter(HANDLE hPrinter) {
-  std::shared_ptr<PrinterHandle> h;
-  auto job = SessionOf(hPrinter, &h);
-  if (!job) return FALSE;
-  return h->jobOutput ? TRUE : job->EndPage();
+  return Guarded(FALSE, [&] {
+    std::shared_ptr<PrinterHandle> h;
+    auto job = SessionOf(hPrinter, &h);
+    if (!job) return FALSE;
+    return h->jobOutput ? TRUE : job->EndPage();
+  });
 }
 
 BOOL WINAPI EndDocPrinter(HANDLE hPrinter) {
-  std::shared_ptr<PrinterHandle> h;
-  auto job = SessionOf(hPrinter, &h);
-  if (!job) return FALSE;
-  if (h->jobOutput) return TRUE;
-  h->job.reset();
-  return job->End();
+  return Guarded(FALSE, [&] {
+    std::shared_ptr<PrinterHandle> h;
+    auto job = SessionOf(hPrinter, &h);
+    if (!job) return FALSE;
+    if (h->jobOutput) return TRUE;
+    h->job.reset();
+    return job->End();
+  });
 }
 
 BOOL WINAPI AbortPrinter(HANDLE hPrinter) {
-  std::shared_ptr<PrinterHandle> h;
-  auto job = SessionOf(hPrinter, &h);
-  if (!job) return FALSE;
-  if (h->jobOutput) return TRUE;
-  h->job.reset();
-  return job->Abort();
+  return Guarded(FALSE, [&] {
+    std::shared_ptr<PrinterHandle> h;
+    auto job = SessionOf(hPrinter, &h);
+    if (!job) return FALSE;
+    if (h->jobOutput) return TRUE;
+    h->job.reset();
+    return job->Abort();
+  });
 }
 
 BOOL quiv::spool::EngineWritePrinter(HANDLE printer, LPVOID data, DWORD size, LPDWORD written) {

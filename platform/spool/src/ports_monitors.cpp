@@ -119,43 +119,53 @@ BOOL DeleteMonitorCore(const WCHAR *server, const WCHAR *environment, const std:
 }  // namespace
 
 BOOL WINAPI EnumPortsW(LPCWSTR pName, DWORD Level, LPBYTE pPorts, DWORD cbBuf, LPDWORD pcbNeeded, LPDWORD pcReturned) {
-  return EnumTable<PortTable<true>>(pName, Level, pPorts, cbBuf, pcbNeeded, pcReturned);
+  return Guarded(FALSE, [&] { return EnumTable<PortTable<true>>(pName, Level, pPorts, cbBuf, pcbNeeded, pcReturned); });
 }
 
 BOOL WINAPI EnumPortsA(LPCSTR pName, DWORD Level, LPBYTE pPorts, DWORD cbBuf, LPDWORD pcbNeeded, LPDWORD pcReturned) {
-  std::u16string server = Wide(pName);
-  return EnumTable<PortTable<false>>(pName ? server.c_str() : nullptr, Level, pPorts, cbBuf, pcbNeeded, pcReturned);
+  return Guarded(FALSE, [&] {
+    std::u16string server = Wide(pName);
+    return EnumTable<PortTable<false>>(pName ? server.c_str() : nullptr, Level, pPorts, cbBuf, pcbNeeded, pcReturned);
+  });
 }
 
 BOOL WINAPI EnumMonitorsW(LPCWSTR pName, DWORD Level, LPBYTE pMonitors, DWORD cbBuf, LPDWORD pcbNeeded, LPDWORD pcReturned) {
-  return EnumTable<MonitorTable<true>>(pName, Level, pMonitors, cbBuf, pcbNeeded, pcReturned);
+  return Guarded(FALSE, [&] { return EnumTable<MonitorTable<true>>(pName, Level, pMonitors, cbBuf, pcbNeeded, pcReturned); });
 }
 
 BOOL WINAPI EnumMonitorsA(LPCSTR pName, DWORD Level, LPBYTE pMonitors, DWORD cbBuf, LPDWORD pcbNeeded, LPDWORD pcReturned) {
-  std::u16string server = Wide(pName);
-  return EnumTable<MonitorTable<false>>(pName ? server.c_str() : nullptr, Level, pMonitors, cbBuf, pcbNeeded, pcReturned);
+  return Guarded(FALSE, [&] {
+    std::u16string server = Wide(pName);
+    return EnumTable<MonitorTable<false>>(pName ? server.c_str() : nullptr, Level, pMonitors, cbBuf, pcbNeeded, pcReturned);
+  });
 }
 
 BOOL WINAPI AddMonitorW(LPCWSTR pName, DWORD Level, LPBYTE pMonitors) {
-  auto *info = reinterpret_cast<const MONITOR_INFO_2W *>(pMonitors);
-  bool ok = info && Level == 2;
-  return AddMonitorCore(pName, Level, ok, ok ? Wide(info->pName) : u"", ok ? Wide(info->pEnvironment) : u"",
-                        ok && info->pEnvironment, ok ? Wide(info->pDLLName) : u"");
+  return Guarded(FALSE, [&] {
+    auto *info = reinterpret_cast<const MONITOR_INFO_2W *>(pMonitors);
+    bool ok = info && Level == 2;
+    return AddMonitorCore(pName, Level, ok, ok ? Wide(info->pName) : u"", ok ? Wide(info->pEnvironment) : u"",
+                          ok && info->pEnvironment, ok ? Wide(info->pDLLName) : u"");
+  });
 }
 
 BOOL WINAPI AddMonitorA(LPCSTR pName, DWORD Level, LPBYTE pMonitors) {
-  auto *info = reinterpret_cast<const MONITOR_INFO_2A *>(pMonitors);
-  bool ok = info && Level == 2;
-  std::u16string server = Wide(pName);
-  return AddMonitorCore(pName ? server.c_str() : nullptr, Level, ok, ok ? Wide(info->pName) : u"",
-                        ok ? Wide(info->pEnvironment) : u"", ok && info->pEnvironment, ok ? Wide(info->pDLLName) : u"");
+  return Guarded(FALSE, [&] {
+    auto *info = reinterpret_cast<const MONITOR_INFO_2A *>(pMonitors);
+    bool ok = info && Level == 2;
+    std::u16string server = Wide(pName);
+    return AddMonitorCore(pName ? server.c_str() : nullptr, Level, ok, ok ? Wide(info->pName) : u"",
+                          ok ? Wide(info->pEnvironment) : u"", ok && info->pEnvironment, ok ? Wide(info->pDLLName) : u"");
+  });
 }
 
 BOOL WINAPI DeleteMonitorW(LPCWSTR pName, LPCWSTR pEnvironment, LPCWSTR pMonitorName) {
-  return DeleteMonitorCore(pName, pEnvironment, Wide(pMonitorName));
+  return Guarded(FALSE, [&] { return DeleteMonitorCore(pName, pEnvironment, Wide(pMonitorName)); });
 }
 
 BOOL WINAPI DeleteMonitorA(LPCSTR pName, LPCSTR pEnvironment, LPCSTR pMonitorName) {
-  std::u16string server = Wide(pName), environment = Wide(pEnvironment);
-  return DeleteMonitorCore(pName ? server.c_str() : nullptr, pEnvironment ? environment.c_str() : nullptr, Wide(pMonitorName));
+  return Guarded(FALSE, [&] {
+    std::u16string server = Wide(pName), environment = Wide(pEnvironment);
+    return DeleteMonitorCore(pName ? server.c_str() : nullptr, pEnvironment ? environment.c_str() : nullptr, Wide(pMonitorName));
+  });
 }

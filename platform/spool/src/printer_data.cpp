@@ -4,6 +4,7 @@
 #include <cstring>
 #include <optional>
 
+#include "quiv/kernel/errors.h"
 #include "quiv/spool/port_session.h"
 #include "quiv/spool/spool_store.h"
 
@@ -109,17 +110,23 @@ DWORD SetData(HANDLE hPrinter, const std::u16string &name, bool hasName, DWORD t
 }  // namespace
 
 DWORD WINAPI GetPrinterDataW(HANDLE hPrinter, LPCWSTR pValueName, LPDWORD pType, LPBYTE pData, DWORD nSize, LPDWORD pcbNeeded) {
-  return GetData(hPrinter, Wide(pValueName), pValueName != nullptr, pType, pData, nSize, pcbNeeded, true);
+  return GuardedStatus([&]() -> DWORD {
+    return GetData(hPrinter, Wide(pValueName), pValueName != nullptr, pType, pData, nSize, pcbNeeded, true);
+  });
 }
 
 DWORD WINAPI GetPrinterDataA(HANDLE hPrinter, LPCSTR pValueName, LPDWORD pType, LPBYTE pData, DWORD nSize, LPDWORD pcbNeeded) {
-  return GetData(hPrinter, Wide(pValueName), pValueName != nullptr, pType, pData, nSize, pcbNeeded, false);
+  return GuardedStatus([&]() -> DWORD {
+    return GetData(hPrinter, Wide(pValueName), pValueName != nullptr, pType, pData, nSize, pcbNeeded, false);
+  });
 }
 
 DWORD WINAPI SetPrinterDataW(HANDLE hPrinter, LPCWSTR pValueName, DWORD Type, LPBYTE pData, DWORD cbData) {
-  return SetData(hPrinter, Wide(pValueName), pValueName != nullptr, Type, pData, cbData, true);
+  return GuardedStatus(
+      [&]() -> DWORD { return SetData(hPrinter, Wide(pValueName), pValueName != nullptr, Type, pData, cbData, true); });
 }
 
 DWORD WINAPI SetPrinterDataA(HANDLE hPrinter, LPCSTR pValueName, DWORD Type, LPBYTE pData, DWORD cbData) {
-  return SetData(hPrinter, Wide(pValueName), pValueName != nullptr, Type, pData, cbData, false);
+  return GuardedStatus(
+      [&]() -> DWORD { return SetData(hPrinter, Wide(pValueName), pValueName != nullptr, Type, pData, cbData, false); });
 }

@@ -235,24 +235,30 @@ BOOL OpenPrinterCore(const std::u16string &name, bool hasName, LPHANDLE phPrinte
 }  // namespace
 
 BOOL WINAPI OpenPrinterW(LPCWSTR pPrinterName, LPHANDLE phPrinter, LPPRINTER_DEFAULTSW pDefault) {
-  return OpenPrinterCore(Wide(pPrinterName), pPrinterName != nullptr, phPrinter, pDefault ? pDefault->DesiredAccess : 0,
-                         pDefault ? Wide(pDefault->pDatatype) : std::u16string(),
-                         pDefault ? CopyDevModeW(pDefault->pDevMode) : std::vector<BYTE>());
+  return Guarded(FALSE, [&] {
+    return OpenPrinterCore(Wide(pPrinterName), pPrinterName != nullptr, phPrinter, pDefault ? pDefault->DesiredAccess : 0,
+                           pDefault ? Wide(pDefault->pDatatype) : std::u16string(),
+                           pDefault ? CopyDevModeW(pDefault->pDevMode) : std::vector<BYTE>());
+  });
 }
 
 BOOL WINAPI OpenPrinterA(LPCSTR pPrinterName, LPHANDLE phPrinter, LPPRINTER_DEFAULTSA pDefault) {
-  return OpenPrinterCore(Wide(pPrinterName), pPrinterName != nullptr, phPrinter, pDefault ? pDefault->DesiredAccess : 0,
-                         pDefault ? Wide(pDefault->pDatatype) : std::u16string(),
-                         pDefault && pDefault->pDevMode ? DevModeWFromA(pDefault->pDevMode) : std::vector<BYTE>());
+  return Guarded(FALSE, [&] {
+    return OpenPrinterCore(Wide(pPrinterName), pPrinterName != nullptr, phPrinter, pDefault ? pDefault->DesiredAccess : 0,
+                           pDefault ? Wide(pDefault->pDatatype) : std::u16string(),
+                           pDefault && pDefault->pDevMode ? DevModeWFromA(pDefault->pDevMode) : std::vector<BYTE>());
+  });
 }
 
 BOOL WINAPI ClosePrinter(HANDLE hPrinter) {
-  if (!SpoolerAnswers()) return FALSE;
-  auto handle = ReferenceHandleAs<PrinterHandle>(hPrinter);
-  if (!handle) return FALSE;
-  // A document still open is ended, so that nothing written is lost.
-  EndDocumentOnClose(*handle);
-  return RemoveHandle(hPrinter) ? TRUE : FALSE;
+  return Guarded(FALSE, [&] {
+    if (!SpoolerAnswers()) return FALSE;
+    auto handle = ReferenceHandleAs<PrinterHandle>(hPrinter);
+    if (!handle) return FALSE;
+    // A document still open is ended, so that nothing written is lost.
+    EndDocumentOnClose(*handle);
+    return RemoveHandle(hPrinter) ? TRUE : FALSE;
+  });
 }
 
 // --- add and delete --------------------------------------------------------
@@ -304,28 +310,34 @@ HANDLE AddPrinterCore(const WCHAR *server, DWORD level, const Info2Fields *f) {
 }  // namespace
 
 HANDLE WINAPI AddPrinterW(LPCWSTR pName, DWORD Level, LPBYTE pPrinter) {
-  Info2Fields f;
-  if (pPrinter && Level == 2) f = FieldsOf(*reinterpret_cast<const PRINTER_INFO_2W *>(pPrinter));
-  return AddPrinterCore(pName, Level, pPrinter ? &f : nullptr);
+  return Guarded<HANDLE>(nullptr, [&]() -> HANDLE {
+    Info2Fields f;
+    if (pPrinter && Level == 2) f = FieldsOf(*reinterpret_cast<const PRINTER_INFO_2W *>(pPrinter));
+    return AddPrinterCore(pName, Level, pPrinter ? &f : nullptr);
+  });
 }
 
 HANDLE WINAPI AddPrinterA(LPCSTR pName, DWORD Level, LPBYTE pPrinter) {
-  Info2Fields f;
-  if (pPrinter && Level == 2) f = FieldsOf(*reinterpret_cast<const PRINTER_INFO_2A *>(pPrinter));
-  std::u16string server = Wide(pName);
-  return AddPrinterCore(pName ? server.c_str() : nullptr, Level, pPrinter ? &f : nullptr);
+  return Guarded<HANDLE>(nullptr, [&]() -> HANDLE {
+    Info2Fields f;
+    if (pPrinter && Level == 2) f = FieldsOf(*reinterpret_cast<const PRINTER_INFO_2A *>(pPrinter));
+    std::u16string server = Wide(pName);
+    return AddPrinterCore(pName ? server.c_str() : nullptr, Level, pPrinter ? &f : nullptr);
+  });
 }
 
 BOOL WINAPI DeletePrinter(HANDLE hPrinter) {
-  auto h = PrinterFromHandle(hPrinter);
-  if (!h) return FALSE;
-  PrinterRecord record;
-  if (!ReadPrinterRecord(h->printer, &record)) return Fail(ERROR_PRINTER_DELETED);
-  if (!(h->access & (PRINTER_ACCESS_ADMINISTER | DELETE)) || !record.server.empty()) return Fail(ERROR_ACCESS_DENIED);
-  DWORD status = DeletePrinterWhenDone(record.name);
-  if (status != ERROR_SUCCESS) return Fail(status);
-  h->deleted = true;
-  return TRUE;
+  return Guarded(FALSE, [&] {
+    auto h = PrinterFromHandle(hPrinter);
+    if (!h) return FALSE;
+    PrinterRecord record;
+    if (!ReadPrinterRecord(h->printer, &record)) return Fail(ERROR_PRINTER_DELETED);
+    if (!(h->access & (PRINTER_ACCESS_ADMINISTER | DELETE)) || !record.server.empty()) return Fail(ERROR_ACCESS_DENIED);
+    DWORD status = DeletePrinterWhenDone(record.name);
+    if (status != ERROR_SUCCESS) return Fail(status);
+    h->deleted = true;
+    return TRUE;
+  });
 }
 
 // --- get and set -----------------------------------------------------------
@@ -439,23 +451,27 @@ BOOL SetPrinterCore(HANDLE hPrinter, DWORD level, const Info2Fields *f2, const B
 }  // namespace
 
 BOOL WINAPI GetPrinterW(HANDLE hPrinter, DWORD Level, LPBYTE pPrinter, DWORD cbBuf, LPDWORD pcbNeeded) {
-  return GetPrinterCore<true>(hPrinter, Level, pPrinter, cbBuf, pcbNeeded);
+  return Guarded(FALSE, [&] { return GetPrinterCore<true>(hPrinter, Level, pPrinter, cbBuf, pcbNeeded); });
 }
 
 BOOL WINAPI GetPrinterA(HANDLE hPrinter, DWORD Level, LPBYTE pPrinter, DWORD cbBuf, LPDWORD pcbNeeded) {
-  return GetPrinterCore<false>(hPrinter, Level, pPrinter, cbBuf, pcbNeeded);
+  return Guarded(FALSE, [&] { return GetPrinterCore<false>(hPrinter, Level, pPrinter, cbBuf, pcbNeeded); });
 }
 
 BOOL WINAPI SetPrinterW(HANDLE hPrinter, DWORD Level, LPBYTE pPrinter, DWORD Command) {
-  Info2Fields f;
-  if (pPrinter && Level == 2 && Command == 0) f = FieldsOf(*reinterpret_cast<const PRINTER_INFO_2W *>(pPrinter));
-  return SetPrinterCore(hPrinter, Level, &f, pPrinter, Command, true);
+  return Guarded(FALSE, [&] {
+    Info2Fields f;
+    if (pPrinter && Level == 2 && Command == 0) f = FieldsOf(*reinterpret_cast<const PRINTER_INFO_2W *>(pPrinter));
+    return SetPrinterCore(hPrinter, Level, &f, pPrinter, Command, true);
+  });
 }
 
 BOOL WINAPI SetPrinterA(HANDLE hPrinter, DWORD Level, LPBYTE pPrinter, DWORD Command) {
-  Info2Fields f;
-  if (pPrinter && Level == 2 && Command == 0) f = FieldsOf(*reinterpret_cast<const PRINTER_INFO_2A *>(pPrinter));
-  return SetPrinterCore(hPrinter, Level, &f, pPrinter, Command, false);
+  return Guarded(FALSE, [&] {
+    Info2Fields f;
+    if (pPrinter && Level == 2 && Command == 0) f = FieldsOf(*reinterpret_cast<const PRINTER_INFO_2A *>(pPrinter));
+    return SetPrinterCore(hPrinter, Level, &f, pPrinter, Command, false);
+  });
 }
 
 // --- enumeration -----------------------------------------------------------
@@ -509,10 +525,14 @@ BOOL EnumPrintersCore(DWORD flags, const std::u16string &name, bool hasName, DWO
 
 BOOL WINAPI EnumPrintersW(DWORD Flags, LPCWSTR Name, DWORD Level, LPBYTE pPrinterEnum, DWORD cbBuf, LPDWORD pcbNeeded,
                           LPDWORD pcReturned) {
-  return EnumPrintersCore<true>(Flags, Wide(Name), Name != nullptr, Level, pPrinterEnum, cbBuf, pcbNeeded, pcReturned);
+  return Guarded(FALSE, [&] {
+    return EnumPrintersCore<true>(Flags, Wide(Name), Name != nullptr, Level, pPrinterEnum, cbBuf, pcbNeeded, pcReturned);
+  });
 }
 
 BOOL WINAPI EnumPrintersA(DWORD Flags, LPCSTR Name, DWORD Level, LPBYTE pPrinterEnum, DWORD cbBuf, LPDWORD pcbNeeded,
                           LPDWORD pcReturned) {
-  return EnumPrintersCore<false>(Flags, Wide(Name), Name != nullptr, Level, pPrinterEnum, cbBuf, pcbNeeded, pcReturned);
+  return Guarded(FALSE, [&] {
+    return EnumPrintersCore<false>(Flags, Wide(Name), Name != nullptr, Level, pPrinterEnum, cbBuf, pcbNeeded, pcReturned);
+  });
 }
