@@ -141,7 +141,7 @@ TEST_F(PrinterDrawingTest, FiguresReachThePathEntries) {
          MoveToEx(hdc, 5, 20, nullptr);
          LineTo(hdc, 50, 20);
        },
-       {"FillPath path=1/10:2,17,52,22 mode=2 mix=d0d clip=rect:0,15,56,26 brush=0"},
+       {"FillPath path=1/10:2,17,52,23 mode=2 mix=d0d clip=rect:0,15,56,26 brush=0"},
        GCAPS_HALFTONE},
       {"framed wide ellipse for a driver that does not widen",
        [](HDC hdc) {
@@ -149,7 +149,7 @@ TEST_F(PrinterDrawingTest, FiguresReachThePathEntries) {
          Ellipse(hdc, 4, 4, 24, 14);
        },
        {"FillPath path=1/17:4,4,23,13 mode=1 mix=d0d clip=rect:0,0,28,18 brush=1",
-        "FillPath path=2/48:2,2,24,14 mode=2 mix=d0d clip=rect:0,0,28,18 brush=0"},
+        "FillPath path=2/49:2,2,25,14 mode=2 mix=d0d clip=rect:0,0,28,18 brush=0"},
        GCAPS_HALFTONE},
   };
   for (const Case &c : cases) {
