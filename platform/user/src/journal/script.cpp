@@ -143,12 +143,23 @@ void JournalScript(const char *what, size_t rule, const std::string &detail) {
   WriteJournal(line);
 }
 
-// A control of a window by its id (a number) or its text.
+// A control of a window by its id (a number) or its text: a child of the
+// window, else one of the visible windows inside them (the controls of a
+// property sheet's page, a child dialog).
 HWND FindControl(HWND window, const JsonValue &which) {
-  if (which.IsNumber()) return GetDlgItem(window, int(which.Integer(INT_MIN, INT_MAX)));
-  if (!which.IsString()) return nullptr;
-  for (HWND child : Children(window))
-    if (TextMatches(&which, WindowText(child))) return child;
+  if (!which.IsNumber() && !which.IsString()) return nullptr;
+  int id = which.IsNumber() ? int(which.Integer(INT_MIN, INT_MAX)) : 0;
+  std::vector<HWND> level = Children(window);
+  for (bool top = true; !level.empty(); top = false) {
+    std::vector<HWND> next;
+    for (HWND child : level) {
+      if (!top && !IsWindowVisible(child)) continue;
+      if (which.IsNumber() ? GetDlgCtrlID(child) == id : TextMatches(&which, WindowText(child))) return child;
+      if (IsWindowVisible(child))
+        for (HWND inner : Children(child)) next.push_back(inner);
+    }
+    level.swap(next);
+  }
   return nullptr;
 }
 
@@ -158,10 +169,26 @@ std::u16string ClassOf(HWND hwnd) {
   return w ? w->cls->name : std::u16string();
 }
 
+std::vector<std::pair<std::u16string, ScriptSelector>> &Selectors() {
+  static auto *selectors = new std::vector<std::pair<std::u16string, ScriptSelector>>;
+  return *selectors;
+}
+
 bool Select(HWND control, const JsonValue &step) {
-  bool list = EqualsNoCase(ClassOf(control), u"ListBox");
+  std::u16string cls = ClassOf(control);
+  bool list = EqualsNoCase(cls, u"ListBox");
   const JsonValue *item = step.Find("item");
   const JsonValue *index = step.Find("index");
+  ScriptSelector selector = nullptr;
+  {
+    std::lock_guard<std::recursive_mutex> hold(WmLock());
+    for (const auto &[name, function] : Selectors())
+      if (EqualsNoCase(name, cls)) selector = function;
+  }
+  if (selector) {
+    if (index && index->IsNumber()) return selector(control, int(index->Integer(0, INT_MAX)), u"");
+    return item && item->IsString() && selector(control, -1, Wide(item->String()));
+  }
   LRESULT at = -1;
   if (index && index->IsNumber()) {
     at = LRESULT(index->Integer(-1, INT_MAX));
@@ -484,6 +511,13 @@ Script *TheScript() {
 }
 
 }  // namespace
+
+void SetScriptSelector(std::u16string_view className, ScriptSelector selector) {
+  std::lock_guard<std::recursive_mutex> hold(WmLock());
+  for (auto &[name, function] : Selectors())
+    if (EqualsNoCase(name, className)) return void(function = selector);
+  Selectors().emplace_back(std::u16string(className), selector);
+}
 
 const UiHook *ScriptHook() {
   Script *script = TheScript();

@@ -46,6 +46,12 @@ QUIV_INTERNAL void NotifyParent(HWND control, UINT code);
 // so subclassed and owner-drawn controls see what they would.
 QUIV_INTERNAL void ClickAtCentre(HWND control);
 
+// How a UI script's "select" step chooses an item of a class another part
+// registers (comctl32's tab control, tree view): by index when it is 0 or
+// more, else by the item's text; false when there is no such item.
+using ScriptSelector = bool (*)(HWND control, int index, std::u16string_view item);
+QUIV_INTERNAL void SetScriptSelector(std::u16string_view className, ScriptSelector selector);
+
 // The items of a list box, and of a combo box's list.
 struct ListItem {
   std::u16string text;

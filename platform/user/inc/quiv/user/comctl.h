@@ -1,0 +1,33 @@
+// What comctl32's controls share: their registration, the WM_NOTIFY they
+// send their parents, and text in either character set.
+#pragma once
+
+#include <windows.h>
+#include <commctrl.h>
+
+#include <string>
+#include <string_view>
+
+#include "quiv/kernel/export.h"
+#include "quiv/kernel/unicode.h"
+
+namespace quiv::user {
+
+// Registers every class comctl32 provides, once per process; the DLL's
+// calls that make controls do it first, as InitCommonControls does.
+QUIV_INTERNAL void RegisterCommonControls();
+
+// The registration of each class (in its own source).
+void RegisterTabControl(HINSTANCE module);
+
+// A control's WM_NOTIFY to its parent: hdr's sender fields are filled in.
+QUIV_INTERNAL LRESULT SendNotify(HWND control, UINT code, NMHDR *hdr);
+
+// Text handed in by a caller of either character set.
+inline std::u16string TextArg(const void *text, bool unicode) {
+  if (!text) return {};
+  if (unicode) return std::u16string(WideArg(static_cast<LPCWSTR>(text)));
+  return WideFromAnsiArg(static_cast<LPCSTR>(text));
+}
+
+}  // namespace quiv::user
