@@ -67,6 +67,17 @@ typedef struct _DOCUMENTPROPERTYHEADER {
   DWORD fMode;
 } DOCUMENTPROPERTYHEADER, *PDOCUMENTPROPERTYHEADER;
 
+/* DrvDevicePropertySheets: the printer whose properties are shown.
+   DPS_NOPERMISSION: the user may look but not change them. */
+typedef struct _DEVICEPROPERTYHEADER {
+  WORD cbSize;
+  WORD Flags;
+  HANDLE hPrinter;
+  LPWSTR pszPrinterName;
+} DEVICEPROPERTYHEADER, *PDEVICEPROPERTYHEADER;
+
+#define DPS_NOPERMISSION 0x0001
+
 typedef struct _DEVQUERYPRINT_INFO {
   WORD cbSize;
   WORD Level;

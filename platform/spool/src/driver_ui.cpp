@@ -2,11 +2,16 @@
 // PrinterProperties, DevQueryPrint and DocumentEvent: the spooler loads the printer
 // driver's configuration DLL and calls its exports. The narrow forms
 // convert the DEVMODE to the wide form and back, with the driver's private
-// part unchanged.
+// part unchanged. A prompt, and the printer's properties, show the
+// driver's property sheet through the common property-sheet UI
+// (compstui.dll); the driver writes the edited DEVMODE into the output
+// buffer when the sheet's result reaches it, so the buffer changes only
+// when the user pressed OK.
 #include "quiv/kernel/errors.h"
 #include "quiv/spool/driver_ui.h"
 
 #include <windows.h>
+#include <compstui.h>
 #include <winddiui.h>
 #include <wingdi.h>
 #include <winspool.h>
@@ -75,6 +80,20 @@ class ConfigDll {
   HMODULE module_ = nullptr;
 };
 
+// Shows a driver's property sheet: the function the sheet is built by
+// (DrvDocumentPropertySheets or DrvDevicePropertySheets) and its header.
+// The result the driver's pages set: CPSUI_OK or CPSUI_CANCEL, or -1 when
+// no sheet could be shown.
+LONG ShowDriverSheet(HWND owner, PFNPROPSHEETUI function, LPARAM header) {
+  HMODULE compstui = LoadLibraryW(u"compstui.dll");
+  auto show = compstui ? reinterpret_cast<decltype(&CommonPropertySheetUIW)>(GetProcAddress(compstui, "CommonPropertySheetUIW"))
+                       : nullptr;
+  DWORD result = CPSUI_CANCEL;
+  LONG shown = show ? show(owner, function, header, &result) : -1;
+  if (compstui) FreeLibrary(compstui);
+  return shown < 0 ? -1 : LONG(result);
+}
+
 std::u16string PrinterName(HANDLE printer, LPCWSTR given) {
   if (given && *given) return given;
   std::shared_ptr<PrinterHandle> handle = PrinterFromHandle(printer);
@@ -91,19 +110,26 @@ LONG DocumentPropertiesCore(HWND hWnd, HANDLE hPrinter, LPWSTR pDeviceName, PDEV
   auto legacy = dll.Find<PFN_DrvDocumentProperties>("DrvDocumentProperties");
   auto sheets = dll.Find<PFN_DrvDocumentPropertySheets>("DrvDocumentPropertySheets");
   const bool sizeQuery = fMode == 0 || !pOut;
-  if ((fMode & DM_IN_PROMPT) && !sizeQuery) {
-    // The document property sheet needs the common property-sheet host;
-    // without it a prompt ends as a dialog the user cancelled.
-    return legacy ? legacy(hWnd, printer, name.data(), pOut, pIn, fMode) : IDCANCEL;
-  }
   if (sheets) {
     DOCUMENTPROPERTYHEADER header = {};
     header.cbSize = sizeof(header);
     header.hPrinter = printer;
     header.pszPrinterName = name.data();
-    header.pdmIn = pIn;
+    // The input counts only with DM_IN_BUFFER, as on Windows.
+    header.pdmIn = (fMode & DM_IN_BUFFER) ? pIn : nullptr;
     header.pdmOut = sizeQuery ? nullptr : pOut;
     header.fMode = sizeQuery ? 0 : fMode;
+    if ((fMode & DM_IN_PROMPT) && !sizeQuery) {
+      // The output buffer is as large as the driver's DEVMODE.
+      DOCUMENTPROPERTYHEADER sizeHeader = header;
+      sizeHeader.pdmIn = sizeHeader.pdmOut = nullptr;
+      sizeHeader.fMode = 0;
+      LONG size = sheets(nullptr, reinterpret_cast<LPARAM>(&sizeHeader));
+      header.cbOut = size > 0 ? DWORD(size) : 0;
+      LONG result = ShowDriverSheet(hWnd, reinterpret_cast<PFNPROPSHEETUI>(sheets), reinterpret_cast<LPARAM>(&header));
+      if (result < 0) return -1;
+      return result == CPSUI_OK ? IDOK : IDCANCEL;
+    }
     LONG result = sheets(nullptr, reinterpret_cast<LPARAM>(&header));
     if (sizeQuery) return result > 0 ? result : -1;
     return result > 0 ? IDOK : -1;
@@ -190,7 +216,9 @@ LONG WINAPI AdvancedDocumentPropertiesW(HWND hWnd, HANDLE hPrinter, LPWSTR pDevi
     if (!printer) return -1;
     ConfigDll dll;
     if (!dll.Load(printer)) return -1;
-    if (auto advanced = dll.Find<PFN_DrvAdvancedDocumentProperties>("DrvAdvancedDocumentProperties")) {
+    // A driver with a property sheet shows it; the older entry is asked otherwise.
+    auto advanced = dll.Find<PFN_DrvAdvancedDocumentProperties>("DrvAdvancedDocumentProperties");
+    if (advanced && !dll.Find<PFN_DrvDocumentPropertySheets>("DrvDocumentPropertySheets")) {
       std::u16string name = PrinterName(printer, pDeviceName);
       return advanced(hWnd, printer, name.data(), pDevModeOutput, pDevModeInput);
     }
@@ -263,13 +291,25 @@ int WINAPI DeviceCapabilitiesA(LPCSTR pDevice, LPCSTR pPort, WORD fwCapability, 
   });
 }
 
-BOOL WINAPI PrinterProperties(HWND, HANDLE hPrinter) {
+BOOL WINAPI PrinterProperties(HWND hWnd, HANDLE hPrinter) {
   return Guarded(FALSE, [&] {
     if (!PrinterFromHandle(hPrinter)) return FALSE;
     ConfigDll dll;
     if (!dll.Load(hPrinter)) return FALSE;
-    // The device property sheet needs the common property-sheet host.
-    return Fail(ERROR_NOT_SUPPORTED);
+    auto sheets = dll.Find<PFN_DrvDevicePropertySheets>("DrvDevicePropertySheets");
+    if (!sheets) return Fail(ERROR_NOT_SUPPORTED);
+    std::u16string name = PrinterName(hPrinter, nullptr);
+    DEVICEPROPERTYHEADER header = {sizeof(header), 0, hPrinter, name.data()};
+    // Who may not administer the printer sees its properties unchangeable.
+    HANDLE admin = nullptr;
+    PRINTER_DEFAULTSW access = {nullptr, nullptr, PRINTER_ACCESS_ADMINISTER};
+    if (OpenPrinterW(name.data(), &admin, &access))
+      ClosePrinter(admin);
+    else
+      header.Flags |= DPS_NOPERMISSION;
+    LONG result = ShowDriverSheet(hWnd, reinterpret_cast<PFNPROPSHEETUI>(sheets), reinterpret_cast<LPARAM>(&header));
+    if (result == CPSUI_OK) return TRUE;
+    return result < 0 ? FALSE : Fail(ERROR_CANCELLED);
   });
 }
 

@@ -4,7 +4,13 @@
 #include <winddiui.h>
 #include <wingdi.h>
 
+#include <stdlib.h>
+
 #include <cstring>
+#include <fstream>
+#include <sstream>
+#include <string>
+#include <vector>
 
 #include "module_fixtures.h"
 #include "spool_fixture.h"
@@ -62,9 +68,102 @@ TEST_F(DriverUiTest, WideDocumentProperties) {
             DocumentPropertiesW(nullptr, nullptr, const_cast<LPWSTR>(u"Tintline 460"), dm, dm, DM_IN_BUFFER | DM_OUT_BUFFER));
   EXPECT_EQ(3, dm->dmCopies);
   EXPECT_EQ(2, out[220]);
-  // Without a property sheet, a prompt ends as a cancelled dialog.
-  EXPECT_EQ(IDCANCEL, DocumentPropertiesW(nullptr, printer_, nullptr, dm, dm, DM_IN_PROMPT | DM_OUT_BUFFER));
-  EXPECT_EQ(3, dm->dmCopies);
+}
+
+// The driver's property sheets through the common property-sheet UI, the
+// user's part played by a UI script of one rule.
+class DriverSheetTest : public DriverUiTest {
+ protected:
+  void TearDown() override {
+    unsetenv("QUIV_UI_SCRIPT");
+    DriverUiTest::TearDown();
+  }
+  void Script(const std::string &steps) {
+    std::string path = machine_.Root() + "/script.json";
+    std::ofstream(path) << R"({"rules": [{"window": {"class": "#32770", "caption": "Свойства: Tintline 460"}, "do": )" << steps
+                        << "}]}";
+    setenv("QUIV_UI_SCRIPT", path.c_str(), 1);
+  }
+  std::string Journal() {
+    std::ifstream in(machine_.Root() + "/run/ui-journal.jsonl");
+    std::stringstream text;
+    text << in.rdbuf();
+    return text.str();
+  }
+  // The printer's DEVMODE as the driver gives it (2 copies, private bytes 1).
+  std::vector<BYTE> Current() {
+    std::vector<BYTE> dm(300);
+    EXPECT_EQ(IDOK,
+              DocumentPropertiesW(nullptr, printer_, nullptr, reinterpret_cast<DEVMODEW *>(dm.data()), nullptr, DM_OUT_BUFFER));
+    return dm;
+  }
+};
+
+TEST_F(DriverSheetTest, APromptShowsTheSheetAndTheEditedDevModeComesBack) {
+  Script(R"([{"set_text": 100, "text": "7"}, {"click": "OK"}])");
+  std::vector<BYTE> in = Current(), out(300, 0xEE);
+  in[230] = 0x5A;  // the private part travels through the sheet
+  ASSERT_EQ(IDOK, DocumentPropertiesW(nullptr, printer_, nullptr, reinterpret_cast<DEVMODEW *>(out.data()),
+                                      reinterpret_cast<DEVMODEW *>(in.data()), DM_IN_BUFFER | DM_OUT_BUFFER | DM_IN_PROMPT));
+  const DEVMODEW *dm = reinterpret_cast<const DEVMODEW *>(out.data());
+  EXPECT_EQ(7, dm->dmCopies);
+  EXPECT_EQ(std::u16string(u"Tintline 460"), dm->dmDeviceName);
+  EXPECT_EQ(0x5A, out[230]);
+  EXPECT_EQ(1, out[220]);
+  std::string journal = Journal();
+  EXPECT_NE(journal.find(R"("what":"end","sheet")"), std::string::npos) << journal;
+  EXPECT_NE(journal.find(R"("kind":"Edit","id":100,"text":"7")"), std::string::npos) << journal;
+}
+
+TEST_F(DriverSheetTest, ACancelledPromptLeavesTheOutputAlone) {
+  Script(R"([{"set_text": 100, "text": "9"}, {"click": "Отмена"}])");
+  std::vector<BYTE> in = Current(), out(300, 0xEE);
+  EXPECT_EQ(IDCANCEL, DocumentPropertiesW(nullptr, printer_, nullptr, reinterpret_cast<DEVMODEW *>(out.data()),
+                                          reinterpret_cast<DEVMODEW *>(in.data()), DM_IN_BUFFER | DM_OUT_BUFFER | DM_IN_PROMPT));
+  EXPECT_EQ(std::vector<BYTE>(300, 0xEE), out);
+}
+
+TEST_F(DriverSheetTest, APromptWithoutAnInputStartsFromTheDriversDefaults) {
+  // One buffer for both, as programs pass it; without DM_IN_BUFFER it is not read.
+  Script(R"([{"click": "OK"}])");
+  std::vector<BYTE> both = Current();
+  ASSERT_EQ(2, reinterpret_cast<DEVMODEW *>(both.data())->dmCopies);
+  DEVMODEW *dm = reinterpret_cast<DEVMODEW *>(both.data());
+  ASSERT_EQ(IDOK, DocumentPropertiesW(nullptr, printer_, nullptr, dm, dm, DM_OUT_BUFFER | DM_IN_PROMPT));
+  EXPECT_EQ(1, dm->dmCopies);
+}
+
+TEST_F(DriverSheetTest, TheNarrowPromptMergesBackIntoTheNarrowBuffer) {
+  Script(R"([{"set_text": 100, "text": "4"}, {"click": "OK"}])");
+  std::vector<BYTE> narrow(236, 0);
+  DEVMODEA *dm = reinterpret_cast<DEVMODEA *>(narrow.data());
+  ASSERT_EQ(IDOK, DocumentPropertiesA(nullptr, printer_, nullptr, dm, nullptr, DM_OUT_BUFFER));
+  narrow[160] = 0x33;
+  ASSERT_EQ(IDOK, DocumentPropertiesA(nullptr, printer_, nullptr, dm, dm, DM_IN_BUFFER | DM_OUT_BUFFER | DM_IN_PROMPT));
+  EXPECT_EQ(4, dm->dmCopies);
+  EXPECT_STREQ("Tintline 460", reinterpret_cast<const char *>(dm->dmDeviceName));
+  EXPECT_EQ(0x33, narrow[160]);
+  // AdvancedDocumentProperties shows the same sheet; the rule has fired, so
+  // nobody answers and the sheet ends cancelled.
+  setenv("QUIV_UI_TIMEOUT", "20", 1);
+  EXPECT_EQ(0, AdvancedDocumentPropertiesA(nullptr, printer_, nullptr, dm, dm));
+  unsetenv("QUIV_UI_TIMEOUT");
+  EXPECT_EQ(4, dm->dmCopies);
+}
+
+TEST_F(DriverSheetTest, PrinterPropertiesShowTheDeviceSheet) {
+  Script(R"([{"set_text": 100, "text": "5"}, {"click": "OK"}])");
+  EXPECT_TRUE(PrinterProperties(nullptr, printer_));
+  DWORD value = 0, type = 0, needed = 0;
+  ASSERT_EQ(DWORD{ERROR_SUCCESS},
+            GetPrinterDataW(printer_, u"SheetCopies", &type, reinterpret_cast<BYTE *>(&value), sizeof value, &needed));
+  EXPECT_EQ(5u, value);
+  // Unanswered, the sheet ends cancelled.
+  setenv("QUIV_UI_TIMEOUT", "20", 1);
+  SetLastError(0);
+  EXPECT_FALSE(PrinterProperties(nullptr, printer_));
+  unsetenv("QUIV_UI_TIMEOUT");
+  EXPECT_EQ(DWORD{ERROR_CANCELLED}, GetLastError());
 }
 
 TEST_F(DriverUiTest, NarrowDocumentPropertiesKeepThePrivatePart) {
@@ -94,11 +193,13 @@ TEST_F(DriverUiTest, NarrowDocumentPropertiesKeepThePrivatePart) {
 }
 
 TEST_F(DriverUiTest, AdvancedDocumentPropertiesWithoutTheExport) {
-  // Through DocumentProperties with a prompt, which ends cancelled.
+  // Through DocumentProperties with a prompt, which nobody answers.
   EXPECT_EQ(300, AdvancedDocumentPropertiesW(nullptr, printer_, nullptr, nullptr, nullptr));
   EXPECT_EQ(236, AdvancedDocumentPropertiesA(nullptr, printer_, nullptr, nullptr, nullptr));
   std::vector<BYTE> out(300);
+  setenv("QUIV_UI_TIMEOUT", "20", 1);
   EXPECT_EQ(0, AdvancedDocumentPropertiesW(nullptr, printer_, nullptr, reinterpret_cast<DEVMODEW *>(out.data()), nullptr));
+  unsetenv("QUIV_UI_TIMEOUT");
 }
 
 TEST_F(DriverUiTest, DeviceCapabilities) {
@@ -136,12 +237,6 @@ TEST_F(DriverUiTest, DevQueryPrintAsksTheDriver) {
   dm.dmCopies = 1;
   EXPECT_TRUE(DevQueryPrint(printer_, &dm, &resource));
   EXPECT_FALSE(DevQueryPrint(nullptr, &dm, &resource));
-}
-
-TEST_F(DriverUiTest, PrinterPropertiesNeedThePropertySheetHost) {
-  SetLastError(0);
-  EXPECT_FALSE(PrinterProperties(nullptr, printer_));
-  EXPECT_EQ(DWORD{ERROR_NOT_SUPPORTED}, GetLastError());
 }
 
 TEST_F(DriverUiTest, DocumentEventsReachTheDriverThatKeepsItsState) {
