@@ -128,41 +128,57 @@ bool PlainPattern(const BRUSH_ENTRY &brush, DWORD *colour) {
   return true;
 }
 
-}  // namespace
-
-BOOL BitmapBody(const SURFACE_DESC &s, std::vector<BYTE> *pBody) {
-  WORD bits = 0;
+// A body's head: the BITMAPINFOHEADER-shaped header and the palette.
+// FALSE for a format without a bitmap form, or wide rows that do not lie
+// in the bits. *widen says the bits become 24-bit rows.
+BOOL BitmapHead(const SURFACE_DESC &s, std::vector<BYTE> &out, bool *widen, WORD *bits) {
   DWORD compression = BI_RGB;
-  if (!FormatBits(s.format, &bits, &compression)) return FALSE;
-  const bool widen = bits == 16 || bits == 32;
-  if (widen && !RowsInBits(s, bits)) return FALSE;
-  const DWORD imageSize = widen ? static_cast<DWORD>((uint64_t{s.width} * 24 + 31) / 32 * 4 * s.height) : s.cbBits;
-  std::vector<BYTE> &out = *pBody;
-  out.clear();
-  out.reserve(sizeof(BITMAPINFOHEADER) + s.palette.size() * 4 + imageSize);
+  if (!FormatBits(s.format, bits, &compression)) return FALSE;
+  *widen = *bits == 16 || *bits == 32;
+  if (*widen && !RowsInBits(s, *bits)) return FALSE;
   BITMAPINFOHEADER header = {};
   header.biSize = sizeof header;
   header.biWidth = static_cast<LONG>(s.width);
   header.biHeight = (s.flags & BMF_TOPDOWN) ? -static_cast<LONG>(s.height) : static_cast<LONG>(s.height);
   header.biPlanes = 1;
-  header.biBitCount = widen ? 24 : bits;
+  header.biBitCount = *widen ? 24 : *bits;
   header.biCompression = compression;
-  header.biSizeImage = imageSize;
+  header.biSizeImage = *widen ? static_cast<DWORD>((uint64_t{s.width} * 24 + 31) / 32 * 4 * s.height) : s.cbBits;
   header.biClrUsed = header.biClrImportant = static_cast<DWORD>(s.palette.size());
   const BYTE *h = reinterpret_cast<const BYTE *>(&header);
   out.insert(out.end(), h, h + sizeof header);
   for (DWORD entry : s.palette) PutU32(out, entry);
+  return TRUE;
+}
+
+}  // namespace
+
+BOOL BitmapBody(const SURFACE_DESC &s, std::vector<BYTE> *pBody) {
+  pBody->clear();
+  bool widen = false;
+  WORD bits = 0;
+  if (!BitmapHead(s, *pBody, &widen, &bits)) return FALSE;
   if (widen)
-    To24(s, bits, out);
+    To24(s, bits, *pBody);
   else
-    out.insert(out.end(), s.pBits, s.pBits + s.cbBits);
+    pBody->insert(pBody->end(), s.pBits, s.pBits + s.cbBits);
   return TRUE;
 }
 
 BOOL WriteBitmapOperand(PdlWriter &writer, const SURFACE_DESC *pSurface) {
   if (!pSurface) return writer.WriteBlob(pdl::kAbsent, nullptr, 0);
   std::vector<BYTE> body;
-  return BitmapBody(*pSurface, &body) && writer.WriteBlob(pdl::kBitmapOperand, body.data(), static_cast<DWORD>(body.size()));
+  bool widen = false;
+  WORD bits = 0;
+  if (!BitmapHead(*pSurface, body, &widen, &bits)) return FALSE;
+  if (widen) {
+    To24(*pSurface, bits, body);
+    return writer.WriteBlob(pdl::kBitmapOperand, body.data(), static_cast<DWORD>(body.size()));
+  }
+  // The bits go from the group's piece straight into the segment.
+  return writer.BeginBlob(pdl::kBitmapOperand, static_cast<DWORD>(body.size()) + pSurface->cbBits) &&
+         writer.Append(body.data(), static_cast<DWORD>(body.size())) &&
+         (pSurface->cbBits == 0 || writer.Append(pSurface->pBits, pSurface->cbBits));
 }
 
 BOOL WriteClipOperand(PdlWriter &writer, const std::vector<RECTL> *pRects) {

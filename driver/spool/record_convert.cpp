@@ -49,21 +49,34 @@ void PutRect(DWORD *&at, const RECTL &r, const PAGE_OFFSET *move) {
   PutPoint(at, {r.right, r.bottom}, move);
 }
 
+// A point or rectangle the call may have left out: moved when present,
+// zero when absent.
+void PutPresentPoint(DWORD *&at, DWORD present, const POINTL &p, const PAGE_OFFSET &move) {
+  PutPoint(at, present ? p : POINTL{}, present ? &move : nullptr);
+}
+void PutPresentRect(DWORD *&at, DWORD present, const RECTL &r, const PAGE_OFFSET &move) {
+  PutRect(at, present ? r : RECTL{}, present ? &move : nullptr);
+}
+
 // The brush a drawing record names: none, a solid colour, or a realised
 // brush of the job (its number's 16 bits, as the format carries them).
-BOOL ResolveBrush(const JOB_CONTEXT *pJob, const BrushRef &ref, BRUSH_ENTRY *solid, const BRUSH_ENTRY **brush) {
-  *brush = nullptr;
-  if (ref.kind == kBrushSolid) {
-    solid->colour = ref.value;
-    solid->kind = pdl::kBrushSolid;
-    *brush = solid;
-  } else if (ref.kind == kBrushRealised) {
-    const DWORD number = ref.value & 0xFFFF;
-    if (number >= pJob->brushes.size()) return FALSE;
-    *brush = &pJob->brushes[number];
+struct GroupBrush {
+  BRUSH_ENTRY solid{};
+  const BRUSH_ENTRY *entry = nullptr;
+
+  BOOL Resolve(const JOB_CONTEXT *pJob, const BrushRef &ref) {
+    if (ref.kind == kBrushSolid) {
+      solid.colour = ref.value;
+      solid.kind = pdl::kBrushSolid;
+      entry = &solid;
+    } else if (ref.kind == kBrushRealised) {
+      const DWORD number = ref.value & 0xFFFF;
+      if (number >= pJob->brushes.size()) return FALSE;
+      entry = &pJob->brushes[number];
+    }
+    return TRUE;
   }
-  return TRUE;
-}
+};
 
 // What the sub-records of a drawing group carried.
 struct GroupParts {
@@ -129,19 +142,18 @@ BOOL ConvertBitBlt(JOB_CONTEXT *pJob) {
   if (!TakeMain(pJob, &r) || !ReadClip(pJob, r.hasClip, parts) || !ReadSurfaceIf(pJob, r.hasMask, parts.mask, parts.hasMask) ||
       !ReadSurfaceIf(pJob, r.hasSource, parts.source, parts.hasSource))
     return FALSE;
-  BRUSH_ENTRY solid{};
-  const BRUSH_ENTRY *brush;
-  if (!ResolveBrush(pJob, r.brush, &solid, &brush)) return FALSE;
+  GroupBrush brush;
+  if (!brush.Resolve(pJob, r.brush)) return FALSE;
   const PAGE_OFFSET move = PageOffset(pJob);
   DWORD ints[11], *at = ints;
-  PutRect(at, r.hasTarget ? r.target : RECTL{}, r.hasTarget ? &move : nullptr);
+  PutPresentRect(at, r.hasTarget, r.target, move);
   PutPoint(at, r.sourcePoint, nullptr);
   PutPoint(at, r.maskPoint, nullptr);
-  PutPoint(at, r.hasBrushOrigin ? r.brushOrigin : POINTL{}, r.hasBrushOrigin ? &move : nullptr);
+  PutPresentPoint(at, r.hasBrushOrigin, r.brushOrigin, move);
   *at++ = r.rop4;
   PdlWriter &w = *pJob->pWriter;
   return w.WriteVarRecord(pdl::PDL_BITBLT, 11, 4, ints) && WriteBitmapOperand(w, parts.Source()) &&
-         WriteBitmapOperand(w, parts.Mask()) && WriteClipOperand(w, parts.Clip()) && WriteBrushOperand(w, brush);
+         WriteBitmapOperand(w, parts.Mask()) && WriteClipOperand(w, parts.Clip()) && WriteBrushOperand(w, brush.entry);
 }
 
 BOOL ConvertStretchBlt(JOB_CONTEXT *pJob) {
@@ -152,8 +164,8 @@ BOOL ConvertStretchBlt(JOB_CONTEXT *pJob) {
     return FALSE;
   const PAGE_OFFSET move = PageOffset(pJob);
   DWORD ints[13], *at = ints;
-  PutPoint(at, r.hasHalftoneOrigin ? r.halftoneOrigin : POINTL{}, r.hasHalftoneOrigin ? &move : nullptr);
-  PutRect(at, r.hasTarget ? r.target : RECTL{}, r.hasTarget ? &move : nullptr);
+  PutPresentPoint(at, r.hasHalftoneOrigin, r.halftoneOrigin, move);
+  PutPresentRect(at, r.hasTarget, r.target, move);
   PutRect(at, r.sourceRect, nullptr);
   PutPoint(at, r.maskPoint, nullptr);
   *at++ = r.stretchMode;
@@ -183,44 +195,42 @@ BOOL ConvertCopyBits(JOB_CONTEXT *pJob) {
          WriteBitmapOperand(w, nullptr) && WriteClipOperand(w, parts.Clip());
 }
 
+// Lines and paints carry a clip and a brush.
+BOOL WriteClipAndBrush(JOB_CONTEXT *pJob, BYTE tag, BYTE n, const DWORD *ints, const GroupParts &parts, const GroupBrush &brush) {
+  PdlWriter &w = *pJob->pWriter;
+  return w.WriteVarRecord(tag, n, 2, ints) && WriteClipOperand(w, parts.Clip()) && WriteBrushOperand(w, brush.entry);
+}
+
 BOOL ConvertLineTo(JOB_CONTEXT *pJob) {
   LineToRecord r;
   GroupParts parts;
-  if (!TakeMain(pJob, &r) || !ReadClip(pJob, r.hasClip, parts)) return FALSE;
-  BRUSH_ENTRY solid{};
-  const BRUSH_ENTRY *brush;
-  if (!ResolveBrush(pJob, r.brush, &solid, &brush)) return FALSE;
+  GroupBrush brush;
+  if (!TakeMain(pJob, &r) || !ReadClip(pJob, r.hasClip, parts) || !brush.Resolve(pJob, r.brush)) return FALSE;
   const PAGE_OFFSET move = PageOffset(pJob);
   DWORD ints[5], *at = ints;
   PutPoint(at, POINTL{r.x1, r.y1}, &move);
   PutPoint(at, POINTL{r.x2, r.y2}, &move);
   *at++ = r.mix;
-  PdlWriter &w = *pJob->pWriter;
-  return w.WriteVarRecord(pdl::PDL_LINE, 5, 2, ints) && WriteClipOperand(w, parts.Clip()) && WriteBrushOperand(w, brush);
+  return WriteClipAndBrush(pJob, pdl::PDL_LINE, 5, ints, parts, brush);
 }
 
 BOOL ConvertPaint(JOB_CONTEXT *pJob) {
   PaintRecord r;
   GroupParts parts;
-  if (!TakeMain(pJob, &r) || !ReadClip(pJob, r.hasClip, parts)) return FALSE;
-  BRUSH_ENTRY solid{};
-  const BRUSH_ENTRY *brush;
-  if (!ResolveBrush(pJob, r.brush, &solid, &brush)) return FALSE;
-  const PAGE_OFFSET move = PageOffset(pJob);
+  GroupBrush brush;
+  if (!TakeMain(pJob, &r) || !ReadClip(pJob, r.hasClip, parts) || !brush.Resolve(pJob, r.brush)) return FALSE;
   DWORD ints[3], *at = ints;
-  PutPoint(at, r.hasBrushOrigin ? r.brushOrigin : POINTL{}, r.hasBrushOrigin ? &move : nullptr);
+  PutPresentPoint(at, r.hasBrushOrigin, r.brushOrigin, PageOffset(pJob));
   *at++ = r.mix;
-  PdlWriter &w = *pJob->pWriter;
-  return w.WriteVarRecord(pdl::PDL_PAINT, 3, 2, ints) && WriteClipOperand(w, parts.Clip()) && WriteBrushOperand(w, brush);
+  return WriteClipAndBrush(pJob, pdl::PDL_PAINT, 3, ints, parts, brush);
 }
 
 // The three path records share PDL_PATH: path, clip, fill brush, stroke
 // brush, line attributes.
 BOOL WritePath(JOB_CONTEXT *pJob, const GroupParts &parts, DWORD hasOrigin, POINTL origin, DWORD mix, DWORD fillOptions,
                const BRUSH_ENTRY *fill, const BRUSH_ENTRY *stroke) {
-  const PAGE_OFFSET move = PageOffset(pJob);
   DWORD ints[4], *at = ints;
-  PutPoint(at, hasOrigin ? origin : POINTL{}, hasOrigin ? &move : nullptr);
+  PutPresentPoint(at, hasOrigin, origin, PageOffset(pJob));
   *at++ = mix;
   *at++ = fillOptions;
   PdlWriter &w = *pJob->pWriter;
@@ -232,36 +242,31 @@ BOOL WritePath(JOB_CONTEXT *pJob, const GroupParts &parts, DWORD hasOrigin, POIN
 BOOL ConvertFillPath(JOB_CONTEXT *pJob) {
   FillPathRecord r;
   GroupParts parts;
-  if (!TakeMain(pJob, &r) || !ReadPath(pJob, r.hasPath, parts) || !ReadClip(pJob, r.hasClip, parts)) return FALSE;
-  BRUSH_ENTRY solid{};
-  const BRUSH_ENTRY *brush;
-  if (!ResolveBrush(pJob, r.brush, &solid, &brush)) return FALSE;
-  return WritePath(pJob, parts, r.hasBrushOrigin, r.brushOrigin, r.mix, r.fillOptions, brush, nullptr);
+  GroupBrush brush;
+  if (!TakeMain(pJob, &r) || !ReadPath(pJob, r.hasPath, parts) || !ReadClip(pJob, r.hasClip, parts) ||
+      !brush.Resolve(pJob, r.brush))
+    return FALSE;
+  return WritePath(pJob, parts, r.hasBrushOrigin, r.brushOrigin, r.mix, r.fillOptions, brush.entry, nullptr);
 }
 
 BOOL ConvertStrokePath(JOB_CONTEXT *pJob) {
   StrokePathRecord r;
   GroupParts parts;
+  GroupBrush brush;
   if (!TakeMain(pJob, &r) || !ReadLineAttrs(pJob, r.hasLineAttrs, parts) || !ReadPath(pJob, r.hasPath, parts) ||
-      !ReadClip(pJob, r.hasClip, parts))
+      !ReadClip(pJob, r.hasClip, parts) || !brush.Resolve(pJob, r.brush))
     return FALSE;
-  BRUSH_ENTRY solid{};
-  const BRUSH_ENTRY *brush;
-  if (!ResolveBrush(pJob, r.brush, &solid, &brush)) return FALSE;
-  return WritePath(pJob, parts, r.hasBrushOrigin, r.brushOrigin, r.mix, 0, nullptr, brush);
+  return WritePath(pJob, parts, r.hasBrushOrigin, r.brushOrigin, r.mix, 0, nullptr, brush.entry);
 }
 
 BOOL ConvertStrokeFillPath(JOB_CONTEXT *pJob) {
   StrokeFillPathRecord r;
   GroupParts parts;
+  GroupBrush fill, stroke;
   if (!TakeMain(pJob, &r) || !ReadLineAttrs(pJob, r.hasLineAttrs, parts) || !ReadPath(pJob, r.hasPath, parts) ||
-      !ReadClip(pJob, r.hasClip, parts))
+      !ReadClip(pJob, r.hasClip, parts) || !fill.Resolve(pJob, r.fillBrush) || !stroke.Resolve(pJob, r.strokeBrush))
     return FALSE;
-  BRUSH_ENTRY fillSolid{}, strokeSolid{};
-  const BRUSH_ENTRY *fill, *stroke;
-  if (!ResolveBrush(pJob, r.fillBrush, &fillSolid, &fill) || !ResolveBrush(pJob, r.strokeBrush, &strokeSolid, &stroke))
-    return FALSE;
-  return WritePath(pJob, parts, r.hasBrushOrigin, r.brushOrigin, r.mix, r.fillOptions, fill, stroke);
+  return WritePath(pJob, parts, r.hasBrushOrigin, r.brushOrigin, r.mix, r.fillOptions, fill.entry, stroke.entry);
 }
 
 void MoveRect(BYTE *at, const PAGE_OFFSET &move) {

@@ -15,7 +15,6 @@ namespace {
 
 using namespace spooltest;
 using namespace drawrec;
-using quiv::testing::TestMachine;
 
 std::vector<LONG> Signed(const std::vector<DWORD> &ints) { return std::vector<LONG>(ints.begin(), ints.end()); }
 
@@ -36,14 +35,9 @@ std::vector<Part> PatternBrush(BYTE rowBits, std::vector<DWORD> palette = {0x000
 
 Bytes PaintWith(BrushRef brush) { return Of(PaintRecord{REC_PAINT, 0, brush, 1, {1, 2}, 0x0D0D}); }
 
-class ConvertTest : public ::testing::Test {
+class ConvertTest : public OpenPageTest {
  protected:
-  TestMachine machine_;
-  Job job_;
-  void SetUp() override {
-    ASSERT_NE(nullptr, job_.Handle());
-    job_.BeginPage(PageDevMode(50, 60));
-  }
+  ConvertTest() : OpenPageTest(50, 60) {}
 };
 
 TEST_F(ConvertTest, CopyBitsIsAStretchOfTheTargetSizeFromTheSourcePoint) {

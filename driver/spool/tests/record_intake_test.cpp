@@ -34,15 +34,7 @@ std::vector<Part> BlitOfSource(DWORD bitsSize, BrushRef brush = {}) {
   return {Rec(Of(blt)), Surf(SurfaceBytes(BMF_8BPP, 1024, bitsSize / 1024, 1024, bitsSize), bits)};
 }
 
-class IntakeTest : public ::testing::Test {
- protected:
-  TestMachine machine_;
-  Job job_;
-  void SetUp() override {
-    ASSERT_NE(nullptr, job_.Handle());
-    job_.BeginPage(PageDevMode(0, 0));
-  }
-};
+class IntakeTest : public OpenPageTest {};
 
 TEST_F(IntakeTest, AGroupInOneWriteIsConvertedAtOnce) {
   const Bytes write = Ending(PaintWithClip());

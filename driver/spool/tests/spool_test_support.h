@@ -5,6 +5,8 @@
 
 #include <windows.h>
 
+#include <gtest/gtest.h>
+
 #include <cstring>
 #include <string>
 #include <vector>
@@ -13,6 +15,7 @@
 #include "driver_devmode.h"
 #include "job_context.h"
 #include "pdl_format.h"
+#include "test_machine.h"
 
 namespace spooltest {
 
@@ -120,6 +123,23 @@ class Job {
   bool finished_ = false;
   std::vector<Segment> segments_;
   std::vector<Record> drawing_;
+};
+
+// A fresh machine and a job whose page is open, its printable area offset
+// by (left, top).
+class OpenPageTest : public ::testing::Test {
+ protected:
+  explicit OpenPageTest(WORD left = 0, WORD top = 0) : left_(left), top_(top) {}
+  void SetUp() override {
+    ASSERT_NE(nullptr, job_.Handle());
+    job_.BeginPage(PageDevMode(left_, top_));
+  }
+
+  quiv::testing::TestMachine machine_;
+  Job job_;
+
+ private:
+  WORD left_, top_;
 };
 
 }  // namespace spooltest
