@@ -1,6 +1,7 @@
 #include "platform_probe.h"
 
 #include "quiv/kernel/debug_output.h"
+#include "quiv/kernel/device_handlers.h"
 #include "quiv/kernel/handles.h"
 #include "quiv/kernel/unicode.h"
 
@@ -19,5 +20,7 @@ size_t OpenHandleCount() {
 }
 
 std::u16string Utf16(const std::string &utf8) { return Utf16FromUtf8(utf8); }
+
+std::u16string StartDeviceDrivers() { return quiv::StartDeviceDrivers(); }
 
 }  // namespace quiv::testing

@@ -1,6 +1,6 @@
 // What tests of the system may ask the platform beyond the Windows API:
-// the debugger's view of OutputDebugString, the handle table's size, and
-// UTF-8 text as the WCHAR strings the API takes.
+// the debugger's view of OutputDebugString, the handle table's size, UTF-8
+// text as the WCHAR strings the API takes, and a device's arrival.
 #pragma once
 
 #include <cstddef>
@@ -27,6 +27,10 @@ class DebugOutputCapture {
 
 // The handles open in this process.
 size_t OpenHandleCount();
+
+// What a Windows 98 machine does when a device arrives: the WDM drivers of
+// the USB devices there are started (the names of those that did not load).
+std::u16string StartDeviceDrivers();
 
 std::u16string Utf16(const std::string &utf8);
 

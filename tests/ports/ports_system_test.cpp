@@ -24,6 +24,7 @@
 #include "test_machine.h"
 
 using port_io_testing::InstallPortDrivers;
+using port_io_testing::InstallUsbPrinterDriver;
 using quiv::testing::BinPath;
 using quiv::testing::TestMachine;
 
@@ -196,6 +197,35 @@ TEST(PrinterSimSystemTest, AScenarioAndAKilledPrinter) {
   Quivctl(machine, "printer-sim event USB/TL460/SN1 paper-in 20");
   status = Quivctl(machine, "printer-sim status USB/TL460/SN1");
   EXPECT_NE(status.find("pages printed: 3"), std::string::npos) << status;
+  Quivctl(machine, "printer-sim stop USB/TL460/SN1");
+}
+
+TEST(PrinterSimSystemTest, AWindows98UsbPrinterThroughItsWdmDriver) {
+  TestMachine::Options options;
+  options.os = quiv::OsKind::Win98;
+  TestMachine machine(options);
+  InstallPortDrivers(machine);
+  InstallUsbPrinterDriver("TL460", "SN1");
+  // Plugged in: the machine starts the printer's WDM driver.
+  std::string said = Quivctl(machine, "printer-sim attach USB/TL460/SN1 --linger 5");
+  ASSERT_NE(said.find("started"), std::string::npos) << said;
+  {
+    std::unique_ptr<IoInterface> usb = OpenPort("USB/TL460/SN1");
+    ASSERT_NE(dynamic_cast<IoInterfaceWdm *>(usb.get()), nullptr) << GetLastError();
+    std::string job = Job("From 98", 2);
+    DWORD n = 0;
+    ASSERT_TRUE(usb->Write(job.data(), static_cast<DWORD>(job.size()), &n, nullptr));
+    EXPECT_EQ(n, job.size());
+    BYTE query = 0, byte = 0xFF;
+    ASSERT_TRUE(usb->Control(0x182004, &query, 1, &byte, 1, &n, nullptr));
+    EXPECT_EQ(byte & KVIO_STATUS_PAPER_OUT, 0);
+  }
+  std::string status = Quivctl(machine, "printer-sim status USB/TL460/SN1");
+  EXPECT_NE(status.find("pages printed: 2"), std::string::npos) << status;
+  EXPECT_NE(status.find("last job: From 98"), std::string::npos) << status;
+  // A restart starts it again for the device that is there.
+  Quivctl(machine, "reboot");
+  EXPECT_NE(OpenPort("USB/TL460/SN1"), nullptr) << GetLastError();
   Quivctl(machine, "printer-sim stop USB/TL460/SN1");
 }
 

@@ -10,10 +10,12 @@
 
 #include "io_interface.h"
 #include "kv_io_util.h"
+#include "platform_probe.h"
 #include "port_drivers_fixture.h"
 #include "test_machine.h"
 
 using port_io_testing::InstallPortDrivers;
+using port_io_testing::InstallUsbPrinterDriver;
 using port_io_testing::PortCapture;
 using quiv::testing::TestMachine;
 
@@ -79,7 +81,7 @@ TEST(IoInterfaceTest, TheFactoryByOsKindAndPort) {
     Made made;
   } cases[] = {
       {quiv::OsKind::Win95, "LPT1", Vxd},    {quiv::OsKind::Win95, "USB/TL460/SN1", None},
-      {quiv::OsKind::Win98, "LPT1:", Vxd},   {quiv::OsKind::Win98, "USB/TL460/SN1", None /* no WDM device on 98 yet */},
+      {quiv::OsKind::Win98, "LPT1:", Vxd},   {quiv::OsKind::Win98, "USB/TL460/SN1", Wdm},
       {quiv::OsKind::Nt4, "LPT1", Wdm},      {quiv::OsKind::Nt4, "USB/TL460/SN1", None},
       {quiv::OsKind::Win2000, "LPT2:", Wdm}, {quiv::OsKind::Win2000, "USB/TL460/SN1", Wdm},
   };
@@ -89,6 +91,11 @@ TEST(IoInterfaceTest, TheFactoryByOsKindAndPort) {
     if (c.os == quiv::OsKind::Nt4 || c.os == quiv::OsKind::Win2000) {
       PlugInUsbPrinter("TL460", "SN1");
       StartPortDriver();
+    } else if (c.os == quiv::OsKind::Win98) {
+      // Windows 98 starts the WDM driver of the USB printer that is there.
+      PlugInUsbPrinter("TL460", "SN1");
+      InstallUsbPrinterDriver("TL460", "SN1");
+      EXPECT_EQ(quiv::testing::StartDeviceDrivers(), u"");
     }
     std::unique_ptr<IoInterface> io = OpenPort(c.port);
     switch (c.made) {

@@ -5,9 +5,11 @@
 #include <gtest/gtest.h>
 #include <windows.h>
 
+#include <cstring>
 #include <string>
 
 #include "child_programs.h"
+#include "quiv/kernel/device_handlers.h"
 #include "module_fixtures.h"
 #include "test_machine.h"
 
@@ -179,4 +181,39 @@ TEST(HandlerDeviceTest, WindowsNineLoadsTheVxdWhenItIsOpened) {
   ASSERT_NE(h, INVALID_HANDLE_VALUE);
   EXPECT_EQ(ReadAll(h), "");
   CloseHandle(h);
+}
+
+namespace {
+
+void SetText(const char *key, const char *name, const char *value) {
+  HKEY k;
+  ASSERT_EQ(RegCreateKeyExA(HKEY_LOCAL_MACHINE, key, 0, nullptr, 0, KEY_ALL_ACCESS, nullptr, &k, nullptr), 0);
+  RegSetValueExA(k, name, 0, REG_SZ, reinterpret_cast<const BYTE *>(value), static_cast<DWORD>(strlen(value) + 1));
+  RegCloseKey(k);
+}
+
+}  // namespace
+
+TEST(HandlerDeviceTest, Windows98StartsTheWdmDriversOfItsUsbDevices) {
+  TestMachine::Options options;
+  options.os = quiv::OsKind::Win98;
+  TestMachine machine(options);
+  quiv::testing::InstallFixture(machine, "testdev.sys", "C:\\WINDOWS\\System32\\drivers\\testwdm.sys");
+  SetText("Enum\\USB\\PROD\\SN1", "Driver", "Image\\0000");
+  SetText("System\\CurrentControlSet\\Services\\Class\\Image\\0000", "NTMPDriver", "testwdm.sys, missing.sys, ..\\x.sys");
+  // A device whose driver key would lie outside the class keys is passed by.
+  SetText("Enum\\USB\\PROD\\SN2", "Driver", "..\\..\\Enum\\USB");
+  EXPECT_EQ(OpenDevice("\\\\.\\testwdm"), INVALID_HANDLE_VALUE);
+
+  EXPECT_EQ(quiv::StartDeviceDrivers(), u"missing");
+  // Machine-wide, with the driver's key below Services, as NT has it.
+  HANDLE h = OpenDevice("\\\\.\\testwdm");
+  ASSERT_NE(h, INVALID_HANDLE_VALUE) << GetLastError();
+  CloseHandle(h);
+  EXPECT_EQ(quiv::StartDeviceDrivers(), u"missing");
+
+  // Windows 95 has no WDM drivers.
+  options.os = quiv::OsKind::Win95;
+  machine.Reconfigure(options);
+  EXPECT_EQ(quiv::StartDeviceDrivers(), u"");
 }

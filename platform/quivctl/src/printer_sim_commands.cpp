@@ -15,6 +15,7 @@
 #include <string>
 
 #include "commands.h"
+#include "quiv/kernel/device_handlers.h"
 #include "quiv/kernel/machine.h"
 #include "quiv/kernel/open_markers.h"
 #include "quiv/kernel/port_link.h"
@@ -110,7 +111,9 @@ int Start(const std::string &port, const std::string &scenario, const std::strin
 }
 
 // A USB printer plugged in: its interface under the USB printer class, as
-// the port monitor and the drivers find it.
+// the port monitor and the drivers find it. On Windows 98 and Me its device
+// node appears under Enum\USB too, and the configuration manager starts the
+// WDM drivers of the devices whose drivers are installed.
 bool PlugInUsb(const std::string &port) {
   size_t first = port.find('/'), second = first == std::string::npos ? first : port.find('/', first + 1);
   if (second == std::string::npos) return false;
@@ -126,7 +129,21 @@ bool PlugInUsb(const std::string &port) {
                  static_cast<DWORD>((s.size() + 1) * 2));
   DWORD enabled = 1;
   RegSetValueExW(k, u"Enabled", 0, REG_DWORD, reinterpret_cast<const BYTE *>(&enabled), sizeof enabled);
+  std::u16string instance = u"USB\\" + p + u"\\" + s;
+  RegSetValueExW(k, u"DeviceInstance", 0, REG_SZ, reinterpret_cast<const BYTE *>(instance.c_str()),
+                 static_cast<DWORD>((instance.size() + 1) * 2));
   RegCloseKey(k);
+  if (quiv::CurrentMachine().IsNt()) return true;
+  HKEY node;
+  if (RegCreateKeyExW(HKEY_LOCAL_MACHINE, (u"Enum\\" + instance).c_str(), 0, nullptr, 0, KEY_ALL_ACCESS, nullptr, &node,
+                      nullptr) != ERROR_SUCCESS)
+    return false;
+  RegSetValueExW(node, u"DeviceDesc", 0, REG_SZ, reinterpret_cast<const BYTE *>(p.c_str()),
+                 static_cast<DWORD>((p.size() + 1) * 2));
+  RegCloseKey(node);
+  std::u16string failed = quiv::StartDeviceDrivers();
+  if (!failed.empty())
+    fprintf(stderr, "quivctl printer-sim: drivers that did not load: %s\n", quiv::Utf8FromUtf16(failed).c_str());
   return true;
 }
 

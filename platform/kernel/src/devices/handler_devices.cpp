@@ -47,6 +47,7 @@ struct State {
   std::map<std::u16string, std::unique_ptr<HandlerModule>> modules;  // by upper-cased image
   std::map<std::u16string, HandlerDevice> devices;                   // by upper-cased name
   HandlerModule *loading = nullptr;                                  // whose DeviceHandlerLoad runs
+  std::string root;                                                  // the machine they belong to
 };
 
 State &Handlers() {
@@ -62,6 +63,10 @@ struct MachineEntry {
 };
 
 bool ReadMachineEntry(const std::u16string &upperName, MachineEntry *entry) {
+  // A device name is one name of run/devices, never a path out of it.
+  if (upperName.empty() || upperName.find_first_of(u"\\/:") != std::u16string::npos ||
+      upperName.find(u"..") != std::u16string::npos)
+    return false;
   std::ifstream in(RunPath(DeviceFolderName(upperName) + ".dev"));
   std::string service, image, registryPath;
   if (!std::getline(in, service) || !std::getline(in, image) || !std::getline(in, registryPath)) return false;
@@ -149,6 +154,18 @@ void UnloadModule(State &s, HandlerModule *handler) {
   FreeLibrary(module);
 }
 
+// A process serves one machine at a time; a test's next machine finds the
+// handlers of the last one unloaded (those still held stay until closed).
+void ForgetOtherMachine(State &s) {
+  const std::string &root = CurrentMachine().root;
+  if (s.root == root) return;
+  s.root = root;
+  for (auto it = s.modules.begin(); it != s.modules.end();) {
+    HandlerModule *module = (it++)->second.get();
+    if (module->openHandles == 0) UnloadModule(s, module);
+  }
+}
+
 // One handle's open of a handler device.
 class CHandlerDeviceObject final : public IoObject {
  public:
@@ -229,6 +246,7 @@ std::u16string VxdImageFor(const std::u16string &name, std::u16string *deviceNam
 DWORD OpenHandlerDevice(const DeviceOpenRequest &request, std::shared_ptr<IoObject> *object) {
   State &s = Handlers();
   std::lock_guard<std::recursive_mutex> hold(s.lock);
+  ForgetOtherMachine(s);
   std::u16string name = Upcase(request.name);
   const Machine &machine = CurrentMachine();
   HandlerModule *vxd = nullptr;
@@ -240,6 +258,12 @@ DWORD OpenHandlerDevice(const DeviceOpenRequest &request, std::shared_ptr<IoObje
       HandlerModule *loaded = nullptr;
       DWORD error = LoadModule(s, entry.image, entry.service, entry.registryPath, &loaded);
       if (error != ERROR_SUCCESS) return ERROR_FILE_NOT_FOUND;
+    }
+  } else if (MachineEntry entry; ReadMachineEntry(name, &entry)) {
+    // A WDM driver's device (Windows 98 and Me), there while its device is.
+    if (!s.devices.count(name)) {
+      HandlerModule *loaded = nullptr;
+      if (LoadModule(s, entry.image, entry.service, entry.registryPath, &loaded) != ERROR_SUCCESS) return ERROR_FILE_NOT_FOUND;
     }
   } else {
     std::u16string deviceName;
@@ -276,6 +300,7 @@ DWORD OpenHandlerDevice(const DeviceOpenRequest &request, std::shared_ptr<IoObje
 DWORD LoadServiceDriver(const std::u16string &service, const std::u16string &image, const std::u16string &registryPath) {
   State &s = Handlers();
   std::lock_guard<std::recursive_mutex> hold(s.lock);
+  ForgetOtherMachine(s);
   // A handler left over from an earlier run of the service is loaded anew.
   auto found = s.modules.find(Upcase(image));
   if (found != s.modules.end() && found->second->openHandles == 0) UnloadModule(s, found->second.get());

@@ -469,7 +469,11 @@ bool SpoolerServiceRunning() {
 
 std::u16string RestartServices() {
   std::u16string failed;
-  if (!CurrentMachine().IsNt()) return failed;
+  if (!CurrentMachine().IsNt()) {
+    // No services: the start loads the drivers of the devices there.
+    ClearMachineDevices();
+    return StartDeviceDrivers();
+  }
   {
     RecordLock lock;
     std::error_code ignored;

@@ -7,6 +7,8 @@
 // its VMM32 folder, or the VxD file that a full path names, into the
 // opening process; closing a handle opened with FILE_FLAG_DELETE_ON_CLOSE
 // unloads it again once no handle of the process holds its devices.
+// Windows 98 and Me load the WDM drivers of their Plug and Play devices the
+// NT way: machine-wide, while the device is there (StartDeviceDrivers).
 #pragma once
 
 #include <windows.h>
@@ -38,5 +40,15 @@ QUIV_INTERNAL unsigned ServiceDeviceOpens(const std::u16string &service);
 
 // Forgets every device of the machine (a restart).
 QUIV_INTERNAL void ClearMachineDevices();
+
+// What Windows 98's configuration manager does for the USB devices present
+// (at the start and when one is plugged in): each device under
+// HKLM\Enum\USB whose driver key (its "Driver" value, below
+// System\CurrentControlSet\Services\Class) names WDM drivers in
+// "NTMPDriver" (file names separated by ',') gets them loaded from
+// System32\drivers, with System\CurrentControlSet\Services\<name> as their
+// key; a driver loaded already stays. The names of the drivers that did not
+// load, separated by ", "; nothing on NT and Windows 95.
+QUIV_INTERNAL std::u16string StartDeviceDrivers();
 
 }  // namespace quiv
