@@ -1,6 +1,7 @@
 // The printer-add DLL: judges whether an INF can install a driver, copies
-// the driver files into the printer-driver directory, adds the driver and
-// the printer through the spooler.
+// the driver files into the printer-driver directory (and the files of
+// sections that [DestinationDirs] sends elsewhere, such as port drivers,
+// into their folders), adds the driver and the printer through the spooler.
 #include "npsdlib.h"
 
 #include <winspool.h>
@@ -25,16 +26,22 @@ int Refuse(int eResult, const std::string &sWhy) {
 
 bool Empty(const char *psz) { return psz == nullptr || *psz == '\0'; }
 
+struct CopyName {
+  std::string sName;
+  std::string sFolder;  // the folder it goes to, ending in '\'; empty: the driver directory
+};
+
 struct DriverFile {
-  std::string sName;    // name in the driver directory
+  std::string sName;    // name in its folder
   std::string sSource;  // full path on the disk
+  std::string sFolder;  // as CopyName's
 };
 
 struct DriverPlan {
   std::string sDriverFile, sConfigFile, sDataFile, sHelpFile, sDefaultDataType;
-  std::vector<std::string> vCopyNames;  // the files the install section copies
-  std::vector<DriverFile> vFiles;       // the same, found on the disk
-  bool fNt = true;                      // an NT INF, else a Windows 9x one
+  std::vector<CopyName> vCopyNames;  // the files the install section copies
+  std::vector<DriverFile> vFiles;    // the same, found on the disk
+  bool fNt = true;                   // an NT INF, else a Windows 9x one
 };
 
 std::string FolderOf(const std::string &sPathname) {
@@ -42,16 +49,47 @@ std::string FolderOf(const std::string &sPathname) {
   return slash == std::string::npos ? std::string() : sPathname.substr(0, slash + 1);
 }
 
-bool HasName(const std::vector<std::string> &vNames, const std::string &sName) {
-  for (const std::string &sHeld : vNames)
-    if (EqualNoCase(sHeld, sName)) return true;
+// Whether the driver directory gets the file.
+bool HasName(const std::vector<CopyName> &vNames, const std::string &sName) {
+  for (const CopyName &tHeld : vNames)
+    if (tHeld.sFolder.empty() && EqualNoCase(tHeld.sName, sName)) return true;
   return false;
 }
 
-bool HasFile(const DriverPlan &tPlan, const std::string &sName) {
+bool HasFile(const DriverPlan &tPlan, const CopyName &tName) {
   for (const DriverFile &tFile : tPlan.vFiles)
-    if (EqualNoCase(tFile.sName, sName)) return true;
+    if (EqualNoCase(tFile.sName, tName.sName) && EqualNoCase(tFile.sFolder, tName.sFolder)) return true;
   return false;
+}
+
+// The folder a [DestinationDirs] entry ("dirid[,subdir]") names: 66000 the
+// printer-driver directory (an empty folder), 10 the Windows folder, 11 the
+// system folder, 12 the drivers folder (System32\drivers on NT, the system
+// folder's IOSUBSYS on Windows 9x). False for another id, or a sub-folder
+// that climbs out of its folder or names a drive.
+bool DestinationFolder(const InfLine &tEntry, bool fNt, std::string *psFolder) {
+  if (tEntry.values.empty() || tEntry.values.size() > 2) return false;
+  const std::string &sId = tEntry.values[0];
+  psFolder->clear();
+  if (sId == "66000") return tEntry.values.size() == 1;
+  char szFolder[MAX_PATH];
+  UINT cch = 0;
+  if (sId == "10")
+    cch = GetWindowsDirectoryA(szFolder, MAX_PATH);
+  else if (sId == "11" || sId == "12")
+    cch = GetSystemDirectoryA(szFolder, MAX_PATH);
+  else
+    return false;
+  if (cch == 0 || cch >= MAX_PATH) return false;
+  std::string sFolder = szFolder;
+  if (sId == "12") sFolder += fNt ? "\\drivers" : "\\IOSUBSYS";
+  if (tEntry.values.size() == 2 && !tEntry.values[1].empty()) {
+    const std::string &sSub = tEntry.values[1];
+    if (sSub.find("..") != std::string::npos || sSub.find(':') != std::string::npos || sSub[0] == '\\') return false;
+    sFolder += "\\" + sSub;
+  }
+  *psFolder = sFolder + "\\";
+  return true;
 }
 
 // Reads what the INF says about the driver: its model, its install
@@ -98,18 +136,28 @@ int ReadDriver(const CInfFile &tInf, const char *pszDriverName, const std::strin
 
   const InfSection *ptInstall = tInf.Find(sInstallSection);
   if (ptInstall == nullptr) return Refuse(eNPSD_INF_UNSUPPORTED, sWhere + "install section [" + sInstallSection + "] is missing");
-  std::vector<std::string> &vCopyNames = ptPlan->vCopyNames;
+  std::vector<CopyName> &vCopyNames = ptPlan->vCopyNames;
+  const InfSection *ptDestinations = tInf.Find("DestinationDirs");
   for (const InfLine &tLine : ptInstall->lines) {
     std::string sAt = sWhere + "line " + std::to_string(tLine.lineNumber) + ": ";
     if (EqualNoCase(tLine.key, "CopyFiles")) {
       for (const std::string &sValue : tLine.values) {
         if (sValue.empty()) continue;
         if (sValue[0] == '@') {
-          vCopyNames.push_back(sValue.substr(1));
+          vCopyNames.push_back(CopyName{sValue.substr(1), std::string()});
           continue;
         }
         const InfSection *ptFiles = tInf.Find(sValue);
         if (ptFiles == nullptr) return Refuse(eNPSD_INF_UNSUPPORTED, sAt + "file section [" + sValue + "] is missing");
+        std::string sFolder;
+        const InfLine *ptDestination = nullptr;
+        if (ptDestinations) {
+          ptDestination = tInf.FindKey(*ptDestinations, sValue);
+          if (ptDestination == nullptr) ptDestination = tInf.FindKey(*ptDestinations, "DefaultDestDir");
+        }
+        if (ptDestination && !DestinationFolder(*ptDestination, ptPlan->fNt, &sFolder))
+          return Refuse(eNPSD_INF_UNSUPPORTED,
+                        sWhere + "line " + std::to_string(ptDestination->lineNumber) + ": destination is not supported");
         for (const InfLine &tFile : ptFiles->lines) {
           if (!tFile.key.empty() || tFile.values.empty() || tFile.values.size() > 2 || tFile.values[0].empty())
             return Refuse(eNPSD_INF_UNSUPPORTED,
@@ -117,7 +165,7 @@ int ReadDriver(const CInfFile &tInf, const char *pszDriverName, const std::strin
           if (tFile.values.size() == 2 && !tFile.values[1].empty() && !EqualNoCase(tFile.values[0], tFile.values[1]))
             return Refuse(eNPSD_INF_UNSUPPORTED,
                           sWhere + "line " + std::to_string(tFile.lineNumber) + ": renamed copies are not supported");
-          vCopyNames.push_back(tFile.values[0]);
+          vCopyNames.push_back(CopyName{tFile.values[0], sFolder});
         }
       }
       continue;
@@ -155,8 +203,9 @@ int LocateFiles(const CInfFile &tInf, const char *pszInfPathname, const std::str
   const InfSection *ptSourceNames = tInf.Find("SourceDisksNames");
   if (ptSourceFiles == nullptr) return Refuse(eNPSD_FILE_MISSING, sWhere + "no [SourceDisksFiles] section");
   std::string sInfFolder = FolderOf(pszInfPathname);
-  for (const std::string &sName : ptPlan->vCopyNames) {
-    if (HasFile(*ptPlan, sName)) continue;
+  for (const CopyName &tName : ptPlan->vCopyNames) {
+    const std::string &sName = tName.sName;
+    if (HasFile(*ptPlan, tName)) continue;
     const InfLine *ptSource = tInf.FindKey(*ptSourceFiles, sName);
     if (ptSource == nullptr || ptSource->values.empty())
       return Refuse(eNPSD_FILE_MISSING, sWhere + sName + " is not listed in [SourceDisksFiles]");
@@ -175,7 +224,7 @@ int LocateFiles(const CInfFile &tInf, const char *pszInfPathname, const std::str
     DWORD dwAttributes = GetFileAttributesA(sSource.c_str());
     if (dwAttributes == INVALID_FILE_ATTRIBUTES || (dwAttributes & FILE_ATTRIBUTE_DIRECTORY))
       return Refuse(eNPSD_FILE_MISSING, sWhere + sSource + " is missing");
-    ptPlan->vFiles.push_back(DriverFile{sName, sSource});
+    ptPlan->vFiles.push_back(DriverFile{sName, sSource, tName.sFolder});
   }
   return eSUCCESS;
 }
@@ -185,7 +234,7 @@ int LocateFiles(const CInfFile &tInf, const char *pszInfPathname, const std::str
 // then reports no papers and nonsense extents, so the add stops here.
 int CheckDataFile(const DriverPlan &tPlan, const std::string &sWhere) {
   for (const DriverFile &tFile : tPlan.vFiles) {
-    if (!EqualNoCase(tFile.sName, tPlan.sDataFile)) continue;
+    if (!tFile.sFolder.empty() || !EqualNoCase(tFile.sName, tPlan.sDataFile)) continue;
     CDatFile tDat;
     HRESULT hr = tDat.Open(tFile.sSource.c_str(), FALSE, 0);
     if (hr != S_OK) {
@@ -302,6 +351,7 @@ int INPW_addPrinter(const char *pszDriverName, const char *pszInfPathname, const
   // call made (a file that was there before is left as it is).
   std::vector<std::string> vStaged, vStagedNew;
   for (const DriverFile &tFile : tPlan.vFiles) {
+    if (!tFile.sFolder.empty()) continue;
     std::string sTarget = sDirectory + tFile.sName;
     bool fWasThere = GetFileAttributesA(sTarget.c_str()) != INVALID_FILE_ATTRIBUTES;
     if (!CopyFileA(tFile.sSource.c_str(), sTarget.c_str(), FALSE)) {
@@ -312,8 +362,29 @@ int INPW_addPrinter(const char *pszDriverName, const char *pszInfPathname, const
     if (!fWasThere) vStagedNew.push_back(sTarget);
   }
 
+  // The files that go elsewhere (port drivers in the system's folders) are
+  // the machine's, not the driver's: copied in place, and no dependent
+  // files of the driver. A failure takes back what this call made.
+  std::vector<std::string> vPlacedNew;
+  for (const DriverFile &tFile : tPlan.vFiles) {
+    if (tFile.sFolder.empty()) continue;
+    std::string sTarget = tFile.sFolder + tFile.sName;
+    bool fWasThere = GetFileAttributesA(sTarget.c_str()) != INVALID_FILE_ATTRIBUTES;
+    // The folder and those above it, as setup makes a destination.
+    for (size_t at = tFile.sFolder.find('\\', 3); at != std::string::npos; at = tFile.sFolder.find('\\', at + 1))
+      CreateDirectoryA(tFile.sFolder.substr(0, at).c_str(), nullptr);
+    if (!CopyFileA(tFile.sSource.c_str(), sTarget.c_str(), FALSE)) {
+      DeleteFiles(vStagedNew);
+      DeleteFiles(vPlacedNew);
+      return Refuse(eNPSD_COPY_FAILED,
+                    "cannot copy " + tFile.sSource + " to " + sTarget + " (error " + std::to_string(GetLastError()) + ")");
+    }
+    if (!fWasThere) vPlacedNew.push_back(sTarget);
+  }
+
   std::string sDependent;
   for (const DriverFile &tFile : tPlan.vFiles) {
+    if (!tFile.sFolder.empty()) continue;
     if (EqualNoCase(tFile.sName, tPlan.sDriverFile) || EqualNoCase(tFile.sName, tPlan.sConfigFile) ||
         EqualNoCase(tFile.sName, tPlan.sDataFile) || EqualNoCase(tFile.sName, tPlan.sHelpFile))
       continue;
@@ -346,6 +417,7 @@ int INPW_addPrinter(const char *pszDriverName, const char *pszInfPathname, const
   if (!AddPrinterDriverA(nullptr, 3, reinterpret_cast<LPBYTE>(&tDriver))) {
     DWORD dwError = GetLastError();
     DeleteFiles(vStagedNew);
+    DeleteFiles(vPlacedNew);
     return Refuse(eNPSD_DRIVER_FAILED, "the spooler refused driver " + sDriverName + " (error " + std::to_string(dwError) + ")");
   }
   KeepInfCopy(pszInfPathname);

@@ -79,14 +79,25 @@ struct SystemCase {
   // Only DeletePrinterDriverEx (Windows 2000) removes the driver's own
   // files; elsewhere the uninstallation removes its dependent files.
   bool removesDriverFiles;
+  // Where the disk set's port drivers go (the port-driver installer's
+  // folders, not the driver's).
+  std::vector<const char *> portFiles;
 };
 
+const std::vector<const char *> kPortFiles9x = {
+    "C:\\WINDOWS\\SYSTEM\\VMM32\\Dravn00.vxd", "C:\\WINDOWS\\SYSTEM\\VMM32\\Dravp00.vxd",
+    "C:\\WINDOWS\\SYSTEM\\VMM32\\Dravl00.vxd", "C:\\WINDOWS\\SYSTEM\\VMM32\\Dravu00.dll",
+    "C:\\WINDOWS\\SYSTEM\\Dravu00.dll",        "C:\\WINDOWS\\System32\\drivers\\Dravn00.sys"};
+const std::vector<const char *> kPortFilesNt = {"C:\\WINNT\\system32\\drivers\\Dravn00.sys",
+                                                "C:\\WINNT\\system32\\drivers\\Dravp00.sys",
+                                                "C:\\WINNT\\system32\\drivers\\Dravu00.dll", "C:\\WINNT\\system32\\Dravu00.dll"};
+
 const SystemCase kSystems[] = {
-    {"Win95", OsKind::Win95, "C:\\WINDOWS", "C:\\WINDOWS\\SYSTEM\\", false},
-    {"Win98", OsKind::Win98, "C:\\WINDOWS", "C:\\WINDOWS\\SYSTEM\\", false},
-    {"WinMe", OsKind::WinMe, "C:\\WINDOWS", "C:\\WINDOWS\\SYSTEM\\", false},
-    {"Nt4", OsKind::Nt4, "C:\\WINNT", "C:\\WINNT\\system32\\spool\\drivers\\w32x86\\2\\", false},
-    {"Win2000", OsKind::Win2000, "C:\\WINNT", "C:\\WINNT\\system32\\spool\\drivers\\w32x86\\3\\", true},
+    {"Win95", OsKind::Win95, "C:\\WINDOWS", "C:\\WINDOWS\\SYSTEM\\", false, kPortFiles9x},
+    {"Win98", OsKind::Win98, "C:\\WINDOWS", "C:\\WINDOWS\\SYSTEM\\", false, kPortFiles9x},
+    {"WinMe", OsKind::WinMe, "C:\\WINDOWS", "C:\\WINDOWS\\SYSTEM\\", false, kPortFiles9x},
+    {"Nt4", OsKind::Nt4, "C:\\WINNT", "C:\\WINNT\\system32\\spool\\drivers\\w32x86\\2\\", false, kPortFilesNt},
+    {"Win2000", OsKind::Win2000, "C:\\WINNT", "C:\\WINNT\\system32\\spool\\drivers\\w32x86\\3\\", true, kPortFilesNt},
 };
 
 TestMachine::Options OnSystem(OsKind os) {
@@ -130,6 +141,7 @@ TEST_P(GlueSystemTest, InstallsTheSamplePrinterFromItsDiskSetAndRemovesItAgain) 
     EXPECT_EQ(file.rfind(system.driverFolder, 0), 0u) << file;
     EXPECT_NE(GetFileAttributesA(file.c_str()), INVALID_FILE_ATTRIBUTES) << file;
   }
+  for (const char *file : system.portFiles) EXPECT_NE(GetFileAttributesA(file), INVALID_FILE_ATTRIBUTES) << file;
 
   // The outside installer's mark of the driver's INF files.
   HKEY key;

@@ -6,6 +6,8 @@
 #   DRIVER_FILES   name=path|... for every OS folder; an empty path (a
 #                  deliverable not built yet) gives a placeholder file
 #   LANGUAGE       the language folder
+#   PORT_FILES_NT, PORT_FILES_9X  name=path|... of the port drivers for the
+#                  NT folders and for the Windows 9x folder
 #   INF_NT, INF_9X the INF of the NT folders and of the Windows 9x folder
 
 function(copy_pairs pairs folder placeholders)
@@ -36,8 +38,10 @@ foreach(os Win_2K Win_NT Win9x_ME)
   set(folder ${MEDIA}/${LANGUAGE}/drivers/${os})
   copy_pairs("${DRIVER_FILES}" ${folder} TRUE)
   if(os STREQUAL "Win9x_ME")
+    copy_pairs("${PORT_FILES_9X}" ${folder} FALSE)
     file(COPY_FILE ${INF_9X} ${folder}/tl460.inf)
   else()
+    copy_pairs("${PORT_FILES_NT}" ${folder} FALSE)
     file(COPY_FILE ${INF_NT} ${folder}/tl460.inf)
   endif()
 endforeach()

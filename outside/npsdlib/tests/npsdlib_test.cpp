@@ -5,6 +5,8 @@
 
 #include <filesystem>
 #include <functional>
+#include <string>
+#include <vector>
 
 #include "dat_builder.h"
 #include "module_fixtures.h"
@@ -146,6 +148,17 @@ TEST_F(NpsdTest, JudgesWhetherAnInfCanInstallTheDriver) {
        },
        "Tintline 460", eSUCCESS},
       {"no INF", [](NpsdTest &) {}, "Tintline 460", eNPSD_INF_UNREADABLE},
+      {"a destination of an unknown id",
+       [](NpsdTest &t) {
+         t.WriteDisk(Replace(kGoodInf, "[SourceDisksNames]", "[DestinationDirs]\r\nTL460.Files=24\r\n\r\n[SourceDisksNames]"));
+       },
+       "Tintline 460", eNPSD_INF_UNSUPPORTED},
+      {"a destination out of its folder",
+       [](NpsdTest &t) {
+         t.WriteDisk(
+             Replace(kGoodInf, "[SourceDisksNames]", "[DestinationDirs]\r\nTL460.Files=11,..\\x\r\n\r\n[SourceDisksNames]"));
+       },
+       "Tintline 460", eNPSD_INF_UNSUPPORTED},
   };
   for (const Case &c : cases) {
     SCOPED_TRACE(c.what);
@@ -199,6 +212,32 @@ void ExpectNothingLeft(const TestMachine &machine) {
   for (const char *file : {"tldraw.dll", "tlui.dll", "tl460.dat", "tlres.dll", "tlhelp.hlp"})
     EXPECT_FALSE(fs::exists(machine.HostPath(std::string("C:\\WINNT\\system32\\spool\\drivers\\w32x86\\") + file))) << file;
   EXPECT_FALSE(fs::exists(machine.HostPath("C:\\WINNT\\INF\\oem0.inf")));
+}
+
+TEST_F(NpsdTest, FilesOfOtherFoldersArePlacedThereNotWithTheDriver) {
+  std::string inf = Replace(kGoodInf, "CopyFiles=TL460.Files,", "CopyFiles=TL460.Files, TL460.Port,");
+  inf = Replace(inf, "[SourceDisksNames]",
+                "[TL460.Port]\r\nportdrv.sys\r\ntlres.dll\r\n\r\n"
+                "[DestinationDirs]\r\nDefaultDestDir=66000\r\nTL460.Port=12\r\n\r\n[SourceDisksNames]");
+  inf = Replace(inf, "tlres.dll=1\r\n", "tlres.dll=1\r\nportdrv.sys=1\r\n");
+  WriteDisk(inf);
+  machine.WriteFile(std::string(kFolder) + "portdrv.sys", "a port driver");
+  ASSERT_EQ(addPrinter("Tintline 460", kInf, "LPT1:", "c", "l", "Tintline 460", 1), eSUCCESS);
+  // The same file may go to two folders.
+  EXPECT_EQ(machine.ReadFile("C:\\WINNT\\system32\\drivers\\portdrv.sys"), "a port driver");
+  EXPECT_EQ(machine.ReadFile("C:\\WINNT\\system32\\drivers\\tlres.dll"), "contents of tlres.dll");
+  HANDLE printer = nullptr;
+  ASSERT_TRUE(OpenPrinterA(const_cast<char *>("Tintline 460"), &printer, nullptr));
+  DWORD needed = 0;
+  GetPrinterDriverA(printer, nullptr, 3, nullptr, 0, &needed);
+  std::vector<BYTE> buffer(needed);
+  ASSERT_TRUE(GetPrinterDriverA(printer, nullptr, 3, buffer.data(), needed, &needed));
+  ClosePrinter(printer);
+  std::string dependent;
+  for (const char *p = reinterpret_cast<DRIVER_INFO_3A *>(buffer.data())->pDependentFiles; p && *p; p += strlen(p) + 1)
+    dependent += std::string(p) + ";";
+  EXPECT_EQ(dependent.find("portdrv.sys"), std::string::npos) << dependent;
+  EXPECT_NE(dependent.find("tlres.dll"), std::string::npos) << dependent;
 }
 
 TEST_F(NpsdTest, AMissingDriverFileFailsTheAddAndLeavesNothing) {
