@@ -76,9 +76,15 @@ inline ULONG DevModeWord(const DeviceBlock &block, size_t offset) {
   return ULONG(block.devmode[offset]) | ULONG(block.devmode[offset + 1]) << 8;
 }
 
+// A u32 of the DEVMODE copy.
+inline ULONG DevModeDword(const DeviceBlock &block, size_t offset) {
+  return DevModeWord(block, offset) | DevModeWord(block, offset + 2) << 16;
+}
+
 // Offsets in the driver DEVMODE.
 constexpr size_t kDocumentNameOffset = 1392;
 constexpr size_t kDocumentNameChars = 256;
+constexpr size_t kUserModeText = 1904;  // non-zero: text may go by font name
 constexpr size_t kPrintableWidthMm = 1908;
 constexpr size_t kPrintableHeightMm = 1910;
 constexpr size_t kPrintableWidth = 1912;

@@ -77,6 +77,18 @@ void WriteErrorRecord(DeviceBlock *block, int32_t code) {
   block->flags |= kStickyError;
 }
 
+void AbandonGroup(DeviceBlock *block) {
+  block->writePointer = block->recordBuffer;
+  block->used = 0;
+  block->flags |= kStickyError;
+  try {
+    WriteErrorRecord(block, kErrorBadParameter);
+  } catch (...) {
+    // The error sticks all the same; the spooler side learns of it when
+    // the job's next write fails.
+  }
+}
+
 BOOL WriteSingleRecord(DeviceBlock *block, void *data, ULONG length) {
   return WriteDrawRecord(block, data, length, 0, TRUE) == 0 ? TRUE : FALSE;
 }

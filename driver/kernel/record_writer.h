@@ -24,4 +24,29 @@ void WriteErrorRecord(DeviceBlock *block, int32_t code);
 // record such as REC_STARTDOC); TRUE when it was written.
 BOOL WriteSingleRecord(DeviceBlock *block, void *data, ULONG length);
 
+// Gives up the group being written after an exception: the records still
+// in the buffer are dropped, a REC_ERROR tells the spooler side (whatever
+// of the group it already has is then never taken), and the error sticks.
+void AbandonGroup(DeviceBlock *block);
+
+// The frame of every drawing entry: the body gets the device block of the
+// entry's surface, valid and without the sticky error (an invalid block
+// fails the entry; the sticky error answers `whenSticky`). An exception
+// ends the entry with ERROR_INVALID_FUNCTION and FALSE, and abandons the
+// group it was writing.
+template <class Body>
+BOOL GuardedRecording(SURFOBJ *pso, BOOL whenSticky, Body body) {
+  DeviceBlock *block = nullptr;
+  try {
+    block = BlockOfSurface(pso);
+    if (!block) return FALSE;
+    if (block->flags & kStickyError) return whenSticky;
+    return body(block);
+  } catch (...) {
+    EngSetLastError(ERROR_INVALID_FUNCTION);
+    if (block) AbandonGroup(block);
+    return FALSE;
+  }
+}
+
 }  // namespace drawrec

@@ -31,14 +31,6 @@ bool Write(DeviceBlock *block, void *record, ULONG size, USHORT toFollow) {
   return WriteDrawRecord(block, record, size, toFollow, TRUE) == 0;
 }
 
-// A drawing entry's device: the block of its surface when it is valid and
-// has no sticky error. *result is what the entry answers otherwise.
-DeviceBlock *RecordingBlock(SURFOBJ *pso, BOOL *result) {
-  DeviceBlock *block = BlockOfSurface(pso);
-  *result = block ? TRUE : FALSE;
-  return block && !(block->flags & kStickyError) ? block : nullptr;
-}
-
 // DrvPaint records a trivial clip as its bounds: the object is a
 // rectangle while the call records, and trivial again when it returns.
 class RectangleWhileRecording {
@@ -82,10 +74,7 @@ using namespace drawrec;
 
 BOOL APIENTRY DrvBitBlt(SURFOBJ *psoTrg, SURFOBJ *psoSrc, SURFOBJ *psoMask, CLIPOBJ *pco, XLATEOBJ *pxlo, RECTL *prclTrg,
                         POINTL *pptlSrc, POINTL *pptlMask, BRUSHOBJ *pbo, POINTL *pptlBrush, ROP4 rop4) {
-  return Guarded<BOOL>(FALSE, [&](BOOL &) -> BOOL {
-    BOOL result;
-    DeviceBlock *block = RecordingBlock(psoTrg, &result);
-    if (!block) return result;
+  return GuardedRecording(psoTrg, TRUE, [&](DeviceBlock *block) -> BOOL {
     BitBltRecord record = {};
     if (!GetBrushRef(pbo, &record.brush)) return TRUE;
     if (!psoSrc && !psoMask && record.brush.kind == kBrushNone) return TRUE;
@@ -110,10 +99,7 @@ BOOL APIENTRY DrvBitBlt(SURFOBJ *psoTrg, SURFOBJ *psoSrc, SURFOBJ *psoMask, CLIP
 BOOL APIENTRY DrvStretchBlt(SURFOBJ *psoDest, SURFOBJ *psoSrc, SURFOBJ *psoMask, CLIPOBJ *pco, XLATEOBJ *pxlo,
                             COLORADJUSTMENT *pca, POINTL *pptlHTOrg, RECTL *prclDest, RECTL *prclSrc, POINTL *pptlMask,
                             ULONG iMode) {
-  return Guarded<BOOL>(FALSE, [&](BOOL &) -> BOOL {
-    BOOL result;
-    DeviceBlock *block = RecordingBlock(psoDest, &result);
-    if (!block) return result;
+  return GuardedRecording(psoDest, TRUE, [&](DeviceBlock *block) -> BOOL {
     StretchBltRecord record = {};
     record.type = REC_STRETCHBLT;
     record.hasSource = psoSrc ? 1 : 0;
@@ -138,10 +124,7 @@ BOOL APIENTRY DrvStretchBlt(SURFOBJ *psoDest, SURFOBJ *psoSrc, SURFOBJ *psoMask,
 }
 
 BOOL APIENTRY DrvCopyBits(SURFOBJ *psoDest, SURFOBJ *psoSrc, CLIPOBJ *pco, XLATEOBJ *pxlo, RECTL *prclDest, POINTL *pptlSrc) {
-  return Guarded<BOOL>(FALSE, [&](BOOL &) -> BOOL {
-    BOOL result;
-    DeviceBlock *block = RecordingBlock(psoDest, &result);
-    if (!block) return result;
+  return GuardedRecording(psoDest, TRUE, [&](DeviceBlock *block) -> BOOL {
     if (!psoSrc) {
       WriteErrorRecord(block, kErrorBadParameter);
       return FALSE;
@@ -160,10 +143,7 @@ BOOL APIENTRY DrvCopyBits(SURFOBJ *psoDest, SURFOBJ *psoSrc, CLIPOBJ *pco, XLATE
 
 BOOL APIENTRY DrvLineTo(SURFOBJ *pso, CLIPOBJ *pco, BRUSHOBJ *pbo, LONG x1, LONG y1, LONG x2, LONG y2, RECTL *prclBounds,
                         MIX mix) {
-  return Guarded<BOOL>(FALSE, [&](BOOL &) -> BOOL {
-    BOOL result;
-    DeviceBlock *block = RecordingBlock(pso, &result);
-    if (!block) return result;
+  return GuardedRecording(pso, TRUE, [&](DeviceBlock *block) -> BOOL {
     LineToRecord record = {};
     if (!GetBrushRef(pbo, &record.brush)) return TRUE;
     record.type = REC_LINETO;
@@ -181,11 +161,8 @@ BOOL APIENTRY DrvLineTo(SURFOBJ *pso, CLIPOBJ *pco, BRUSHOBJ *pbo, LONG x1, LONG
 }
 
 BOOL APIENTRY DrvPaint(SURFOBJ *pso, CLIPOBJ *pco, BRUSHOBJ *pbo, POINTL *pptlBrushOrg, MIX mix) {
-  return Guarded<BOOL>(FALSE, [&](BOOL &) -> BOOL {
-    RectangleWhileRecording rectangle(pco);
-    BOOL result;
-    DeviceBlock *block = RecordingBlock(pso, &result);
-    if (!block) return result;
+  RectangleWhileRecording rectangle(pco);
+  return GuardedRecording(pso, TRUE, [&](DeviceBlock *block) -> BOOL {
     PaintRecord record = {};
     if (!GetBrushRef(pbo, &record.brush)) return TRUE;
     record.type = REC_PAINT;
@@ -200,10 +177,7 @@ BOOL APIENTRY DrvPaint(SURFOBJ *pso, CLIPOBJ *pco, BRUSHOBJ *pbo, POINTL *pptlBr
 
 BOOL APIENTRY DrvFillPath(SURFOBJ *pso, PATHOBJ *ppo, CLIPOBJ *pco, BRUSHOBJ *pbo, POINTL *pptlBrushOrg, MIX mix,
                           FLONG flOptions) {
-  return Guarded<BOOL>(FALSE, [&](BOOL &) -> BOOL {
-    BOOL result;
-    DeviceBlock *block = RecordingBlock(pso, &result);
-    if (!block) return result;
+  return GuardedRecording(pso, TRUE, [&](DeviceBlock *block) -> BOOL {
     // An outline that falls apart is left to GDI.
     if (ppo && !ClipLinesConnected(ppo, pco, pso)) return FALSE;
     FillPathRecord record = {};
@@ -226,10 +200,7 @@ BOOL APIENTRY DrvFillPath(SURFOBJ *pso, PATHOBJ *ppo, CLIPOBJ *pco, BRUSHOBJ *pb
 
 BOOL APIENTRY DrvStrokePath(SURFOBJ *pso, PATHOBJ *ppo, CLIPOBJ *pco, XFORMOBJ *, BRUSHOBJ *pbo, POINTL *pptlBrushOrg,
                             LINEATTRS *plineattrs, MIX mix) {
-  return Guarded<BOOL>(FALSE, [&](BOOL &) -> BOOL {
-    BOOL result;
-    DeviceBlock *block = RecordingBlock(pso, &result);
-    if (!block) return result;
+  return GuardedRecording(pso, TRUE, [&](DeviceBlock *block) -> BOOL {
     StrokePathRecord record = {};
     if (!GetBrushRef(pbo, &record.brush)) return TRUE;
     record.type = REC_STROKEPATH;
@@ -251,10 +222,7 @@ BOOL APIENTRY DrvStrokePath(SURFOBJ *pso, PATHOBJ *ppo, CLIPOBJ *pco, XFORMOBJ *
 
 BOOL APIENTRY DrvRealizeBrush(BRUSHOBJ *pbo, SURFOBJ *psoTarget, SURFOBJ *psoPattern, SURFOBJ *psoMask, XLATEOBJ *pxlo,
                               ULONG iHatch) {
-  return Guarded<BOOL>(FALSE, [&](BOOL &) -> BOOL {
-    BOOL result;
-    DeviceBlock *block = RecordingBlock(psoTarget, &result);
-    if (!block) return result;
+  return GuardedRecording(psoTarget, TRUE, [&](DeviceBlock *block) -> BOOL {
     if (!pbo) {
       WriteErrorRecord(block, kErrorBadParameter);
       return FALSE;
