@@ -31,6 +31,18 @@ bool Write(DeviceBlock *block, void *record, ULONG size, USHORT toFollow) {
   return WriteDrawRecord(block, record, size, toFollow, TRUE) == 0;
 }
 
+// A group of a main record and the sub-records that follow it in this
+// order, each when the call has it: the clip, the mask surface (as it is)
+// and the source surface (with the call's translation).
+BOOL WriteGroup(DeviceBlock *block, void *record, ULONG size, CLIPOBJ *pco, SURFOBJ *psoMask, SURFOBJ *psoSrc, XLATEOBJ *pxlo) {
+  const bool clip = ClipIsSent(pco);
+  USHORT left = USHORT((clip ? 1 : 0) + (psoMask ? 1 : 0) + (psoSrc ? 1 : 0));
+  if (!Write(block, record, size, left)) return FALSE;
+  if (clip && !WriteClip(block, pco, --left)) return FALSE;
+  if (psoMask && !WriteSurface(block, psoMask, nullptr, --left)) return FALSE;
+  return !psoSrc || WriteSurface(block, psoSrc, pxlo, --left);
+}
+
 // DrvPaint records a trivial clip as its bounds: the object is a
 // rectangle while the call records, and trivial again when it returns.
 class RectangleWhileRecording {
@@ -87,12 +99,7 @@ BOOL APIENTRY DrvBitBlt(SURFOBJ *psoTrg, SURFOBJ *psoSrc, SURFOBJ *psoMask, CLIP
     Copy(&record.maskPoint, pptlMask, &record.hasMaskPoint);
     Copy(&record.brushOrigin, pptlBrush, &record.hasBrushOrigin);
     record.rop4 = rop4;
-    USHORT left = USHORT(record.hasClip + record.hasMask + record.hasSource);
-    if (!Write(block, &record, sizeof record, left)) return FALSE;
-    if (record.hasClip && !WriteClip(block, pco, --left)) return FALSE;
-    if (record.hasMask && !WriteSurface(block, psoMask, nullptr, --left)) return FALSE;
-    if (record.hasSource && !WriteSurface(block, psoSrc, pxlo, --left)) return FALSE;
-    return TRUE;
+    return WriteGroup(block, &record, sizeof record, pco, psoMask, psoSrc, pxlo);
   });
 }
 
@@ -114,12 +121,7 @@ BOOL APIENTRY DrvStretchBlt(SURFOBJ *psoDest, SURFOBJ *psoSrc, SURFOBJ *psoMask,
     Copy(&record.sourceRect, prclSrc, &record.hasSourceRect);
     Copy(&record.maskPoint, pptlMask, &record.hasMaskPoint);
     record.stretchMode = iMode;
-    USHORT left = USHORT(record.hasClip + record.hasMask + record.hasSource);
-    if (!Write(block, &record, sizeof record, left)) return FALSE;
-    if (record.hasClip && !WriteClip(block, pco, --left)) return FALSE;
-    if (record.hasMask && !WriteSurface(block, psoMask, nullptr, --left)) return FALSE;
-    if (record.hasSource && !WriteSurface(block, psoSrc, pxlo, --left)) return FALSE;
-    return TRUE;
+    return WriteGroup(block, &record, sizeof record, pco, psoMask, psoSrc, pxlo);
   });
 }
 
@@ -134,10 +136,7 @@ BOOL APIENTRY DrvCopyBits(SURFOBJ *psoDest, SURFOBJ *psoSrc, CLIPOBJ *pco, XLATE
     record.hasClip = ClipIsSent(pco) ? 1 : 0;
     Copy(&record.target, prclDest, &record.hasTarget);
     Copy(&record.sourcePoint, pptlSrc, &record.hasSourcePoint);
-    USHORT left = USHORT(record.hasClip + 1);
-    if (!Write(block, &record, sizeof record, left)) return FALSE;
-    if (record.hasClip && !WriteClip(block, pco, --left)) return FALSE;
-    return WriteSurface(block, psoSrc, pxlo, --left);
+    return WriteGroup(block, &record, sizeof record, pco, nullptr, psoSrc, pxlo);
   });
 }
 
@@ -154,9 +153,7 @@ BOOL APIENTRY DrvLineTo(SURFOBJ *pso, CLIPOBJ *pco, BRUSHOBJ *pbo, LONG x1, LONG
     record.y2 = y2;
     Copy(&record.bounds, prclBounds, &record.hasBounds);
     record.mix = mix;
-    USHORT left = USHORT(record.hasClip);
-    if (!Write(block, &record, sizeof record, left)) return FALSE;
-    return !record.hasClip || WriteClip(block, pco, --left);
+    return WriteGroup(block, &record, sizeof record, pco, nullptr, nullptr, nullptr);
   });
 }
 
@@ -169,9 +166,7 @@ BOOL APIENTRY DrvPaint(SURFOBJ *pso, CLIPOBJ *pco, BRUSHOBJ *pbo, POINTL *pptlBr
     record.hasClip = ClipIsSent(pco) ? 1 : 0;
     Copy(&record.brushOrigin, pptlBrushOrg, &record.hasBrushOrigin);
     record.mix = mix;
-    USHORT left = USHORT(record.hasClip);
-    if (!Write(block, &record, sizeof record, left)) return FALSE;
-    return !record.hasClip || WriteClip(block, pco, --left);
+    return WriteGroup(block, &record, sizeof record, pco, nullptr, nullptr, nullptr);
   });
 }
 

@@ -75,14 +75,17 @@ class DrawrecTest : public ::testing::Test {
     ASSERT_TRUE(GetPrinterDriverDirectoryW(nullptr, nullptr, 1, reinterpret_cast<LPBYTE>(folder), sizeof folder, &needed));
     std::string driverFolder;
     for (const WCHAR *p = folder; *p; ++p) driverFolder += char(*p);
-    quiv::testing::InstallFixture(machine_, "splfake.dll", driverFolder + "\\3\\splfake.dll");
+    const std::string spoolerSide = SpoolerSide();
+    quiv::testing::InstallFixture(machine_, spoolerSide, driverFolder + "\\3\\" + spoolerSide);
     PRINTER_DEFAULTSW admin = {nullptr, nullptr, PRINTER_ALL_ACCESS};
     ASSERT_TRUE(OpenPrinterW(const_cast<LPWSTR>(u"Tintline 460"), &printer_, &admin));
-    const std::u16string dll = u"splfake.dll";
+    const std::u16string dll(spoolerSide.begin(), spoolerSide.end());
     ASSERT_EQ(DWORD{ERROR_SUCCESS},
               SetPrinterDataW(printer_, const_cast<LPWSTR>(u"SPLUserModePrinterDriver"), REG_SZ,
                               reinterpret_cast<LPBYTE>(const_cast<char16_t *>(dll.c_str())), DWORD((dll.size() + 1) * 2)));
     machine_.WriteFile("C:\\Output\\placeholder", "");
+    driverFolder_ = driverFolder + "\\3";
+    if (!DirectDevice()) return;
     DOC_INFO_1A info = {const_cast<LPSTR>("Drawing"), const_cast<LPSTR>(kOutput), const_cast<LPSTR>("NT EMF 1.008")};
     ASSERT_NE(0u, StartDocPrinterA(printer_, 1, reinterpret_cast<LPBYTE>(&info))) << GetLastError();
     device_ = std::make_unique<GraphicsDevice>(kDriverPath);
@@ -95,6 +98,13 @@ class DrawrecTest : public ::testing::Test {
     device_.reset();
     if (printer_) ClosePrinter(printer_);
   }
+
+  // The spooler-side DLL the printer's jobs go through.
+  virtual std::string SpoolerSide() const { return "splfake.dll"; }
+  // Whether the test drives the driver directly (a job on printer_ and the
+  // driver enabled for it as device_), rather than through printer DCs.
+  virtual bool DirectDevice() const { return true; }
+  std::string driverFolder_;
 
   DeviceBlock *Block() const { return ValidBlock(device_->Block()); }
 
