@@ -48,14 +48,14 @@ inline void InstallPortDrivers(const quiv::testing::TestMachine &machine) {
 // leaves them: the device node USB\<product>\<serial> names its driver key,
 // which names the WDM driver. The device is there once it is plugged in.
 inline void InstallUsbPrinterDriver(const std::string &product, const std::string &serial) {
-  auto write = [](const std::string &key, const char *name, const std::string &value) {
+  auto setText = [](const std::string &key, const char *name, const std::string &value) {
     HKEY k;
     ASSERT_EQ(RegCreateKeyExA(HKEY_LOCAL_MACHINE, key.c_str(), 0, nullptr, 0, KEY_ALL_ACCESS, nullptr, &k, nullptr), 0);
     RegSetValueExA(k, name, 0, REG_SZ, reinterpret_cast<const BYTE *>(value.c_str()), static_cast<DWORD>(value.size() + 1));
     RegCloseKey(k);
   };
-  write("Enum\\USB\\" + product + "\\" + serial, "Driver", "Printer\\0000");
-  write("System\\CurrentControlSet\\Services\\Class\\Printer\\0000", "NTMPDriver", "dravn00.sys");
+  setText("Enum\\USB\\" + product + "\\" + serial, "Driver", "Printer\\0000");
+  setText("System\\CurrentControlSet\\Services\\Class\\Printer\\0000", "NTMPDriver", "dravn00.sys");
 }
 
 inline std::string PortCapture(const quiv::testing::TestMachine &machine, const std::string &port) {
