@@ -21,6 +21,10 @@ void RegisterCommonControls() {
   std::call_once(once, [] {
     HINSTANCE module = ThisModule();
     RegisterTabControl(module);
+    RegisterProgressBar(module);
+    RegisterTrackbar(module);
+    RegisterUpDown(module);
+    RegisterToolTips(module);
   });
 }
 

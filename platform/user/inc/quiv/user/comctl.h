@@ -19,6 +19,10 @@ QUIV_INTERNAL void RegisterCommonControls();
 
 // The registration of each class (in its own source).
 void RegisterTabControl(HINSTANCE module);
+void RegisterProgressBar(HINSTANCE module);
+void RegisterTrackbar(HINSTANCE module);
+void RegisterUpDown(HINSTANCE module);
+void RegisterToolTips(HINSTANCE module);
 
 // A control's WM_NOTIFY to its parent: hdr's sender fields are filled in.
 QUIV_INTERNAL LRESULT SendNotify(HWND control, UINT code, NMHDR *hdr);
