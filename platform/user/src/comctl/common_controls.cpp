@@ -25,6 +25,7 @@ void RegisterCommonControls() {
     RegisterTrackbar(module);
     RegisterUpDown(module);
     RegisterToolTips(module);
+    RegisterTreeView(module);
   });
 }
 

@@ -23,6 +23,7 @@ void RegisterProgressBar(HINSTANCE module);
 void RegisterTrackbar(HINSTANCE module);
 void RegisterUpDown(HINSTANCE module);
 void RegisterToolTips(HINSTANCE module);
+void RegisterTreeView(HINSTANCE module);
 
 // A control's WM_NOTIFY to its parent: hdr's sender fields are filled in.
 QUIV_INTERNAL LRESULT SendNotify(HWND control, UINT code, NMHDR *hdr);
