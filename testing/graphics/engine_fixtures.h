@@ -58,4 +58,16 @@ std::shared_ptr<BRUSHOBJ> MakeHatchBrush(GraphicsDevice &device, ULONG hatch, CO
 // A pattern of width x height colours, top row first.
 std::shared_ptr<BRUSHOBJ> MakePatternBrush(GraphicsDevice &device, int width, int height, const std::vector<COLORREF> &tile);
 
+// Low resources for the engine's allocations of a pool tag, as a driver
+// verifier simulates them: after `skip` more succeed, the next one fails
+// (null, or a thrown std::bad_alloc with throwInstead). Undone when it
+// goes.
+class AllocationFailure {
+ public:
+  AllocationFailure(ULONG tag, size_t skip, bool throwInstead);
+  ~AllocationFailure();
+  AllocationFailure(const AllocationFailure &) = delete;
+  AllocationFailure &operator=(const AllocationFailure &) = delete;
+};
+
 }  // namespace quiv::testing

@@ -544,4 +544,80 @@ TEST_F(RecordersTest, RefusalsAndTheStickyError) {
   EXPECT_EQ(uint32_t(kErrorBadParameter), Word(stream_, 4));
 }
 
+TEST_F(RecordersTest, AnAllocationThatFailsInsideAnEntryIsReportedAndNeverEscapes) {
+  auto clip = MakeClip({{0, 0, 10, 10}}, kDevice);
+  auto source = OneBitSource();
+  auto brush = MakeSolidBrush(*device_, 0);
+  auto path = PathBuilder().MoveTo(0, 0).LineTo(160, 0).LineTo(160, 160).Build();
+  FLOAT_LONG style[1];
+  style[0].l = 2;
+  LINEATTRS attrs = {};
+  attrs.cstyle = 1;
+  attrs.pstyle = style;
+  RECTL target = {0, 0, 16, 4};
+  POINTL from = {0, 0};
+  auto stroke = [&] { return DrvStrokePath(Target(), path.get(), clip.get(), nullptr, brush.get(), nullptr, &attrs, kCopyPen); };
+  struct Case {
+    const char *name;
+    std::function<BOOL()> call;
+    size_t skip;                      // the driver's allocations before the one that fails
+    std::vector<uint32_t> sentFirst;  // the group's records already out when a null allocation stops it
+  } cases[] = {
+      {"CopyBits' surface",
+       [&] { return DrvCopyBits(Target(), source.get(), clip.get(), nullptr, &target, &from); },
+       0,
+       {REC_COPYBITS, REC_CLIP}},
+      {"StrokePath's line attributes", stroke, 0, {REC_STROKEPATH}},
+      {"StrokePath's path", stroke, 1, {REC_STROKEPATH, REC_LINEATTRS}},
+      {"FillPath's path",
+       [&] { return DrvFillPath(Target(), path.get(), clip.get(), brush.get(), nullptr, kCopyPen, FP_ALTERNATEMODE); },
+       0,
+       {REC_FILLPATH}},
+  };
+  for (bool thrown : {false, true}) {
+    for (const Case &c : cases) {
+      Block()->flags &= ~kStickyError;
+      EngSetLastError(0);
+      BOOL result;
+      {
+        quiv::testing::AllocationFailure failure(kPoolTag, c.skip, thrown);
+        result = c.call();
+      }
+      EXPECT_FALSE(result) << c.name;
+      EXPECT_TRUE(Block()->flags & kStickyError) << c.name;
+      if (thrown) {
+        EXPECT_EQ(DWORD{ERROR_INVALID_FUNCTION}, GetLastError()) << c.name;
+      }
+      EXPECT_EQ(0u, Block()->used) << c.name;  // nothing of the group left behind
+    }
+  }
+  // A document start whose record cannot be made fails, and sends nothing.
+  for (bool thrown : {false, true}) {
+    quiv::testing::AllocationFailure failure(kPoolTag, 0, thrown);
+    EngSetLastError(0);
+    EXPECT_FALSE(DrvStartDoc(Target(), const_cast<LPWSTR>(u"Doc"), 1));
+    EXPECT_EQ(thrown ? DWORD{ERROR_INVALID_FUNCTION} : DWORD{ERROR_NOT_ENOUGH_MEMORY}, GetLastError());
+  }
+
+  // What the spooler side got: a record that cannot be made stops the
+  // group with an error record (out of memory); an exception drops the
+  // group's buffered records and sends an error record too.
+  Finish();
+  size_t next = 0;
+  for (bool thrown : {false, true}) {
+    for (const Case &c : cases) {
+      if (!thrown)
+        for (uint32_t type : c.sentFirst) {
+          ASSERT_LT(next, records_.size()) << Dump();
+          EXPECT_EQ(type, records_[next++].type) << c.name << "\n" << Dump();
+        }
+      ASSERT_LT(next, records_.size()) << Dump();
+      const Record &error = records_[next++];
+      ASSERT_EQ(uint32_t{REC_ERROR}, error.type) << c.name << "\n" << Dump();
+      EXPECT_EQ(uint32_t(thrown ? kErrorBadParameter : kErrorOutOfMemory), Word(stream_, error.at + 4)) << c.name;
+    }
+  }
+  EXPECT_EQ(next, records_.size()) << Dump();
+}
+
 }  // namespace
