@@ -133,7 +133,7 @@ TEST_F(PrinterDrawingTest, FiguresReachThePathEntries) {
       // GCAPS_GEOMETRICWIDE a geometric line comes as its outline to fill.
       {"ellipse for a driver without curves",
        [](HDC hdc) { Ellipse(hdc, 4, 4, 24, 14); },
-       {"StrokeAndFillPath path=1/17:4,4,23,13 line=cosmetic mode=1 mix=d0d clip=rect:3,3,25,15 stroke:brush=0 fill:brush=1"},
+       {"StrokeAndFillPath path=1/13:4,4,23,13 line=cosmetic mode=1 mix=d0d clip=rect:3,3,25,15 stroke:brush=0 fill:brush=1"},
        GCAPS_HALFTONE},
       {"wide line for a driver that does not widen",
        [](HDC hdc) {
@@ -148,8 +148,8 @@ TEST_F(PrinterDrawingTest, FiguresReachThePathEntries) {
          UsePen pen(hdc, CreatePen(PS_SOLID, 3, RGB(0, 0, 0)));
          Ellipse(hdc, 4, 4, 24, 14);
        },
-       {"FillPath path=1/17:4,4,23,13 mode=1 mix=d0d clip=rect:0,0,28,18 brush=1",
-        "FillPath path=2/49:2,2,25,14 mode=2 mix=d0d clip=rect:0,0,28,18 brush=0"},
+       {"FillPath path=1/13:4,4,23,13 mode=1 mix=d0d clip=rect:0,0,28,18 brush=1",
+        "FillPath path=2/39:2,2,25,14 mode=2 mix=d0d clip=rect:0,0,28,18 brush=0"},
        GCAPS_HALFTONE},
   };
   for (const Case &c : cases) {

@@ -86,10 +86,11 @@ const KnownDifference kKnownDifferences[] = {
      "the oracle widens an ellipse's outline unevenly (a pixel more on its right-hand side); ours is even all round; one"
      " dot of a dotted outline"},
     {"arcs", 24, "the oracle ends arcs and pie sides a pixel or two short of the radial's angle"},
-    {"beziers", 73,
-     "the oracle cuts curves by an integer subdivision whose points stray up to a pixel from the curve; ours keep within "
-     "a quarter of a pixel"},
-    {"paths", 52, "the curve of the figure is cut into straight pieces as for the beziers"},
+    {"beziers", 9,
+     "both halve curves in sixteenths with the same rounding, but the oracle's test of when a piece is flat enough is "
+     "not ours in every case (ours: within a pixel of its chord and not past its ends), so a few pieces are cut once "
+     "more or once less"},
+    {"paths", 1, "the curve of the figure is cut into straight pieces as for the beziers"},
 };
 
 class DrawingScene : public testing::TestWithParam<Scene> {};

@@ -1,6 +1,8 @@
 // The path a DC records: figures of lines and Bézier curves.
 #include "quiv/gdi/path.h"
 
+#include <algorithm>
+#include <climits>
 #include <cmath>
 
 #include "quiv/gdi/device_context.h"
@@ -72,20 +74,58 @@ void Path::AddClosedFigure(const std::vector<POINT> &points) {
   CloseFigure();
 }
 
-void FlattenBezier(POINT from, POINT c1, POINT c2, POINT to, std::vector<POINT> &out) {
-  // Enough straight pieces that none strays from the curve by more than
-  // about a quarter of a pixel (the points count in sixteenths).
-  const double d1 = std::hypot(c1.x - (2.0 * from.x + to.x) / 3, c1.y - (2.0 * from.y + to.y) / 3);
-  const double d2 = std::hypot(c2.x - (from.x + 2.0 * to.x) / 3, c2.y - (from.y + 2.0 * to.y) / 3);
-  const double deviation = std::max(d1, d2);
-  int pieces = static_cast<int>(std::ceil(std::sqrt(deviation / 4.0)));
-  pieces = std::clamp(pieces, 1, 1024);
-  for (int i = 1; i <= pieces; ++i) {
-    const double t = static_cast<double>(i) / pieces, u = 1 - t;
-    const double a = u * u * u, b = 3 * u * u * t, c = 3 * u * t * t, d = t * t * t;
-    out.push_back(POINT{static_cast<LONG>(std::lround(a * from.x + b * c1.x + c * c2.x + d * to.x)),
-                        static_cast<LONG>(std::lround(a * from.y + b * c1.y + c * c2.y + d * to.y))});
+namespace {
+
+// Whether a piece of a curve (in sixteenths) is not yet flat enough to be a
+// line: a control point lies beyond its ends along the chord's main axis,
+// or more than a pixel off the chord across it.
+bool NeedsSplitting(const POINT (&p)[4]) {
+  const double dx = double(p[3].x) - p[0].x, dy = double(p[3].y) - p[0].y;
+  const bool alongX = std::fabs(dx) >= std::fabs(dy);
+  for (int i = 1; i <= 2; ++i) {
+    const double along = alongX ? p[i].x : p[i].y, lo = alongX ? std::min(p[0].x, p[3].x) : std::min(p[0].y, p[3].y),
+                 hi = alongX ? std::max(p[0].x, p[3].x) : std::max(p[0].y, p[3].y);
+    if (along < lo || along > hi) return true;
+    double off;
+    if (alongX)
+      off = dx == 0 ? std::max(std::fabs(double(p[i].x) - p[0].x), std::fabs(double(p[i].y) - p[0].y))
+                    : std::fabs(p[i].y - (p[0].y + (p[i].x - p[0].x) * dy / dx));
+    else
+      off = std::fabs(p[i].x - (p[0].x + (p[i].y - p[0].y) * dx / dy));
+    if (off > kSubpixel) return true;
   }
+  return false;
+}
+
+LONG Halfway(LONG a, LONG b) { return static_cast<LONG>((LONGLONG(a) + b + 1) >> 1); }
+POINT Halfway(POINT a, POINT b) { return POINT{Halfway(a.x, b.x), Halfway(a.y, b.y)}; }
+
+// A coordinate in sixteenths moved to the nearest whole pixel.
+LONG OnWholePixel(LONG v) {
+  const LONGLONG whole = ((LONGLONG(v) + kSubpixel / 2) >> kSubpixelBits) << kSubpixelBits;
+  return static_cast<LONG>(std::min<LONGLONG>(whole, LONG_MAX));
+}
+
+void Subdivide(const POINT (&p)[4], int depth, std::vector<POINT> &out) {
+  constexpr int kDeepest = 8;
+  if (depth >= kDeepest || !NeedsSplitting(p)) {
+    // The end of a piece lands on a whole pixel.
+    out.push_back(POINT{OnWholePixel(p[3].x), OnWholePixel(p[3].y)});
+    return;
+  }
+  const POINT a = Halfway(p[0], p[1]), b = Halfway(p[1], p[2]), c = Halfway(p[2], p[3]);
+  const POINT e = Halfway(a, b), f = Halfway(b, c), g = Halfway(e, f);
+  Subdivide({p[0], a, e, g}, depth + 1, out);
+  Subdivide({g, f, c, p[3]}, depth + 1, out);
+}
+
+}  // namespace
+
+void FlattenBezier(POINT from, POINT c1, POINT c2, POINT to, std::vector<POINT> &out) {
+  // Halved again and again in sixteenths, each half's point rounded up,
+  // until every piece is within a pixel of its chord (at most 256 pieces),
+  // as GDI cuts curves.
+  Subdivide({from, c1, c2, to}, 0, out);
   out.back() = to;
 }
 
