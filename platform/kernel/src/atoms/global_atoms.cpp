@@ -172,17 +172,11 @@ DWORD NameOf(ATOM atom, std::u16string *name) {
 // ERROR_MORE_DATA and 0 when it does not fit.
 template <class Char>
 UINT CopyName(const std::basic_string<Char> &name, Char *buffer, int size) {
-  if (!buffer || size <= 0) {
-    SetLastError(ERROR_MORE_DATA);
-    return 0;
-  }
+  if (!buffer || size <= 0) return Fail(ERROR_MORE_DATA, 0);
   size_t n = std::min(name.size(), size_t(size - 1));
   std::copy(name.begin(), name.begin() + n, buffer);
   buffer[n] = 0;
-  if (n < name.size()) {
-    SetLastError(ERROR_MORE_DATA);
-    return 0;
-  }
+  if (n < name.size()) return Fail(ERROR_MORE_DATA, 0);
   return static_cast<UINT>(n);
 }
 
@@ -244,9 +238,6 @@ ATOM WINAPI GlobalDeleteAtom(ATOM nAtom) {
     memset(&s, 0, sizeof s);
   }
   t->lock.Unlock();
-  if (!found) {
-    SetLastError(ERROR_INVALID_HANDLE);
-    return nAtom;
-  }
+  if (!found) return Fail(ERROR_INVALID_HANDLE, nAtom);
   return 0;
 }

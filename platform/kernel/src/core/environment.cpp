@@ -1,5 +1,6 @@
 // The Windows environment of the process, the command line, GetTempPath.
 
+#include "quiv/kernel/errors.h"
 #include "quiv/kernel/process_env.h"
 
 #include <stdlib.h>
@@ -298,31 +299,19 @@ std::u16string TempPath() {
 
 DWORD WINAPI GetEnvironmentVariableW(LPCWSTR lpName, LPWSTR lpBuffer, DWORD nSize) {
   auto value = lpName ? GetEnv(WideArg(lpName)) : std::nullopt;
-  if (!value) {
-    SetLastError(ERROR_ENVVAR_NOT_FOUND);
-    return 0;
-  }
+  if (!value) return Fail(ERROR_ENVVAR_NOT_FOUND, 0);
   return CopyOut(*value, lpBuffer, nSize);
 }
 
 DWORD WINAPI GetEnvironmentVariableA(LPCSTR lpName, LPSTR lpBuffer, DWORD nSize) {
   auto value = lpName ? GetEnv(Utf16FromAnsi(lpName)) : std::nullopt;
-  if (!value) {
-    SetLastError(ERROR_ENVVAR_NOT_FOUND);
-    return 0;
-  }
+  if (!value) return Fail(ERROR_ENVVAR_NOT_FOUND, 0);
   return CopyOut(AnsiFromUtf16(*value), lpBuffer, nSize);
 }
 
 BOOL WINAPI SetEnvironmentVariableW(LPCWSTR lpName, LPCWSTR lpValue) {
-  if (!lpName || !*lpName || WideArg(lpName).find(u'=') != std::u16string_view::npos) {
-    SetLastError(ERROR_INVALID_PARAMETER);
-    return FALSE;
-  }
-  if (!lpValue && !GetEnv(WideArg(lpName))) {
-    SetLastError(ERROR_ENVVAR_NOT_FOUND);
-    return FALSE;
-  }
+  if (!lpName || !*lpName || WideArg(lpName).find(u'=') != std::u16string_view::npos) return Fail(ERROR_INVALID_PARAMETER);
+  if (!lpValue && !GetEnv(WideArg(lpName))) return Fail(ERROR_ENVVAR_NOT_FOUND);
   SetEnv(WideArg(lpName), lpValue ? std::optional<std::u16string_view>(WideArg(lpValue)) : std::nullopt);
   return TRUE;
 }
@@ -334,10 +323,7 @@ BOOL WINAPI SetEnvironmentVariableA(LPCSTR lpName, LPCSTR lpValue) {
 }
 
 DWORD WINAPI ExpandEnvironmentStringsW(LPCWSTR lpSrc, LPWSTR lpDst, DWORD nSize) {
-  if (!lpSrc) {
-    SetLastError(ERROR_INVALID_PARAMETER);
-    return 0;
-  }
+  if (!lpSrc) return Fail(ERROR_INVALID_PARAMETER, 0);
   std::u16string out = ExpandEnvironment(WideArg(lpSrc));
   // The result counts the terminator, whether or not it fits.
   DWORD needed = static_cast<DWORD>(out.size() + 1);
@@ -349,10 +335,7 @@ DWORD WINAPI ExpandEnvironmentStringsW(LPCWSTR lpSrc, LPWSTR lpDst, DWORD nSize)
 }
 
 DWORD WINAPI ExpandEnvironmentStringsA(LPCSTR lpSrc, LPSTR lpDst, DWORD nSize) {
-  if (!lpSrc) {
-    SetLastError(ERROR_INVALID_PARAMETER);
-    return 0;
-  }
+  if (!lpSrc) return Fail(ERROR_INVALID_PARAMETER, 0);
   std::string out = AnsiFromUtf16(ExpandEnvironment(Utf16FromAnsi(lpSrc)));
   DWORD needed = static_cast<DWORD>(out.size() + 1);
   if (lpDst && nSize >= needed) {

@@ -7,6 +7,8 @@
 #include <mutex>
 #include <vector>
 
+#include "quiv/kernel/errors.h"
+
 namespace quiv {
 
 KernelObject::~KernelObject() = default;
@@ -61,10 +63,7 @@ size_t SlotIndex(HANDLE handle) {
 // caller holds the table's lock.
 Slot *UsedSlot(HandleTable &table, HANDLE handle) {
   size_t index = SlotIndex(handle);
-  if (index == 0 || index >= table.slots.size() || !table.slots[index].object) {
-    SetLastError(ERROR_INVALID_HANDLE);
-    return nullptr;
-  }
+  if (index == 0 || index >= table.slots.size() || !table.slots[index].object) return Fail(ERROR_INVALID_HANDLE, nullptr);
   return &table.slots[index];
 }
 
@@ -76,10 +75,7 @@ HANDLE InsertHandle(ObjectRef object, DWORD access, DWORD flags) {
   // Lowest free slot first, as Windows hands out handle values.
   size_t index = table.PopFree();
   if (index == 0) {
-    if (table.slots.size() >= kMaxHandles) {
-      SetLastError(ERROR_NOT_ENOUGH_MEMORY);
-      return nullptr;
-    }
+    if (table.slots.size() >= kMaxHandles) return Fail(ERROR_NOT_ENOUGH_MEMORY, nullptr);
     index = table.slots.size();
     table.slots.emplace_back();
   }
@@ -117,10 +113,7 @@ bool RemoveHandle(HANDLE handle, ObjectRef *object) {
   {
     std::lock_guard<std::mutex> hold(table.lock);
     if (!UsedSlot(table, handle)) return false;
-    if (table.slots[index].flags & HANDLE_FLAG_PROTECT_FROM_CLOSE) {
-      SetLastError(ERROR_INVALID_HANDLE);
-      return false;
-    }
+    if (table.slots[index].flags & HANDLE_FLAG_PROTECT_FROM_CLOSE) return Fail(ERROR_INVALID_HANDLE, false);
     removed = std::move(table.slots[index].object);
     table.slots[index] = Slot{};
     table.PushFree(index);
@@ -174,10 +167,7 @@ BOOL WINAPI CloseHandle(HANDLE hObject) {
 }
 
 BOOL WINAPI GetHandleInformation(HANDLE hObject, LPDWORD lpdwFlags) {
-  if (!lpdwFlags) {
-    SetLastError(ERROR_INVALID_PARAMETER);
-    return FALSE;
-  }
+  if (!lpdwFlags) return Fail(ERROR_INVALID_PARAMETER);
   return GetHandleFlags(hObject, lpdwFlags) ? TRUE : FALSE;
 }
 

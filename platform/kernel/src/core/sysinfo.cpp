@@ -6,6 +6,7 @@
 #include <algorithm>
 #include <string>
 
+#include "quiv/kernel/errors.h"
 #include "quiv/kernel/machine.h"
 #include "quiv/kernel/unicode.h"
 
@@ -42,10 +43,8 @@ DWORD BuildField(const VersionNumbers &v) {
 
 template <class Info, class Char>
 BOOL FillVersion(Info *info, size_t baseSize, size_t exSize) {
-  if (!info || (info->dwOSVersionInfoSize != baseSize && info->dwOSVersionInfoSize != exSize)) {
-    SetLastError(ERROR_INSUFFICIENT_BUFFER);
-    return FALSE;
-  }
+  if (!info || (info->dwOSVersionInfoSize != baseSize && info->dwOSVersionInfoSize != exSize))
+    return Fail(ERROR_INSUFFICIENT_BUFFER);
   OsKind os = CurrentMachine().settings.os;
   VersionNumbers v = VersionOf(os);
   info->dwMajorVersion = v.major;
@@ -97,14 +96,10 @@ namespace {
 // length without the terminator, else the size needed with it.
 template <class Char>
 BOOL CopyName(const std::basic_string<Char> &name, Char *buffer, LPDWORD size) {
-  if (!size) {
-    SetLastError(ERROR_INVALID_PARAMETER);
-    return FALSE;
-  }
+  if (!size) return Fail(ERROR_INVALID_PARAMETER);
   if (!buffer || *size <= name.size()) {
     *size = static_cast<DWORD>(name.size() + 1);
-    SetLastError(ERROR_BUFFER_OVERFLOW);
-    return FALSE;
+    return Fail(ERROR_BUFFER_OVERFLOW);
   }
   std::copy(name.begin(), name.end(), buffer);
   buffer[name.size()] = 0;
@@ -143,14 +138,10 @@ std::u16string UserName() {
 // GetUserName counts the terminator in the length it gives back.
 template <class Char>
 BOOL CopyUserName(const std::basic_string<Char> &name, Char *buffer, LPDWORD size) {
-  if (!size) {
-    SetLastError(ERROR_INVALID_PARAMETER);
-    return FALSE;
-  }
+  if (!size) return Fail(ERROR_INVALID_PARAMETER);
   if (!buffer || *size <= name.size()) {
     *size = static_cast<DWORD>(name.size() + 1);
-    SetLastError(ERROR_INSUFFICIENT_BUFFER);
-    return FALSE;
+    return Fail(ERROR_INSUFFICIENT_BUFFER);
   }
   std::copy(name.begin(), name.end(), buffer);
   buffer[name.size()] = 0;

@@ -2,6 +2,7 @@
 
 #include <windows.h>
 
+#include "quiv/kernel/errors.h"
 #include "quiv/kernel/io_object.h"
 
 using namespace quiv;
@@ -11,10 +12,7 @@ BOOL WINAPI DeviceIoControl(HANDLE hDevice, DWORD dwIoControlCode, LPVOID lpInBu
   auto object = ReferenceHandleAs<IoObject>(hDevice);
   if (!object) return FALSE;
   // Without an OVERLAPPED the count has to go somewhere.
-  if (!lpBytesReturned && !lpOverlapped) {
-    SetLastError(ERROR_INVALID_PARAMETER);
-    return FALSE;
-  }
+  if (!lpBytesReturned && !lpOverlapped) return Fail(ERROR_INVALID_PARAMETER);
   DWORD returned = 0;
   BOOL ok = object->Control(dwIoControlCode, lpInBuffer, nInBufferSize, lpOutBuffer, nOutBufferSize, &returned);
   if (lpBytesReturned) *lpBytesReturned = returned;

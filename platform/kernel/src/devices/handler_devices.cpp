@@ -14,6 +14,7 @@
 #include <mutex>
 #include <vector>
 
+#include "quiv/kernel/errors.h"
 #include "quiv/kernel/machine.h"
 #include "quiv/kernel/open_markers.h"
 #include "quiv/kernel/unicode.h"
@@ -209,10 +210,7 @@ class CHandlerDeviceObject final : public IoObject {
   static BOOL Finish(DWORD error, DWORD done, DWORD limit, DWORD *count) {
     if (error == ERROR_SUCCESS && done > limit) error = ERROR_INVALID_USER_BUFFER;
     *count = error == ERROR_SUCCESS ? done : 0;
-    if (error != ERROR_SUCCESS) {
-      SetLastError(error);
-      return FALSE;
-    }
+    if (error != ERROR_SUCCESS) return Fail(error);
     return TRUE;
   }
 
@@ -338,10 +336,8 @@ void ClearMachineDevices() {
 using namespace quiv;
 
 BOOL WINAPI CreateHandlerDevice(LPCWSTR lpDeviceName, const DEVICE_HANDLER_CALLS *lpCalls, LPVOID lpDeviceContext) {
-  if (!lpDeviceName || !*lpDeviceName || !lpCalls || lpCalls->cbSize < sizeof(DEVICE_HANDLER_CALLS)) {
-    SetLastError(ERROR_INVALID_PARAMETER);
-    return FALSE;
-  }
+  if (!lpDeviceName || !*lpDeviceName || !lpCalls || lpCalls->cbSize < sizeof(DEVICE_HANDLER_CALLS))
+    return Fail(ERROR_INVALID_PARAMETER);
   State &s = Handlers();
   std::lock_guard<std::recursive_mutex> hold(s.lock);
   HandlerDevice device;
@@ -350,34 +346,22 @@ BOOL WINAPI CreateHandlerDevice(LPCWSTR lpDeviceName, const DEVICE_HANDLER_CALLS
   device.context = lpDeviceContext;
   device.module = s.loading;
   auto found = s.devices.find(device.name);
-  if (found != s.devices.end() && found->second.module != device.module) {
-    SetLastError(ERROR_ALREADY_EXISTS);
-    return FALSE;
-  }
+  if (found != s.devices.end() && found->second.module != device.module) return Fail(ERROR_ALREADY_EXISTS);
   std::u16string key = device.name;
   s.devices[key] = std::move(device);
   return TRUE;
 }
 
 BOOL WINAPI DeleteHandlerDevice(LPCWSTR lpDeviceName) {
-  if (!lpDeviceName) {
-    SetLastError(ERROR_INVALID_PARAMETER);
-    return FALSE;
-  }
+  if (!lpDeviceName) return Fail(ERROR_INVALID_PARAMETER);
   State &s = Handlers();
   std::lock_guard<std::recursive_mutex> hold(s.lock);
-  if (!s.devices.erase(Upcase(lpDeviceName))) {
-    SetLastError(ERROR_FILE_NOT_FOUND);
-    return FALSE;
-  }
+  if (!s.devices.erase(Upcase(lpDeviceName))) return Fail(ERROR_FILE_NOT_FOUND);
   return TRUE;
 }
 
 BOOL WINAPI QueryHandlerDeviceOpens(LPCWSTR lpDeviceName, LPDWORD lpProcessOpens, LPDWORD lpMachineOpens) {
-  if (!lpDeviceName || !lpProcessOpens || !lpMachineOpens) {
-    SetLastError(ERROR_INVALID_PARAMETER);
-    return FALSE;
-  }
+  if (!lpDeviceName || !lpProcessOpens || !lpMachineOpens) return Fail(ERROR_INVALID_PARAMETER);
   MarkerCounts counts = CountOpenMarkers(OpensFolder(Upcase(lpDeviceName)));
   *lpProcessOpens = counts.thisProcess;
   *lpMachineOpens = counts.machine;

@@ -12,6 +12,7 @@
 #include <cstring>
 #include <filesystem>
 
+#include "quiv/kernel/errors.h"
 #include "quiv/kernel/files.h"
 #include "quiv/kernel/machine.h"
 #include "quiv/kernel/open_markers.h"
@@ -91,8 +92,7 @@ class CSocketLink final : public PortLink {
  private:
   static BOOL Lost(DWORD *count) {
     *count = 0;
-    SetLastError(ERROR_DEVICE_NOT_CONNECTED);
-    return FALSE;
+    return Fail(ERROR_DEVICE_NOT_CONNECTED);
   }
   int fd_;
 };
@@ -109,10 +109,7 @@ class CCaptureLink final : public PortLink {
     while (*written < toWrite) {
       ssize_t n = write(fd_, p + *written, toWrite - *written);
       if (n < 0 && errno == EINTR) continue;
-      if (n <= 0) {
-        SetLastError(Win32ErrorFromErrno(n < 0 ? errno : ENOSPC));
-        return FALSE;
-      }
+      if (n <= 0) return Fail(Win32ErrorFromErrno(n < 0 ? errno : ENOSPC));
       *written += static_cast<DWORD>(n);
     }
     return TRUE;
@@ -168,20 +165,14 @@ std::string PortLinkSocketPath(std::u16string_view port) {
 
 std::shared_ptr<PortLink> OpenPortLinkObject(std::u16string_view port) {
   std::string name = PortLinkName(port);
-  if (name.empty()) {
-    SetLastError(ERROR_INVALID_NAME);
-    return nullptr;
-  }
+  if (name.empty()) return Fail(ERROR_INVALID_NAME, nullptr);
   int fd = ConnectLinkSocket(RunPath("ports"), name + ".sock");
   if (fd >= 0) return std::make_shared<CSocketLink>(fd);
   std::string capture = CurrentMachine().HostPath("ports/" + name + ".prn");
   std::error_code ignored;
   std::filesystem::create_directories(std::filesystem::path(capture).parent_path(), ignored);
   fd = open(capture.c_str(), O_WRONLY | O_CREAT | O_APPEND | O_CLOEXEC, 0644);
-  if (fd < 0) {
-    SetLastError(Win32ErrorFromErrno(errno));
-    return nullptr;
-  }
+  if (fd < 0) return Fail(Win32ErrorFromErrno(errno), nullptr);
   return std::make_shared<CCaptureLink>(fd);
 }
 
@@ -205,10 +196,7 @@ DWORD PortLinkControl(std::u16string_view port, const std::string &request, std:
 using namespace quiv;
 
 HANDLE WINAPI OpenPortLink(LPCWSTR lpPortName) {
-  if (!lpPortName) {
-    SetLastError(ERROR_INVALID_PARAMETER);
-    return INVALID_HANDLE_VALUE;
-  }
+  if (!lpPortName) return Fail(ERROR_INVALID_PARAMETER, INVALID_HANDLE_VALUE);
   std::shared_ptr<PortLink> link = OpenPortLinkObject(lpPortName);
   if (!link) return INVALID_HANDLE_VALUE;
   HANDLE handle = InsertHandle(std::move(link), GENERIC_READ | GENERIC_WRITE);
@@ -218,10 +206,7 @@ HANDLE WINAPI OpenPortLink(LPCWSTR lpPortName) {
 BOOL WINAPI GetPortLinkStatus(HANDLE hLink, LPBYTE lpStatus) {
   auto link = ReferenceHandleAs<PortLink>(hLink);
   if (!link) return FALSE;
-  if (!lpStatus) {
-    SetLastError(ERROR_INVALID_PARAMETER);
-    return FALSE;
-  }
+  if (!lpStatus) return Fail(ERROR_INVALID_PARAMETER);
   *lpStatus = link->Status();
   return TRUE;
 }

@@ -338,8 +338,7 @@ HANDLE CreateFileNamed(std::u16string_view name, DWORD desiredAccess, DWORD shar
   // Truncating is writing: TRUNCATE_EXISTING needs write access.
   if (disposition < CREATE_NEW || disposition > TRUNCATE_EXISTING ||
       (disposition == TRUNCATE_EXISTING && !(FileAccessMask(desiredAccess) & FILE_WRITE_DATA))) {
-    SetLastError(ERROR_INVALID_PARAMETER);
-    return INVALID_HANDLE_VALUE;
+    return Fail(ERROR_INVALID_PARAMETER, INVALID_HANDLE_VALUE);
   }
   DWORD handleFlags = (security && security->bInheritHandle) ? HANDLE_FLAG_INHERIT : 0;
   HostMapping mapping;
@@ -362,15 +361,11 @@ HANDLE CreateFileNamed(std::u16string_view name, DWORD desiredAccess, DWORD shar
     if (file && (file->Access() & kWriteAccess)) ForgetFileAccess(file->HostPath());
     object = std::move(file);
   }
-  if (error != ERROR_SUCCESS) {
-    SetLastError(error);
-    return INVALID_HANDLE_VALUE;
-  }
+  if (error != ERROR_SUCCESS) return Fail(error, INVALID_HANDLE_VALUE);
   HANDLE handle = InsertHandle(std::move(object), FileAccessMask(desiredAccess), handleFlags);
   if (!handle) return INVALID_HANDLE_VALUE;
   bool reused = existed && (disposition == CREATE_ALWAYS || disposition == OPEN_ALWAYS);
-  SetLastError(reused ? ERROR_ALREADY_EXISTS : ERROR_SUCCESS);
-  return handle;
+  return Fail(reused ? ERROR_ALREADY_EXISTS : ERROR_SUCCESS, handle);
 }
 
 }  // namespace
@@ -380,10 +375,7 @@ HANDLE WINAPI CreateFileW(LPCWSTR lpFileName, DWORD dwDesiredAccess, DWORD dwSha
                           HANDLE hTemplateFile) {
   return Guarded<HANDLE>(INVALID_HANDLE_VALUE, [&]() -> HANDLE {
     (void)hTemplateFile;
-    if (!lpFileName) {
-      SetLastError(ERROR_PATH_NOT_FOUND);
-      return INVALID_HANDLE_VALUE;
-    }
+    if (!lpFileName) return Fail(ERROR_PATH_NOT_FOUND, INVALID_HANDLE_VALUE);
     return CreateFileNamed(WideArg(lpFileName), dwDesiredAccess, dwShareMode, lpSecurityAttributes, dwCreationDisposition,
                            dwFlagsAndAttributes);
   });

@@ -153,10 +153,7 @@ DWORD WINAPI GetFileType(HANDLE hFile) {
   ObjectRef object = ReferenceHandle(hFile);
   if (!object) return FILE_TYPE_UNKNOWN;
   auto *io = dynamic_cast<IoObject *>(object.get());
-  if (!io) {
-    SetLastError(ERROR_INVALID_HANDLE);
-    return FILE_TYPE_UNKNOWN;
-  }
+  if (!io) return Fail(ERROR_INVALID_HANDLE, FILE_TYPE_UNKNOWN);
   return io->FileType();
 }
 

@@ -175,10 +175,7 @@ DWORD WINAPI GetFileAttributesW(LPCWSTR lpFileName) {
     HostMapping m;
     HostFileInfo info;
     DWORD error = MapExisting(lpFileName, &m, &info);
-    if (error != ERROR_SUCCESS) {
-      SetLastError(error);
-      return INVALID_FILE_ATTRIBUTES;
-    }
+    if (error != ERROR_SUCCESS) return Fail(error, INVALID_FILE_ATTRIBUTES);
     return FileAttributesOf(m.host, info);
   });
 }

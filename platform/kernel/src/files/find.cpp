@@ -138,10 +138,7 @@ void ToAnsi(const WIN32_FIND_DATAW &w, WIN32_FIND_DATAA *a) {
 HANDLE Start(std::u16string_view path, WIN32_FIND_DATAW *first) {
   std::shared_ptr<CFindObject> search;
   DWORD error = Search(path, &search);
-  if (error != ERROR_SUCCESS) {
-    SetLastError(error);
-    return INVALID_HANDLE_VALUE;
-  }
+  if (error != ERROR_SUCCESS) return Fail(error, INVALID_HANDLE_VALUE);
   *first = search->found[0];
   search->next = 1;
   HANDLE handle = InsertHandle(std::move(search));
@@ -151,10 +148,7 @@ HANDLE Start(std::u16string_view path, WIN32_FIND_DATAW *first) {
 BOOL Next(HANDLE handle, WIN32_FIND_DATAW *data) {
   auto search = ReferenceHandleAs<CFindObject>(handle);
   if (!search) return FALSE;
-  if (search->next >= search->found.size()) {
-    SetLastError(ERROR_NO_MORE_FILES);
-    return FALSE;
-  }
+  if (search->next >= search->found.size()) return Fail(ERROR_NO_MORE_FILES);
   *data = search->found[search->next++];
   return TRUE;
 }
@@ -167,20 +161,14 @@ using namespace quiv;
 
 HANDLE WINAPI FindFirstFileW(LPCWSTR lpFileName, LPWIN32_FIND_DATAW lpFindFileData) {
   return Guarded<HANDLE>(INVALID_HANDLE_VALUE, [&]() -> HANDLE {
-    if (!lpFileName || !lpFindFileData) {
-      SetLastError(ERROR_INVALID_PARAMETER);
-      return INVALID_HANDLE_VALUE;
-    }
+    if (!lpFileName || !lpFindFileData) return Fail(ERROR_INVALID_PARAMETER, INVALID_HANDLE_VALUE);
     return Start(WideArg(lpFileName), lpFindFileData);
   });
 }
 
 HANDLE WINAPI FindFirstFileA(LPCSTR lpFileName, LPWIN32_FIND_DATAA lpFindFileData) {
   return Guarded<HANDLE>(INVALID_HANDLE_VALUE, [&]() -> HANDLE {
-    if (!lpFileName || !lpFindFileData) {
-      SetLastError(ERROR_INVALID_PARAMETER);
-      return INVALID_HANDLE_VALUE;
-    }
+    if (!lpFileName || !lpFindFileData) return Fail(ERROR_INVALID_PARAMETER, INVALID_HANDLE_VALUE);
     WIN32_FIND_DATAW data;
     HANDLE handle = Start(Utf16FromAnsi(lpFileName), &data);
     if (handle != INVALID_HANDLE_VALUE) ToAnsi(data, lpFindFileData);
@@ -190,20 +178,14 @@ HANDLE WINAPI FindFirstFileA(LPCSTR lpFileName, LPWIN32_FIND_DATAA lpFindFileDat
 
 BOOL WINAPI FindNextFileW(HANDLE hFindFile, LPWIN32_FIND_DATAW lpFindFileData) {
   return Guarded(FALSE, [&] {
-    if (!lpFindFileData) {
-      SetLastError(ERROR_INVALID_PARAMETER);
-      return FALSE;
-    }
+    if (!lpFindFileData) return Fail(ERROR_INVALID_PARAMETER);
     return Next(hFindFile, lpFindFileData);
   });
 }
 
 BOOL WINAPI FindNextFileA(HANDLE hFindFile, LPWIN32_FIND_DATAA lpFindFileData) {
   return Guarded(FALSE, [&] {
-    if (!lpFindFileData) {
-      SetLastError(ERROR_INVALID_PARAMETER);
-      return FALSE;
-    }
+    if (!lpFindFileData) return Fail(ERROR_INVALID_PARAMETER);
     WIN32_FIND_DATAW data;
     if (!Next(hFindFile, &data)) return FALSE;
     ToAnsi(data, lpFindFileData);

@@ -83,17 +83,11 @@ std::u16string Hex(unsigned value) {
 // GetTempFileName's work on wide strings; 0 with the last error on failure.
 UINT TempFileName(std::u16string_view path, std::u16string_view prefix, UINT unique, std::u16string *name) {
   HostMapping m;
-  if (MapFilePath(path, &m) != ERROR_SUCCESS || !m.exists || !m.isDirectory) {
-    SetLastError(ERROR_DIRECTORY);
-    return 0;
-  }
+  if (MapFilePath(path, &m) != ERROR_SUCCESS || !m.exists || !m.isDirectory) return Fail(ERROR_DIRECTORY, 0);
   std::u16string base(path);
   if (!IsSeparator(base.back())) base += u'\\';
   base += prefix.substr(0, 3);
-  if (base.size() + 4 + 4 >= MAX_PATH) {
-    SetLastError(ERROR_BUFFER_OVERFLOW);
-    return 0;
-  }
+  if (base.size() + 4 + 4 >= MAX_PATH) return Fail(ERROR_BUFFER_OVERFLOW, 0);
   unique &= 0xFFFF;
   if (unique) {
     *name = base + Hex(unique) + u".tmp";
@@ -115,8 +109,7 @@ UINT TempFileName(std::u16string_view path, std::u16string_view prefix, UINT uni
     DWORD error = GetLastError();
     if (error != ERROR_FILE_EXISTS && error != ERROR_ACCESS_DENIED && error != ERROR_SHARING_VIOLATION) return 0;
   }
-  SetLastError(ERROR_FILE_EXISTS);
-  return 0;
+  return Fail(ERROR_FILE_EXISTS, 0);
 }
 
 }  // namespace

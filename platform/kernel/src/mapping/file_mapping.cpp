@@ -276,10 +276,7 @@ BOOL WINAPI UnmapViewOfFile(LPCVOID lpBaseAddress) {
     Views &views = TheViews();
     std::lock_guard<std::mutex> hold(views.lock);
     auto it = views.views.find(reinterpret_cast<uintptr_t>(lpBaseAddress));
-    if (it == views.views.end()) {
-      SetLastError(ERROR_INVALID_ADDRESS);
-      return FALSE;
-    }
+    if (it == views.views.end()) return Fail(ERROR_INVALID_ADDRESS);
     view = std::move(it->second);
     views.views.erase(it);
   }
@@ -292,16 +289,10 @@ BOOL WINAPI FlushViewOfFile(LPCVOID lpBaseAddress, SIZE_T dwNumberOfBytesToFlush
   Views &views = TheViews();
   std::lock_guard<std::mutex> hold(views.lock);
   auto it = views.views.upper_bound(address);
-  if (it == views.views.begin()) {
-    SetLastError(ERROR_INVALID_ADDRESS);
-    return FALSE;
-  }
+  if (it == views.views.begin()) return Fail(ERROR_INVALID_ADDRESS);
   --it;
   uintptr_t end = it->first + it->second.length;
-  if (address >= end) {
-    SetLastError(ERROR_INVALID_ADDRESS);
-    return FALSE;
-  }
+  if (address >= end) return Fail(ERROR_INVALID_ADDRESS);
   uintptr_t page = address & ~uintptr_t(sysconf(_SC_PAGESIZE) - 1);
   size_t length = dwNumberOfBytesToFlush ? std::min<uintptr_t>(end, address + dwNumberOfBytesToFlush) - page : end - page;
   msync(reinterpret_cast<void *>(page), length, MS_SYNC);

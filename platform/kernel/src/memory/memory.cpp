@@ -19,6 +19,7 @@
 #include <unordered_map>
 #include <unordered_set>
 
+#include "quiv/kernel/errors.h"
 #include "quiv/kernel/memory.h"
 
 namespace quiv {
@@ -122,8 +123,7 @@ Block *Find(Table &t, HGLOBAL handle) {
   if (moveable != t.byHandle.end()) return moveable->second.get();
   auto fixed = t.byAddress.find(Key(handle));
   if (fixed != t.byAddress.end() && !fixed->second->moveable) return fixed->second;
-  SetLastError(ERROR_INVALID_HANDLE);
-  return nullptr;
+  return Fail(ERROR_INVALID_HANDLE, nullptr);
 }
 
 HGLOBAL HandleOf(const Block *block) {
@@ -140,10 +140,7 @@ HGLOBAL Allocate(UINT flags, SIZE_T bytes) {
   // byte so its address is its own.
   if (!block->moveable || bytes) {
     block->data = AllocateData(bytes, flags & GMEM_ZEROINIT);
-    if (!block->data) {
-      SetLastError(ERROR_NOT_ENOUGH_MEMORY);
-      return nullptr;
-    }
+    if (!block->data) return Fail(ERROR_NOT_ENOUGH_MEMORY, nullptr);
     block->size = block->moveable ? bytes : (bytes ? bytes : 1);
   }
   if (!block->moveable) {
@@ -154,8 +151,7 @@ HGLOBAL Allocate(UINT flags, SIZE_T bytes) {
   block->handle = t.handles.Take();
   if (!block->handle) {
     free(block->data);
-    SetLastError(ERROR_NOT_ENOUGH_MEMORY);
-    return nullptr;
+    return Fail(ERROR_NOT_ENOUGH_MEMORY, nullptr);
   }
   if (block->data) t.byAddress[Key(block->data)] = block.get();
   HGLOBAL handle = reinterpret_cast<HGLOBAL>(block->handle);
@@ -166,10 +162,7 @@ HGLOBAL Allocate(UINT flags, SIZE_T bytes) {
 // Points a block at the memory a resize moved it to; fails with
 // ERROR_NOT_ENOUGH_MEMORY when the resize could not move it.
 bool MoveBlock(Table &t, Block *block, void *moved, size_t size) {
-  if (!moved) {
-    SetLastError(ERROR_NOT_ENOUGH_MEMORY);
-    return false;
-  }
+  if (!moved) return Fail(ERROR_NOT_ENOUGH_MEMORY, false);
   t.byAddress.erase(Key(block->data));
   block->data = moved;
   block->size = size;
@@ -199,10 +192,7 @@ HGLOBAL Reallocate(HGLOBAL handle, SIZE_T bytes, UINT flags) {
   }
   if (bytes == 0 && (flags & GMEM_MOVEABLE)) {
     // Discards the block; its handle stays valid.
-    if (block->lockCount) {
-      SetLastError(ERROR_NOT_ENOUGH_MEMORY);
-      return nullptr;
-    }
+    if (block->lockCount) return Fail(ERROR_NOT_ENOUGH_MEMORY, nullptr);
     if (block->data) {
       t.byAddress.erase(Key(block->data));
       free(block->data);
@@ -213,10 +203,7 @@ HGLOBAL Reallocate(HGLOBAL handle, SIZE_T bytes, UINT flags) {
   }
   if (!block->data) {
     block->data = AllocateData(bytes, zero);
-    if (!block->data) {
-      SetLastError(ERROR_NOT_ENOUGH_MEMORY);
-      return nullptr;
-    }
+    if (!block->data) return Fail(ERROR_NOT_ENOUGH_MEMORY, nullptr);
     block->size = bytes;
     t.byAddress[Key(block->data)] = block;
     return handle;
@@ -237,10 +224,7 @@ LPVOID Lock(HGLOBAL handle) {
   Block *block = Find(t, handle);
   if (!block) return nullptr;
   if (!block->moveable) return block->data;
-  if (!block->data) {
-    SetLastError(ERROR_DISCARDED);
-    return nullptr;
-  }
+  if (!block->data) return Fail(ERROR_DISCARDED, nullptr);
   if (block->lockCount < GMEM_LOCKCOUNT) ++block->lockCount;
   return block->data;
 }
@@ -253,13 +237,9 @@ BOOL Unlock(HGLOBAL handle, bool fixedIsLocked) {
   if (!block) return FALSE;
   if (!block->moveable) {
     if (fixedIsLocked) return TRUE;
-    SetLastError(ERROR_NOT_LOCKED);
-    return FALSE;
+    return Fail(ERROR_NOT_LOCKED);
   }
-  if (block->lockCount == 0) {
-    SetLastError(ERROR_NOT_LOCKED);
-    return FALSE;
-  }
+  if (block->lockCount == 0) return Fail(ERROR_NOT_LOCKED);
   if (--block->lockCount) return TRUE;
   SetLastError(NO_ERROR);
   return FALSE;
@@ -299,10 +279,7 @@ Heap *FindHeap(Table &t, HANDLE heap) {
 HeapBlock *FindHeapBlock(Table &t, HANDLE heap, LPCVOID memory) {
   Heap *owner = FindHeap(t, heap);
   auto it = t.heapBlocks.find(Key(memory));
-  if (!owner || it == t.heapBlocks.end() || it->second.heap != owner) {
-    SetLastError(ERROR_INVALID_PARAMETER);
-    return nullptr;
-  }
+  if (!owner || it == t.heapBlocks.end() || it->second.heap != owner) return Fail(ERROR_INVALID_PARAMETER, nullptr);
   return &it->second;
 }
 
@@ -332,10 +309,7 @@ HGLOBAL WINAPI GlobalHandle(LPCVOID pMem) {
   Table &t = Memory();
   std::lock_guard<std::mutex> hold(t.lock);
   auto it = t.byAddress.find(Key(pMem));
-  if (it == t.byAddress.end()) {
-    SetLastError(ERROR_INVALID_HANDLE);
-    return nullptr;
-  }
+  if (it == t.byAddress.end()) return Fail(ERROR_INVALID_HANDLE, nullptr);
   return HandleOf(it->second);
 }
 
@@ -372,8 +346,7 @@ BOOL WINAPI HeapDestroy(HANDLE hHeap) {
   auto it = t.heaps.find(static_cast<Heap *>(hHeap));
   if (it == t.heaps.end()) {
     // The process heap is never destroyed.
-    SetLastError(ERROR_INVALID_HANDLE);
-    return FALSE;
+    return Fail(ERROR_INVALID_HANDLE);
   }
   for (void *block : it->second->blocks) {
     t.heapBlocks.erase(Key(block));
@@ -387,15 +360,9 @@ LPVOID WINAPI HeapAlloc(HANDLE hHeap, DWORD dwFlags, SIZE_T dwBytes) {
   Table &t = Memory();
   std::lock_guard<std::mutex> hold(t.lock);
   Heap *heap = FindHeap(t, hHeap);
-  if (!heap) {
-    SetLastError(ERROR_INVALID_HANDLE);
-    return nullptr;
-  }
+  if (!heap) return Fail(ERROR_INVALID_HANDLE, nullptr);
   void *data = AllocateData(dwBytes, dwFlags & HEAP_ZERO_MEMORY);
-  if (!data) {
-    SetLastError(ERROR_NOT_ENOUGH_MEMORY);
-    return nullptr;
-  }
+  if (!data) return Fail(ERROR_NOT_ENOUGH_MEMORY, nullptr);
   heap->blocks.insert(data);
   t.heapBlocks[Key(data)] = {heap, dwBytes};
   return data;
@@ -411,20 +378,14 @@ LPVOID WINAPI HeapReAlloc(HANDLE hHeap, DWORD dwFlags, LPVOID lpMem, SIZE_T dwBy
     block->size = dwBytes;
     return lpMem;
   }
-  if (dwFlags & HEAP_REALLOC_IN_PLACE_ONLY) {
-    SetLastError(ERROR_NOT_ENOUGH_MEMORY);
-    return nullptr;
-  }
+  if (dwFlags & HEAP_REALLOC_IN_PLACE_ONLY) return Fail(ERROR_NOT_ENOUGH_MEMORY, nullptr);
   // The records are keyed by the old address: they are looked up before
   // the move, which may free it.
   HeapBlock moving = *block;
   const uintptr_t oldKey = Key(lpMem);
   auto oldEntry = moving.heap->blocks.find(lpMem);
   void *moved = ResizeMoving(lpMem, moving.size, dwBytes, zero);
-  if (!moved) {
-    SetLastError(ERROR_NOT_ENOUGH_MEMORY);
-    return nullptr;
-  }
+  if (!moved) return Fail(ERROR_NOT_ENOUGH_MEMORY, nullptr);
   moving.size = dwBytes;
   t.heapBlocks.erase(oldKey);
   if (oldEntry != moving.heap->blocks.end()) moving.heap->blocks.erase(oldEntry);

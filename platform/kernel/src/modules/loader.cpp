@@ -191,8 +191,7 @@ HMODULE Reuse(Module *m, DWORD flags) {
   ++m->refs;
   if (!m->attached && !(flags & (DONT_RESOLVE_DLL_REFERENCES | LOAD_LIBRARY_AS_DATAFILE)) && !Attach(m)) {
     --m->refs;
-    SetLastError(ERROR_DLL_INIT_FAILED);
-    return nullptr;
+    return Fail(ERROR_DLL_INIT_FAILED, nullptr);
   }
   return m->handle;
 }
@@ -204,22 +203,15 @@ HMODULE LoadSystem(const SystemModule &row, DWORD flags) {
   void *library = OpenSystemLibrary(row);
   if (!library) {
     Trace("system library missing", row.library);
-    SetLastError(ERROR_MOD_NOT_FOUND);
-    return nullptr;
+    return Fail(ERROR_MOD_NOT_FOUND, nullptr);
   }
   return Add(MakeSystemModule(row, library))->handle;
 }
 
 HMODULE Load(std::u16string_view name, HANDLE file, DWORD flags) {
   const DWORD known = DONT_RESOLVE_DLL_REFERENCES | LOAD_LIBRARY_AS_DATAFILE | LOAD_WITH_ALTERED_SEARCH_PATH;
-  if (file || (flags & ~known)) {
-    SetLastError(ERROR_INVALID_PARAMETER);
-    return nullptr;
-  }
-  if (name.empty()) {
-    SetLastError(ERROR_MOD_NOT_FOUND);
-    return nullptr;
-  }
+  if (file || (flags & ~known)) return Fail(ERROR_INVALID_PARAMETER, nullptr);
+  if (name.empty()) return Fail(ERROR_MOD_NOT_FOUND, nullptr);
   std::u16string fileName = WithDefaultExtension(name);
   std::lock_guard<std::recursive_mutex> hold(LoaderLock());
   // A bare name is the module of that name already loaded, from any folder.
@@ -233,17 +225,11 @@ HMODULE Load(std::u16string_view name, HANDLE file, DWORD flags) {
   if (const SystemModule *row = SystemModuleNamed(fileName))
     if (row->known || HasPath(fileName) || SystemLibraryPresent(*row) || !InProgramFolder(fileName, &full, &host))
       return LoadSystem(*row, flags);
-  if (full.empty() && SearchModuleFile(name, &full, &host) != ERROR_SUCCESS) {
-    SetLastError(ERROR_MOD_NOT_FOUND);
-    return nullptr;
-  }
+  if (full.empty() && SearchModuleFile(name, &full, &host) != ERROR_SUCCESS) return Fail(ERROR_MOD_NOT_FOUND, nullptr);
   if (Module *m = FindLoaded(full, true)) return Reuse(m, flags);
   HMODULE result = nullptr;
   DWORD error = (flags & LOAD_LIBRARY_AS_DATAFILE) ? LoadDataFile(full, host, &result) : LoadImage(full, host, flags, &result);
-  if (error != ERROR_SUCCESS) {
-    SetLastError(error);
-    return nullptr;
-  }
+  if (error != ERROR_SUCCESS) return Fail(error, nullptr);
   return result;
 }
 
@@ -251,19 +237,13 @@ template <class Char>
 DWORD CopyModuleFileName(HMODULE handle, Char *buffer, DWORD size) {
   std::lock_guard<std::recursive_mutex> hold(LoaderLock());
   Module *m = FindModule(handle);
-  if (!m || m->dataFile) {
-    SetLastError(ERROR_MOD_NOT_FOUND);
-    return 0;
-  }
+  if (!m || m->dataFile) return Fail(ERROR_MOD_NOT_FOUND, 0);
   std::basic_string<Char> path;
   if constexpr (sizeof(Char) == 1)
     path = AnsiFromUtf16(ModulePath(*m));
   else
     path = ModulePath(*m);
-  if (size == 0 || !buffer) {
-    SetLastError(size == 0 ? ERROR_INSUFFICIENT_BUFFER : ERROR_INVALID_PARAMETER);
-    return 0;
-  }
+  if (size == 0 || !buffer) return Fail(size == 0 ? ERROR_INSUFFICIENT_BUFFER : ERROR_INVALID_PARAMETER, 0);
   if (path.size() < size) {
     std::copy(path.begin(), path.end(), buffer);
     buffer[path.size()] = 0;
@@ -278,10 +258,7 @@ DWORD CopyModuleFileName(HMODULE handle, Char *buffer, DWORD size) {
 
 HMODULE ModuleHandleByName(std::u16string_view name) {
   std::lock_guard<std::recursive_mutex> hold(LoaderLock());
-  if (name.empty()) {
-    SetLastError(ERROR_MOD_NOT_FOUND);
-    return nullptr;
-  }
+  if (name.empty()) return Fail(ERROR_MOD_NOT_FOUND, nullptr);
   std::u16string fileName = WithDefaultExtension(name);
   Module *m = nullptr;
   if (HasPath(fileName)) {
@@ -290,10 +267,7 @@ HMODULE ModuleHandleByName(std::u16string_view name) {
   } else {
     m = FindLoaded(fileName, false);
   }
-  if (!m) {
-    SetLastError(ERROR_MOD_NOT_FOUND);
-    return nullptr;
-  }
+  if (!m) return Fail(ERROR_MOD_NOT_FOUND, nullptr);
   return m->handle;
 }
 
@@ -369,10 +343,7 @@ BOOL WINAPI FreeLibrary(HMODULE hLibModule) {
   return Guarded(FALSE, [&] {
     std::lock_guard<std::recursive_mutex> hold(LoaderLock());
     Module *m = hLibModule ? FindModule(hLibModule) : nullptr;
-    if (!m) {
-      SetLastError(ERROR_INVALID_HANDLE);
-      return FALSE;
-    }
+    if (!m) return Fail(ERROR_INVALID_HANDLE);
     if (m->program || m->permanent || m->unloading) return TRUE;
     if (--m->refs > 0) return TRUE;
     m->unloading = true;
@@ -389,14 +360,10 @@ FARPROC WINAPI GetProcAddress(HMODULE hModule, LPCSTR lpProcName) {
   return Guarded<FARPROC>(nullptr, [&]() -> FARPROC {
     std::lock_guard<std::recursive_mutex> hold(LoaderLock());
     Module *m = FindModule(hModule);
-    if (!m) {
-      SetLastError(ERROR_MOD_NOT_FOUND);
-      return nullptr;
-    }
+    if (!m) return Fail(ERROR_MOD_NOT_FOUND, nullptr);
     if (m->system) {
       if (void *function = SystemExport(*m->system, m->systemLibrary, lpProcName)) return reinterpret_cast<FARPROC>(function);
-      SetLastError(ERROR_PROC_NOT_FOUND);
-      return nullptr;
+      return Fail(ERROR_PROC_NOT_FOUND, nullptr);
     }
     const QuivModuleDescriptor *d = m->dataFile ? nullptr : m->descriptor;
     if (d && d->exports && lpProcName) {
@@ -408,8 +375,7 @@ FARPROC WINAPI GetProcAddress(HMODULE hModule, LPCSTR lpProcName) {
         if (match) return reinterpret_cast<FARPROC>(const_cast<void *>(e.address));
       }
     }
-    SetLastError(ERROR_PROC_NOT_FOUND);
-    return nullptr;
+    return Fail(ERROR_PROC_NOT_FOUND, nullptr);
   });
 }
 
@@ -440,9 +406,6 @@ DWORD WINAPI GetModuleFileNameA(HMODULE hModule, LPSTR lpFilename, DWORD nSize) 
 
 BOOL WINAPI DisableThreadLibraryCalls(HMODULE hLibModule) {
   std::lock_guard<std::recursive_mutex> hold(LoaderLock());
-  if (!hLibModule || !FindModule(hLibModule)) {
-    SetLastError(ERROR_INVALID_HANDLE);
-    return FALSE;
-  }
+  if (!hLibModule || !FindModule(hLibModule)) return Fail(ERROR_INVALID_HANDLE);
   return TRUE;
 }

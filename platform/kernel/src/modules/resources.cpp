@@ -20,10 +20,7 @@ namespace {
 // The resources of a module handle; null with the last error set.
 const std::vector<ResourceEntry> *ResourcesOf(HMODULE handle) {
   Module *m = modules::FindModule(handle);
-  if (!m) {
-    SetLastError(ERROR_INVALID_HANDLE);
-    return nullptr;
-  }
+  if (!m) return Fail(ERROR_INVALID_HANDLE, nullptr);
   DWORD error = ERROR_SUCCESS;
   const std::vector<ResourceEntry> *entries = modules::ModuleResources(m, &error);
   if (!entries) SetLastError(error);
@@ -94,10 +91,7 @@ HGLOBAL WINAPI LoadResource(HMODULE hModule, HRSRC hResInfo) {
   return Guarded<HGLOBAL>(nullptr, [&]() -> HGLOBAL {
     std::lock_guard<std::recursive_mutex> hold(LoaderLock());
     const ResourceEntry *e = modules::FindResourceEntry(hModule, hResInfo);
-    if (!e) {
-      SetLastError(ERROR_INVALID_HANDLE);
-      return nullptr;
-    }
+    if (!e) return Fail(ERROR_INVALID_HANDLE, nullptr);
     return const_cast<BYTE *>(e->data.data());
   });
 }
@@ -108,10 +102,7 @@ DWORD WINAPI SizeofResource(HMODULE hModule, HRSRC hResInfo) {
   return Guarded<DWORD>(0, [&]() -> DWORD {
     std::lock_guard<std::recursive_mutex> hold(LoaderLock());
     const ResourceEntry *e = modules::FindResourceEntry(hModule, hResInfo);
-    if (!e) {
-      SetLastError(ERROR_INVALID_HANDLE);
-      return 0;
-    }
+    if (!e) return Fail(ERROR_INVALID_HANDLE, 0);
     return static_cast<DWORD>(e->data.size());
   });
 }

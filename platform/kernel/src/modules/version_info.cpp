@@ -156,33 +156,21 @@ DWORD VersionInfoSize(std::u16string_view name, LPDWORD handle) {
   if (handle) *handle = 0;
   std::vector<BYTE> tree;
   DWORD error = ReadVersionResource(name, &tree);
-  if (error != ERROR_SUCCESS) {
-    SetLastError(error);
-    return 0;
-  }
+  if (error != ERROR_SUCCESS) return Fail(error, 0);
   return static_cast<DWORD>(AlignDword(tree.size()) * 2 + sizeof kSignature);
 }
 
 BOOL VersionInfo(std::u16string_view name, DWORD size, LPVOID data) {
-  if (!data) {
-    SetLastError(ERROR_INVALID_PARAMETER);
-    return FALSE;
-  }
+  if (!data) return Fail(ERROR_INVALID_PARAMETER);
   std::vector<BYTE> tree;
   DWORD error = ReadVersionResource(name, &tree);
-  if (error != ERROR_SUCCESS) {
-    SetLastError(error);
-    return FALSE;
-  }
+  if (error != ERROR_SUCCESS) return Fail(error);
   // A short buffer gets a shorter tree (its root's length says so), with
   // room kept for the signature and the ANSI strings.
   size_t length = tree.size();
   if (size < AlignDword(length) * 2 + sizeof kSignature) {
     length = size >= sizeof kSignature ? ((size - sizeof kSignature) / 2) & ~size_t{3} : 0;
-    if (length < 6) {
-      SetLastError(ERROR_INSUFFICIENT_BUFFER);
-      return FALSE;
-    }
+    if (length < 6) return Fail(ERROR_INSUFFICIENT_BUFFER);
     tree.resize(length);
     tree[0] = static_cast<BYTE>(length);
     tree[1] = static_cast<BYTE>(length >> 8);
@@ -198,24 +186,15 @@ BOOL VersionInfo(std::u16string_view name, DWORD size, LPVOID data) {
 }
 
 BOOL QueryValue(LPCVOID pBlock, std::u16string_view path, bool ansi, LPVOID *lplpBuffer, PUINT puLen) {
-  if (!pBlock || !lplpBuffer || !puLen) {
-    SetLastError(ERROR_INVALID_PARAMETER);
-    return FALSE;
-  }
+  if (!pBlock || !lplpBuffer || !puLen) return Fail(ERROR_INVALID_PARAMETER);
   const auto *block = static_cast<const BYTE *>(pBlock);
   Node node;
-  if (!FindNode(block, path, &node)) {
-    SetLastError(ERROR_RESOURCE_TYPE_NOT_FOUND);
-    return FALSE;
-  }
+  if (!FindNode(block, path, &node)) return Fail(ERROR_RESOURCE_TYPE_NOT_FOUND);
   size_t offset = node.valueStart;
   size_t count = node.IsText() ? std::min<size_t>(node.valueLength, node.valueSize / 2) : node.valueSize;
   if (ansi && node.IsText()) {
     size_t treeEnd = AlignDword(Word(block, 0));
-    if (memcmp(block + treeEnd, kSignature, sizeof kSignature) != 0) {
-      SetLastError(ERROR_INVALID_DATA);
-      return FALSE;
-    }
+    if (memcmp(block + treeEnd, kSignature, sizeof kSignature) != 0) return Fail(ERROR_INVALID_DATA);
     offset += treeEnd + sizeof kSignature;
     const char *text = reinterpret_cast<const char *>(block + offset);
     count = node.valueSize ? strnlen(text, node.valueSize) + 1 : 0;
@@ -235,8 +214,7 @@ DWORD WINAPI GetFileVersionInfoSizeW(LPCWSTR lptstrFilename, LPDWORD lpdwHandle)
   return Guarded<DWORD>(0, [&]() -> DWORD {
     if (!lptstrFilename) {
       if (lpdwHandle) *lpdwHandle = 0;
-      SetLastError(ERROR_INVALID_PARAMETER);
-      return 0;
+      return Fail(ERROR_INVALID_PARAMETER, 0);
     }
     return VersionInfoSize(WideArg(lptstrFilename), lpdwHandle);
   });
@@ -251,10 +229,7 @@ DWORD WINAPI GetFileVersionInfoSizeA(LPCSTR lptstrFilename, LPDWORD lpdwHandle) 
 
 BOOL WINAPI GetFileVersionInfoW(LPCWSTR lptstrFilename, DWORD, DWORD dwLen, LPVOID lpData) {
   return Guarded(FALSE, [&] {
-    if (!lptstrFilename) {
-      SetLastError(ERROR_INVALID_PARAMETER);
-      return FALSE;
-    }
+    if (!lptstrFilename) return Fail(ERROR_INVALID_PARAMETER);
     return VersionInfo(WideArg(lptstrFilename), dwLen, lpData);
   });
 }

@@ -14,6 +14,7 @@
 #include <mutex>
 #include <string>
 
+#include "quiv/kernel/errors.h"
 #include "quiv/kernel/paths.h"
 #include "quiv/kernel/processes.h"
 #include "quiv/kernel/unicode.h"
@@ -148,10 +149,8 @@ class ChangeNotification final : public Waitable,
 using namespace quiv;
 
 HANDLE WINAPI FindFirstChangeNotificationW(LPCWSTR lpPathName, BOOL bWatchSubtree, DWORD dwNotifyFilter) {
-  if (!lpPathName || dwNotifyFilter == 0 || (dwNotifyFilter & ~kKnownFilters)) {
-    SetLastError(ERROR_INVALID_PARAMETER);
-    return INVALID_HANDLE_VALUE;
-  }
+  if (!lpPathName || dwNotifyFilter == 0 || (dwNotifyFilter & ~kKnownFilters))
+    return Fail(ERROR_INVALID_PARAMETER, INVALID_HANDLE_VALUE);
   std::u16string full;
   HostMapping mapping;
   DWORD error = FullWindowsPath(WideArg(lpPathName), &full) ? MapPath(full, &mapping) : ERROR_INVALID_NAME;
@@ -160,20 +159,11 @@ HANDLE WINAPI FindFirstChangeNotificationW(LPCWSTR lpPathName, BOOL bWatchSubtre
     error = mapping.parentExists ? ERROR_FILE_NOT_FOUND : ERROR_PATH_NOT_FOUND;
   else if (error == ERROR_SUCCESS && (stat(mapping.host.c_str(), &st) != 0 || !S_ISDIR(st.st_mode)))
     error = ERROR_DIRECTORY;
-  if (error != ERROR_SUCCESS) {
-    SetLastError(error);
-    return INVALID_HANDLE_VALUE;
-  }
+  if (error != ERROR_SUCCESS) return Fail(error, INVALID_HANDLE_VALUE);
   int fd = inotify_init1(IN_NONBLOCK | IN_CLOEXEC);
-  if (fd < 0) {
-    SetLastError(ERROR_TOO_MANY_OPEN_FILES);
-    return INVALID_HANDLE_VALUE;
-  }
+  if (fd < 0) return Fail(ERROR_TOO_MANY_OPEN_FILES, INVALID_HANDLE_VALUE);
   auto notification = std::make_shared<ChangeNotification>(fd, dwNotifyFilter, bWatchSubtree != FALSE);
-  if (!notification->Start(mapping.host)) {
-    SetLastError(ERROR_TOO_MANY_OPEN_FILES);
-    return INVALID_HANDLE_VALUE;
-  }
+  if (!notification->Start(mapping.host)) return Fail(ERROR_TOO_MANY_OPEN_FILES, INVALID_HANDLE_VALUE);
   HANDLE handle = InsertHandle(notification, SYNCHRONIZE);
   return handle ? handle : INVALID_HANDLE_VALUE;
 }

@@ -12,6 +12,8 @@
 #include "quiv/kernel/processes.h"
 #include "quiv/kernel/unicode.h"
 
+using quiv::Fail;
+
 extern "C" {
 int __argc = 0;
 char **__argv = nullptr;
@@ -46,10 +48,7 @@ __attribute__((constructor)) void SplitProgramArguments() {
 
 LPWSTR *WINAPI CommandLineToArgvW(LPCWSTR lpCmdLine, int *pNumArgs) {
   return quiv::Guarded<LPWSTR *>(nullptr, [&]() -> LPWSTR * {
-    if (!pNumArgs) {
-      SetLastError(ERROR_INVALID_PARAMETER);
-      return nullptr;
-    }
+    if (!pNumArgs) return Fail(ERROR_INVALID_PARAMETER, nullptr);
     std::vector<std::u16string> args;
     if (!lpCmdLine || !*lpCmdLine) {
       WCHAR path[MAX_PATH];

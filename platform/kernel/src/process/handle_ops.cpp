@@ -39,8 +39,7 @@ std::shared_ptr<Waitable> ReferenceWaitable(HANDLE handle) {
     return *signaled;
   }
   // A mapping can be named where a wait is wanted, but not waited on.
-  SetLastError(std::string_view(object->TypeName()) == "FileMapping" ? ERROR_ACCESS_DENIED : ERROR_INVALID_HANDLE);
-  return nullptr;
+  return Fail(std::string_view(object->TypeName()) == "FileMapping" ? ERROR_ACCESS_DENIED : ERROR_INVALID_HANDLE, nullptr);
 }
 
 }  // namespace quiv
@@ -53,8 +52,7 @@ BOOL WINAPI DuplicateHandle(HANDLE hSourceProcessHandle, HANDLE hSourceHandle, H
     if (!IsCurrentProcess(hSourceProcessHandle)) {
       if (!ReferenceHandle(hSourceProcessHandle) && hSourceProcessHandle != CurrentProcessPseudoHandle()) return FALSE;
       // Handles of other processes cannot be reached from here.
-      SetLastError(ERROR_NOT_SUPPORTED);
-      return FALSE;
+      return Fail(ERROR_NOT_SUPPORTED);
     }
     ObjectRef object;
     DWORD access = 0;

@@ -182,10 +182,7 @@ HANDLE WINAPI OpenProcess(DWORD dwDesiredAccess, BOOL bInheritHandle, DWORD dwPr
     DWORD flags = bInheritHandle ? HANDLE_FLAG_INHERIT : 0;
     if (dwProcessId == static_cast<DWORD>(getpid())) return InsertHandle(Self(), dwDesiredAccess, flags);
     int pidfd = dwProcessId ? pidfd_open(static_cast<pid_t>(dwProcessId), 0) : -1;
-    if (pidfd < 0) {
-      SetLastError(ERROR_INVALID_PARAMETER);
-      return nullptr;
-    }
+    if (pidfd < 0) return Fail(ERROR_INVALID_PARAMETER, nullptr);
     auto process = std::make_shared<ProcessObject>(static_cast<pid_t>(dwProcessId), pidfd, -1, -1, false, NORMAL_PRIORITY_CLASS);
     process->StartWatch();
     return InsertHandle(process, dwDesiredAccess, flags);

@@ -145,10 +145,7 @@ using namespace quiv;
 HANDLE WINAPI GetStdHandle(DWORD nStdHandle) {
   return Guarded<HANDLE>(INVALID_HANDLE_VALUE, [&]() -> HANDLE {
     int index = StdIndex(nStdHandle);
-    if (index < 0) {
-      SetLastError(ERROR_INVALID_HANDLE);
-      return INVALID_HANDLE_VALUE;
-    }
+    if (index < 0) return Fail(ERROR_INVALID_HANDLE, INVALID_HANDLE_VALUE);
     StdTable &table = Std();
     std::lock_guard<std::mutex> hold(table.lock);
     LoadLocked(table);
@@ -159,10 +156,7 @@ HANDLE WINAPI GetStdHandle(DWORD nStdHandle) {
 BOOL WINAPI SetStdHandle(DWORD nStdHandle, HANDLE hHandle) {
   return Guarded(FALSE, [&] {
     int index = StdIndex(nStdHandle);
-    if (index < 0) {
-      SetLastError(ERROR_INVALID_HANDLE);
-      return FALSE;
-    }
+    if (index < 0) return Fail(ERROR_INVALID_HANDLE);
     StdTable &table = Std();
     std::lock_guard<std::mutex> hold(table.lock);
     LoadLocked(table);

@@ -235,10 +235,7 @@ using namespace quiv;
 HANDLE WINAPI CreateThread(LPSECURITY_ATTRIBUTES lpThreadAttributes, SIZE_T dwStackSize, LPTHREAD_START_ROUTINE lpStartAddress,
                            LPVOID lpParameter, DWORD dwCreationFlags, LPDWORD lpThreadId) {
   return Guarded<HANDLE>(nullptr, [&]() -> HANDLE {
-    if (!lpStartAddress) {
-      SetLastError(ERROR_INVALID_PARAMETER);
-      return nullptr;
-    }
+    if (!lpStartAddress) return Fail(ERROR_INVALID_PARAMETER, nullptr);
     auto record = std::make_shared<ThreadRecord>();
     record->start = lpStartAddress;
     record->parameter = lpParameter;
@@ -254,10 +251,7 @@ HANDLE WINAPI CreateThread(LPSECURITY_ATTRIBUTES lpThreadAttributes, SIZE_T dwSt
     pthread_t thread;
     int rc = pthread_create(&thread, &attr, ThreadMain, record.get());
     pthread_attr_destroy(&attr);
-    if (rc != 0) {
-      SetLastError(ERROR_NOT_ENOUGH_MEMORY);
-      return nullptr;
-    }
+    if (rc != 0) return Fail(ERROR_NOT_ENOUGH_MEMORY, nullptr);
     // The new thread takes its owner lock and id before anyone can wait on it.
     while (record->started.load(std::memory_order_acquire) == 0) FutexWait(&record->started, 0);
     Threads().Add(record);
@@ -286,10 +280,7 @@ BOOL WINAPI TerminateThread(HANDLE hThread, DWORD dwExitCode) {
 BOOL WINAPI GetExitCodeThread(HANDLE hThread, LPDWORD lpExitCode) {
   auto thread = ReferenceThread(hThread);
   if (!thread) return FALSE;
-  if (!lpExitCode) {
-    SetLastError(ERROR_NOACCESS);
-    return FALSE;
-  }
+  if (!lpExitCode) return Fail(ERROR_NOACCESS);
   *lpExitCode = thread->ExitCode();
   return TRUE;
 }
@@ -313,10 +304,7 @@ DWORD WINAPI SuspendThread(HANDLE hThread) {
 BOOL WINAPI SetThreadPriority(HANDLE hThread, int nPriority) {
   auto thread = ReferenceThread(hThread);
   if (!thread) return FALSE;
-  if (!ValidThreadPriority(nPriority)) {
-    SetLastError(ERROR_INVALID_PARAMETER);
-    return FALSE;
-  }
+  if (!ValidThreadPriority(nPriority)) return Fail(ERROR_INVALID_PARAMETER);
   return thread->SetPriority(nPriority) ? TRUE : FALSE;
 }
 

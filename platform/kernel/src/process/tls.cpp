@@ -7,6 +7,10 @@
 
 #include <mutex>
 
+#include "quiv/kernel/errors.h"
+
+using quiv::Fail;
+
 namespace {
 
 constexpr DWORD kSlots = 1088;  // TLS_MINIMUM_AVAILABLE plus the expansion slots
@@ -39,15 +43,11 @@ DWORD WINAPI TlsAlloc(void) {
       __atomic_add_fetch(&t.generation[i], 1, __ATOMIC_RELEASE);
       return i;
     }
-  SetLastError(ERROR_NO_MORE_ITEMS);
-  return TLS_OUT_OF_INDEXES;
+  return Fail(ERROR_NO_MORE_ITEMS, TLS_OUT_OF_INDEXES);
 }
 
 LPVOID WINAPI TlsGetValue(DWORD dwTlsIndex) {
-  if (dwTlsIndex >= kSlots) {
-    SetLastError(ERROR_INVALID_PARAMETER);
-    return nullptr;
-  }
+  if (dwTlsIndex >= kSlots) return Fail(ERROR_INVALID_PARAMETER, nullptr);
   // Success clears the last error, so that a NULL value can be told apart.
   SetLastError(ERROR_SUCCESS);
   const Cell &cell = t_cells[dwTlsIndex];
@@ -55,10 +55,7 @@ LPVOID WINAPI TlsGetValue(DWORD dwTlsIndex) {
 }
 
 BOOL WINAPI TlsSetValue(DWORD dwTlsIndex, LPVOID lpTlsValue) {
-  if (dwTlsIndex >= kSlots) {
-    SetLastError(ERROR_INVALID_PARAMETER);
-    return FALSE;
-  }
+  if (dwTlsIndex >= kSlots) return Fail(ERROR_INVALID_PARAMETER);
   t_cells[dwTlsIndex] = {__atomic_load_n(&Table().generation[dwTlsIndex], __ATOMIC_ACQUIRE), lpTlsValue};
   return TRUE;
 }
@@ -66,10 +63,7 @@ BOOL WINAPI TlsSetValue(DWORD dwTlsIndex, LPVOID lpTlsValue) {
 BOOL WINAPI TlsFree(DWORD dwTlsIndex) {
   Slots &t = Table();
   std::lock_guard<std::mutex> hold(t.lock);
-  if (dwTlsIndex >= kSlots || !t.used[dwTlsIndex]) {
-    SetLastError(ERROR_INVALID_PARAMETER);
-    return FALSE;
-  }
+  if (dwTlsIndex >= kSlots || !t.used[dwTlsIndex]) return Fail(ERROR_INVALID_PARAMETER);
   t.used[dwTlsIndex] = false;
   __atomic_add_fetch(&t.generation[dwTlsIndex], 1, __ATOMIC_RELEASE);
   return TRUE;

@@ -292,10 +292,7 @@ std::shared_ptr<CScManagerObject> Manager(SC_HANDLE handle) {
 // A service handle with the rights a call needs.
 std::shared_ptr<CServiceObject> Service(SC_HANDLE handle, DWORD needed) {
   auto service = ReferenceHandleAs<CServiceObject>(reinterpret_cast<HANDLE>(handle));
-  if (service && (service->Access() & needed) != needed) {
-    SetLastError(ERROR_ACCESS_DENIED);
-    return nullptr;
-  }
+  if (service && (service->Access() & needed) != needed) return Fail(ERROR_ACCESS_DENIED, nullptr);
   return service;
 }
 
@@ -527,25 +524,15 @@ using namespace quiv;
 // --- the manager -----------------------------------------------------------
 
 SC_HANDLE WINAPI OpenSCManagerW(LPCWSTR lpMachineName, LPCWSTR lpDatabaseName, DWORD dwDesiredAccess) {
-  if (!CurrentMachine().IsNt()) {
-    SetLastError(ERROR_CALL_NOT_IMPLEMENTED);
-    return nullptr;
-  }
+  if (!CurrentMachine().IsNt()) return Fail(ERROR_CALL_NOT_IMPLEMENTED, nullptr);
   std::u16string machine(WideArg(lpMachineName));
   while (!machine.empty() && machine[0] == u'\\') machine.erase(0, 1);
-  if (!machine.empty() && !EqualsNoCase(machine, Utf16FromAnsi(CurrentMachine().settings.computerName))) {
-    SetLastError(RPC_S_SERVER_UNAVAILABLE);
-    return nullptr;
-  }
-  if (lpDatabaseName && !EqualsNoCase(WideArg(lpDatabaseName), SERVICES_ACTIVE_DATABASEW)) {
-    SetLastError(ERROR_INVALID_NAME);
-    return nullptr;
-  }
+  if (!machine.empty() && !EqualsNoCase(machine, Utf16FromAnsi(CurrentMachine().settings.computerName)))
+    return Fail(RPC_S_SERVER_UNAVAILABLE, nullptr);
+  if (lpDatabaseName && !EqualsNoCase(WideArg(lpDatabaseName), SERVICES_ACTIVE_DATABASEW))
+    return Fail(ERROR_INVALID_NAME, nullptr);
   DWORD access = MapManagerAccess(dwDesiredAccess);
-  if (!IsAdmin() && (access & ~kUserManagerRights)) {
-    SetLastError(ERROR_ACCESS_DENIED);
-    return nullptr;
-  }
+  if (!IsAdmin() && (access & ~kUserManagerRights)) return Fail(ERROR_ACCESS_DENIED, nullptr);
   EnsureSpoolerService();
   HANDLE handle = InsertHandle(std::make_shared<CScManagerObject>(access));
   if (handle) SetLastError(ERROR_SUCCESS);
@@ -564,43 +551,28 @@ SC_HANDLE WINAPI CreateServiceW(SC_HANDLE hSCManager, LPCWSTR lpServiceName, LPC
   (void)lpPassword;  // an account's password is never kept in the clear
   auto manager = Manager(hSCManager);
   if (!manager) return nullptr;
-  if (!(manager->Access() & SC_MANAGER_CREATE_SERVICE)) {
-    SetLastError(ERROR_ACCESS_DENIED);
-    return nullptr;
-  }
+  if (!(manager->Access() & SC_MANAGER_CREATE_SERVICE)) return Fail(ERROR_ACCESS_DENIED, nullptr);
   std::u16string name(WideArg(lpServiceName));
-  if (!ValidServiceName(name)) {
-    SetLastError(ERROR_INVALID_NAME);
-    return nullptr;
-  }
+  if (!ValidServiceName(name)) return Fail(ERROR_INVALID_NAME, nullptr);
   DWORD kind = dwServiceType & ~SERVICE_INTERACTIVE_PROCESS;
   bool driver = kind == SERVICE_KERNEL_DRIVER || kind == SERVICE_FILE_SYSTEM_DRIVER;
   bool win32 = kind == SERVICE_WIN32_OWN_PROCESS || kind == SERVICE_WIN32_SHARE_PROCESS;
   if ((!driver && !win32) || (driver && (dwServiceType & SERVICE_INTERACTIVE_PROCESS)) || dwStartType > SERVICE_DISABLED ||
       (win32 && dwStartType < SERVICE_AUTO_START) || dwErrorControl > SERVICE_ERROR_CRITICAL || !lpBinaryPathName ||
       !*lpBinaryPathName) {
-    SetLastError(ERROR_INVALID_PARAMETER);
-    return nullptr;
+    return Fail(ERROR_INVALID_PARAMETER, nullptr);
   }
   std::u16string display = lpDisplayName && *lpDisplayName ? std::u16string(WideArg(lpDisplayName)) : name;
   {
     RecordLock lock;
     Config existing;
-    if (ReadConfig(name, &existing)) {
-      SetLastError(existing.deleteFlag ? ERROR_SERVICE_MARKED_FOR_DELETE : ERROR_SERVICE_EXISTS);
-      return nullptr;
-    }
-    if (DisplayNameTaken(display, name)) {
-      SetLastError(ERROR_DUPLICATE_SERVICE_NAME);
-      return nullptr;
-    }
+    if (ReadConfig(name, &existing))
+      return Fail(existing.deleteFlag ? ERROR_SERVICE_MARKED_FOR_DELETE : ERROR_SERVICE_EXISTS, nullptr);
+    if (DisplayNameTaken(display, name)) return Fail(ERROR_DUPLICATE_SERVICE_NAME, nullptr);
     Key k;
     LONG rc = RegCreateKeyExW(HKEY_LOCAL_MACHINE, ServicePath(name).c_str(), 0, nullptr, REG_OPTION_NON_VOLATILE, KEY_ALL_ACCESS,
                               nullptr, &k.key, nullptr);
-    if (rc != ERROR_SUCCESS) {
-      SetLastError(static_cast<DWORD>(rc));
-      return nullptr;
-    }
+    if (rc != ERROR_SUCCESS) return Fail(static_cast<DWORD>(rc), nullptr);
     WriteDword(k.key, u"Type", dwServiceType);
     WriteDword(k.key, u"Start", dwStartType);
     WriteDword(k.key, u"ErrorControl", dwErrorControl);
@@ -655,20 +627,11 @@ SC_HANDLE WINAPI OpenServiceW(SC_HANDLE hSCManager, LPCWSTR lpServiceName, DWORD
   auto manager = Manager(hSCManager);
   if (!manager) return nullptr;
   std::u16string name(WideArg(lpServiceName));
-  if (!ValidServiceName(name)) {
-    SetLastError(ERROR_INVALID_NAME);
-    return nullptr;
-  }
+  if (!ValidServiceName(name)) return Fail(ERROR_INVALID_NAME, nullptr);
   Config config;
-  if (!ReadConfig(name, &config)) {
-    SetLastError(ERROR_SERVICE_DOES_NOT_EXIST);
-    return nullptr;
-  }
+  if (!ReadConfig(name, &config)) return Fail(ERROR_SERVICE_DOES_NOT_EXIST, nullptr);
   DWORD access = MapServiceAccess(dwDesiredAccess);
-  if (!IsAdmin() && (access & ~kUserServiceRights)) {
-    SetLastError(ERROR_ACCESS_DENIED);
-    return nullptr;
-  }
+  if (!IsAdmin() && (access & ~kUserServiceRights)) return Fail(ERROR_ACCESS_DENIED, nullptr);
   HANDLE handle = InsertHandle(std::make_shared<CServiceObject>(name, access));
   if (handle) SetLastError(ERROR_SUCCESS);
   return reinterpret_cast<SC_HANDLE>(handle);

@@ -7,8 +7,11 @@
 #include <vector>
 
 #include "locale_data.h"
+#include "quiv/kernel/errors.h"
 #include "quiv/kernel/machine.h"
 #include "quiv/kernel/unicode.h"
+
+using quiv::Fail;
 
 namespace quiv::strings {
 
@@ -244,38 +247,25 @@ int WINAPI MultiByteToWideChar(UINT codePage, DWORD dwFlags, LPCSTR lpMultiByteS
                                int cchWideChar) {
   if (!lpMultiByteStr || cbMultiByte == 0 || cchWideChar < 0 || (cchWideChar > 0 && !lpWideCharStr) ||
       static_cast<const void *>(lpMultiByteStr) == static_cast<const void *>(lpWideCharStr)) {
-    SetLastError(ERROR_INVALID_PARAMETER);
-    return 0;
+    return Fail(ERROR_INVALID_PARAMETER, 0);
   }
   const CodePage *page = CodePage::Find(codePage);
-  if (!page) {
-    SetLastError(ERROR_INVALID_PARAMETER);
-    return 0;
-  }
+  if (!page) return Fail(ERROR_INVALID_PARAMETER, 0);
   const DWORD known = MB_PRECOMPOSED | MB_COMPOSITE | MB_USEGLYPHCHARS | MB_ERR_INVALID_CHARS;
   bool badFlags = page->IsUtf8()
                       ? (dwFlags & ~MB_ERR_INVALID_CHARS) != 0
                       : (dwFlags & ~known) != 0 || (dwFlags & (MB_PRECOMPOSED | MB_COMPOSITE)) == (MB_PRECOMPOSED | MB_COMPOSITE);
-  if (badFlags) {
-    SetLastError(ERROR_INVALID_FLAGS);
-    return 0;
-  }
+  if (badFlags) return Fail(ERROR_INVALID_FLAGS, 0);
   size_t length = cbMultiByte < 0 ? strlen(lpMultiByteStr) + 1 : static_cast<size_t>(cbMultiByte);
   quiv::strings::Writer<char16_t> out{lpWideCharStr, static_cast<size_t>(cchWideChar)};
   if (page->IsUtf8()) {
     bool valid =
         quiv::strings::DecodeUtf8(reinterpret_cast<const unsigned char *>(lpMultiByteStr), length, [&](char16_t c) { out(c); });
-    if (!valid && (dwFlags & MB_ERR_INVALID_CHARS)) {
-      SetLastError(ERROR_NO_UNICODE_TRANSLATION);
-      return 0;
-    }
+    if (!valid && (dwFlags & MB_ERR_INVALID_CHARS)) return Fail(ERROR_NO_UNICODE_TRANSLATION, 0);
   } else {
     for (size_t i = 0; i < length; ++i) out(page->Decode(static_cast<unsigned char>(lpMultiByteStr[i])));
   }
-  if (out.overflow) {
-    SetLastError(ERROR_INSUFFICIENT_BUFFER);
-    return 0;
-  }
+  if (out.overflow) return Fail(ERROR_INSUFFICIENT_BUFFER, 0);
   return static_cast<int>(out.count);
 }
 
@@ -283,37 +273,21 @@ int WINAPI WideCharToMultiByte(UINT codePage, DWORD dwFlags, LPCWSTR lpWideCharS
                                int cbMultiByte, LPCSTR lpDefaultChar, LPBOOL lpUsedDefaultChar) {
   if (!lpWideCharStr || cchWideChar == 0 || cbMultiByte < 0 || (cbMultiByte > 0 && !lpMultiByteStr) ||
       static_cast<const void *>(lpWideCharStr) == static_cast<const void *>(lpMultiByteStr)) {
-    SetLastError(ERROR_INVALID_PARAMETER);
-    return 0;
+    return Fail(ERROR_INVALID_PARAMETER, 0);
   }
   const CodePage *page = CodePage::Find(codePage);
-  if (!page) {
-    SetLastError(ERROR_INVALID_PARAMETER);
-    return 0;
-  }
+  if (!page) return Fail(ERROR_INVALID_PARAMETER, 0);
   size_t length = cchWideChar < 0 ? quiv::WideLength(lpWideCharStr) + 1 : static_cast<size_t>(cchWideChar);
   quiv::strings::Writer<char> out{lpMultiByteStr, static_cast<size_t>(cbMultiByte)};
   if (page->IsUtf8()) {
-    if (dwFlags & ~WC_ERR_INVALID_CHARS) {
-      SetLastError(ERROR_INVALID_FLAGS);
-      return 0;
-    }
-    if (lpDefaultChar || lpUsedDefaultChar) {
-      SetLastError(ERROR_INVALID_PARAMETER);
-      return 0;
-    }
+    if (dwFlags & ~WC_ERR_INVALID_CHARS) return Fail(ERROR_INVALID_FLAGS, 0);
+    if (lpDefaultChar || lpUsedDefaultChar) return Fail(ERROR_INVALID_PARAMETER, 0);
     bool valid = quiv::strings::EncodeUtf8(lpWideCharStr, length, [&](char b) { out(b); });
-    if (!valid && (dwFlags & WC_ERR_INVALID_CHARS)) {
-      SetLastError(ERROR_NO_UNICODE_TRANSLATION);
-      return 0;
-    }
+    if (!valid && (dwFlags & WC_ERR_INVALID_CHARS)) return Fail(ERROR_NO_UNICODE_TRANSLATION, 0);
   } else {
     const DWORD known =
         WC_COMPOSITECHECK | WC_DISCARDNS | WC_SEPCHARS | WC_DEFAULTCHAR | WC_NO_BEST_FIT_CHARS | WC_ERR_INVALID_CHARS;
-    if (dwFlags & ~known) {
-      SetLastError(ERROR_INVALID_FLAGS);
-      return 0;
-    }
+    if (dwFlags & ~known) return Fail(ERROR_INVALID_FLAGS, 0);
     char fallback = lpDefaultChar ? lpDefaultChar[0] : '?';
     bool bestFit = !(dwFlags & WC_NO_BEST_FIT_CHARS);
     bool usedDefault = false;
@@ -328,10 +302,7 @@ int WINAPI WideCharToMultiByte(UINT codePage, DWORD dwFlags, LPCWSTR lpWideCharS
     }
     if (lpUsedDefaultChar) *lpUsedDefaultChar = usedDefault;
   }
-  if (out.overflow) {
-    SetLastError(ERROR_INSUFFICIENT_BUFFER);
-    return 0;
-  }
+  if (out.overflow) return Fail(ERROR_INSUFFICIENT_BUFFER, 0);
   return static_cast<int>(out.count);
 }
 
@@ -347,10 +318,7 @@ BOOL WINAPI IsValidCodePage(UINT codePage) {
 
 BOOL WINAPI GetCPInfo(UINT codePage, LPCPINFO lpCPInfo) {
   const CodePage *page = CodePage::Find(codePage);
-  if (!page || !lpCPInfo) {
-    SetLastError(ERROR_INVALID_PARAMETER);
-    return FALSE;
-  }
+  if (!page || !lpCPInfo) return Fail(ERROR_INVALID_PARAMETER);
   memset(lpCPInfo, 0, sizeof *lpCPInfo);
   lpCPInfo->MaxCharSize = page->IsUtf8() ? 4 : 1;
   lpCPInfo->DefaultChar[0] = '?';

@@ -7,8 +7,11 @@
 
 #include "code_pages.h"
 #include "locale_data.h"
+#include "quiv/kernel/errors.h"
 #include "quiv/kernel/unicode.h"
 #include "word_sort.h"
+
+using quiv::Fail;
 
 namespace quiv::strings {
 
@@ -33,37 +36,23 @@ int CompareNullable(const Char *a, const Char *b) {
 bool CheckCompare(LCID locale, DWORD flags, const void *a, const void *b) {
   const DWORD known =
       NORM_IGNORECASE | NORM_IGNORENONSPACE | NORM_IGNORESYMBOLS | SORT_STRINGSORT | NORM_IGNOREKANATYPE | NORM_IGNOREWIDTH;
-  if (!a || !b || !ResolveLocale(locale)) {
-    SetLastError(ERROR_INVALID_PARAMETER);
-    return false;
-  }
-  if (flags & ~known) {
-    SetLastError(ERROR_INVALID_FLAGS);
-    return false;
-  }
+  if (!a || !b || !ResolveLocale(locale)) return Fail(ERROR_INVALID_PARAMETER, false);
+  if (flags & ~known) return Fail(ERROR_INVALID_FLAGS, false);
   return true;
 }
 
 // Common checks of LCMapStringA/W; false with the last error set.
 bool CheckMap(LCID locale, DWORD flags, const void *source, int sourceCount, const void *dest, int destCount) {
-  if (!source || sourceCount == 0 || destCount < 0 || (destCount > 0 && !dest) || !ResolveLocale(locale)) {
-    SetLastError(ERROR_INVALID_PARAMETER);
-    return false;
-  }
-  if (flags != LCMAP_UPPERCASE && flags != LCMAP_LOWERCASE) {
-    SetLastError(ERROR_INVALID_FLAGS);
-    return false;
-  }
+  if (!source || sourceCount == 0 || destCount < 0 || (destCount > 0 && !dest) || !ResolveLocale(locale))
+    return Fail(ERROR_INVALID_PARAMETER, false);
+  if (flags != LCMAP_UPPERCASE && flags != LCMAP_LOWERCASE) return Fail(ERROR_INVALID_FLAGS, false);
   return true;
 }
 
 template <class Char>
 int CopyMapped(const std::basic_string<Char> &mapped, Char *dest, int destCount) {
   if (destCount == 0) return static_cast<int>(mapped.size());
-  if (mapped.size() > static_cast<size_t>(destCount)) {
-    SetLastError(ERROR_INSUFFICIENT_BUFFER);
-    return 0;
-  }
+  if (mapped.size() > static_cast<size_t>(destCount)) return Fail(ERROR_INSUFFICIENT_BUFFER, 0);
   std::copy(mapped.begin(), mapped.end(), dest);
   return static_cast<int>(mapped.size());
 }

@@ -14,6 +14,8 @@
 
 #include "quiv/kernel/errors.h"
 
+using quiv::Fail;
+
 namespace quiv::strings {
 
 namespace {
@@ -226,26 +228,17 @@ bool Expand(const std::basic_string<Char> &text, DWORD flags, va_list *args, std
       ++i;
       continue;
     }
-    if (i + 1 >= text.size()) {
-      SetLastError(ERROR_INVALID_PARAMETER);
-      return false;
-    }
+    if (i + 1 >= text.size()) return Fail(ERROR_INVALID_PARAMETER, false);
     Char next = text[i + 1];
     if (next == '0') break;
     if (IsDigit(next)) {
       Insert<Char> insert;
       size_t end;
-      if (!ReadInsert(text, i, &insert, &end)) {
-        SetLastError(ERROR_INVALID_PARAMETER);
-        return false;
-      }
+      if (!ReadInsert(text, i, &insert, &end)) return Fail(ERROR_INVALID_PARAMETER, false);
       if (ignore) {
         for (size_t k = i; k < end; ++k) out.Put(text[k]);
       } else {
-        if (!args) {
-          SetLastError(ERROR_INVALID_PARAMETER);
-          return false;
-        }
+        if (!args) return Fail(ERROR_INVALID_PARAMETER, false);
         std::basic_string<Char> value;
         Output<Char> sink(&value, kInsertLimit);
         if (array) {
@@ -288,30 +281,19 @@ template <class Char>
 DWORD FormatMessageT(DWORD flags, LPCVOID source, DWORD messageId, DWORD languageId, Char *buffer, DWORD size, va_list *args) {
   std::basic_string<Char> text;
   if (flags & FORMAT_MESSAGE_FROM_STRING) {
-    if (!source) {
-      SetLastError(ERROR_INVALID_PARAMETER);
-      return 0;
-    }
+    if (!source) return Fail(ERROR_INVALID_PARAMETER, 0);
     text = static_cast<const Char *>(source);
   } else if (flags & FORMAT_MESSAGE_FROM_SYSTEM) {
-    if (!IsSystemLanguage(languageId)) {
-      SetLastError(ERROR_RESOURCE_LANG_NOT_FOUND);
-      return 0;
-    }
+    if (!IsSystemLanguage(languageId)) return Fail(ERROR_RESOURCE_LANG_NOT_FOUND, 0);
     const char *message = SystemMessageText(messageId);
-    if (!message) {
-      SetLastError(ERROR_MR_MID_NOT_FOUND);
-      return 0;
-    }
+    if (!message) return Fail(ERROR_MR_MID_NOT_FOUND, 0);
     for (const char *p = message; *p; ++p) text += static_cast<Char>(*p);
     text += Char('\r');
     text += Char('\n');
   } else if (flags & FORMAT_MESSAGE_FROM_HMODULE) {
-    SetLastError(ERROR_RESOURCE_TYPE_NOT_FOUND);
-    return 0;
+    return Fail(ERROR_RESOURCE_TYPE_NOT_FOUND, 0);
   } else {
-    SetLastError(ERROR_INVALID_PARAMETER);
-    return 0;
+    return Fail(ERROR_INVALID_PARAMETER, 0);
   }
 
   std::basic_string<Char> message;
@@ -319,10 +301,7 @@ DWORD FormatMessageT(DWORD flags, LPCVOID source, DWORD messageId, DWORD languag
 
   if (flags & FORMAT_MESSAGE_ALLOCATE_BUFFER) {
     Char **target = reinterpret_cast<Char **>(buffer);
-    if (!target) {
-      SetLastError(ERROR_INVALID_PARAMETER);
-      return 0;
-    }
+    if (!target) return Fail(ERROR_INVALID_PARAMETER, 0);
     *target = nullptr;
     if (message.empty()) {
       SetLastError(NO_ERROR);
@@ -336,14 +315,8 @@ DWORD FormatMessageT(DWORD flags, LPCVOID source, DWORD messageId, DWORD languag
     *target = block;
     return static_cast<DWORD>(message.size());
   }
-  if (message.size() + 1 > size) {
-    SetLastError(ERROR_INSUFFICIENT_BUFFER);
-    return 0;
-  }
-  if (!buffer) {
-    SetLastError(ERROR_INVALID_PARAMETER);
-    return 0;
-  }
+  if (message.size() + 1 > size) return Fail(ERROR_INSUFFICIENT_BUFFER, 0);
+  if (!buffer) return Fail(ERROR_INVALID_PARAMETER, 0);
   std::copy(message.begin(), message.end(), buffer);
   buffer[message.size()] = 0;
   if (message.empty()) SetLastError(NO_ERROR);

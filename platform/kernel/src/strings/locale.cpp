@@ -7,8 +7,11 @@
 
 #include "code_pages.h"
 #include "locale_data.h"
+#include "quiv/kernel/errors.h"
 #include "quiv/kernel/machine.h"
 #include "quiv/kernel/unicode.h"
+
+using quiv::Fail;
 
 namespace quiv::strings {
 
@@ -141,10 +144,7 @@ template <class Char>
 int CopyInfo(const std::basic_string<Char> &value, Char *buffer, int size) {
   int needed = static_cast<int>(value.size() + 1);
   if (size == 0) return needed;
-  if (size < needed) {
-    SetLastError(ERROR_INSUFFICIENT_BUFFER);
-    return 0;
-  }
+  if (size < needed) return Fail(ERROR_INSUFFICIENT_BUFFER, 0);
   std::copy(value.begin(), value.end(), buffer);
   buffer[value.size()] = 0;
   return needed;
@@ -152,19 +152,10 @@ int CopyInfo(const std::basic_string<Char> &value, Char *buffer, int size) {
 
 // Common checks of GetLocaleInfoA/W; false with the last error set.
 bool GetInfo(LCID locale, LCTYPE type, const void *buffer, int size, LCID *resolved, std::u16string *value) {
-  if (size < 0 || (size > 0 && !buffer)) {
-    SetLastError(ERROR_INVALID_PARAMETER);
-    return false;
-  }
+  if (size < 0 || (size > 0 && !buffer)) return Fail(ERROR_INVALID_PARAMETER, false);
   *resolved = ResolveLocale(locale);
-  if (!*resolved) {
-    SetLastError(ERROR_INVALID_PARAMETER);
-    return false;
-  }
-  if (!LookUp(*resolved, type, value)) {
-    SetLastError(ERROR_INVALID_FLAGS);
-    return false;
-  }
+  if (!*resolved) return Fail(ERROR_INVALID_PARAMETER, false);
+  if (!LookUp(*resolved, type, value)) return Fail(ERROR_INVALID_FLAGS, false);
   return true;
 }
 

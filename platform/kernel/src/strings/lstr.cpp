@@ -8,7 +8,10 @@
 
 #include "char_class.h"
 #include "code_pages.h"
+#include "quiv/kernel/errors.h"
 #include "quiv/kernel/unicode.h"
+
+using quiv::Fail;
 
 namespace quiv::strings {
 
@@ -23,10 +26,7 @@ size_t Length(const Char *text) {
 
 template <class Char>
 Char *Copy(Char *destination, const Char *source) {
-  if (!destination || !source) {
-    SetLastError(ERROR_INVALID_PARAMETER);
-    return nullptr;
-  }
+  if (!destination || !source) return Fail(ERROR_INVALID_PARAMETER, nullptr);
   size_t n = Length(source);
   memmove(destination, source, (n + 1) * sizeof(Char));
   return destination;
@@ -34,10 +34,7 @@ Char *Copy(Char *destination, const Char *source) {
 
 template <class Char>
 Char *CopyN(Char *destination, const Char *source, int maxLength) {
-  if (!destination || !source) {
-    SetLastError(ERROR_INVALID_PARAMETER);
-    return nullptr;
-  }
+  if (!destination || !source) return Fail(ERROR_INVALID_PARAMETER, nullptr);
   // A count below 1 leaves the buffer alone rather than write without a bound.
   if (maxLength <= 0) return destination;
   size_t limit = static_cast<size_t>(maxLength) - 1, n = 0;
@@ -48,10 +45,7 @@ Char *CopyN(Char *destination, const Char *source, int maxLength) {
 
 template <class Char>
 Char *Concatenate(Char *destination, const Char *source) {
-  if (!destination || !source) {
-    SetLastError(ERROR_INVALID_PARAMETER);
-    return nullptr;
-  }
+  if (!destination || !source) return Fail(ERROR_INVALID_PARAMETER, nullptr);
   Copy(destination + Length(destination), source);
   return destination;
 }
@@ -106,18 +100,12 @@ using quiv::DowncaseChar;
 using quiv::UpcaseChar;
 
 int WINAPI lstrlenA(LPCSTR lpString) {
-  if (!lpString) {
-    SetLastError(ERROR_INVALID_PARAMETER);
-    return 0;
-  }
+  if (!lpString) return Fail(ERROR_INVALID_PARAMETER, 0);
   return static_cast<int>(strlen(lpString));
 }
 
 int WINAPI lstrlenW(LPCWSTR lpString) {
-  if (!lpString) {
-    SetLastError(ERROR_INVALID_PARAMETER);
-    return 0;
-  }
+  if (!lpString) return Fail(ERROR_INVALID_PARAMETER, 0);
   return static_cast<int>(Length(lpString));
 }
 

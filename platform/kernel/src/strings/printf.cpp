@@ -6,6 +6,10 @@
 
 #include "format_engine.h"
 
+#include "quiv/kernel/errors.h"
+
+using quiv::Fail;
+
 namespace quiv::strings {
 
 namespace {
@@ -15,10 +19,7 @@ constexpr size_t kUserLimit = 1024;
 
 template <class Char>
 int UserFormat(Char *out, const Char *format, va_list args) {
-  if (!out || !format) {
-    SetLastError(ERROR_INVALID_PARAMETER);
-    return 0;
-  }
+  if (!out || !format) return Fail(ERROR_INVALID_PARAMETER, 0);
   VaListArgs source(args);
   Output<Char> output(out, kUserLimit - 1);
   FormatText(Dialect::User, format, source, output);

@@ -3,6 +3,7 @@
 
 #include <memory>
 
+#include "quiv/kernel/errors.h"
 #include "quiv/kernel/named_objects.h"
 #include "quiv/kernel/unicode.h"
 #include "quiv/kernel/waitable.h"
@@ -171,8 +172,7 @@ class MutexObject final : public Waitable {
     MutexState *s = S();
     if (s->owner != tid) {
       Lock().Unlock();
-      SetLastError(ERROR_NOT_OWNER);
-      return false;
+      return Fail(ERROR_NOT_OWNER, false);
     }
     bool wake = false;
     if (--s->recursion == 0) {
@@ -221,8 +221,7 @@ class SemaphoreObject final : public Waitable {
     SemaphoreState *s = S();
     if (count < 0 || count > s->maximum - s->count) {
       Lock().Unlock();
-      SetLastError(ERROR_TOO_MANY_POSTS);
-      return false;
+      return Fail(ERROR_TOO_MANY_POSTS, false);
     }
     if (previous) *previous = s->count;
     s->count += count;
@@ -267,31 +266,19 @@ std::shared_ptr<Object> CreateObject(NamedKind kind, LPCWSTR name, const std::fu
 
 template <class Object>
 HANDLE OpenObject(NamedKind kind, LPCWSTR name, DWORD access, BOOL inherit) {
-  if (!name) {
-    SetLastError(ERROR_INVALID_PARAMETER);
-    return nullptr;
-  }
-  if (!*name) {
-    SetLastError(ERROR_INVALID_HANDLE);
-    return nullptr;
-  }
+  if (!name) return Fail(ERROR_INVALID_PARAMETER, nullptr);
+  if (!*name) return Fail(ERROR_INVALID_HANDLE, nullptr);
   NamedRequest request{kind, std::u16string(WideArg(name)), false, nullptr};
   DWORD error = NormalizeObjectName(&request.name);
   std::unique_ptr<NamedObject> named;
   if (error == ERROR_SUCCESS) error = CreateOrOpenNamed(request, &named);
-  if (error != ERROR_ALREADY_EXISTS) {
-    SetLastError(error);
-    return nullptr;
-  }
+  if (error != ERROR_ALREADY_EXISTS) return Fail(error, nullptr);
   return InsertHandle(std::make_shared<Object>(std::move(named)), access, inherit ? HANDLE_FLAG_INHERIT : 0);
 }
 
 // The handle of a created object, with the last error Create* leaves.
 HANDLE CreatedHandle(ObjectRef object, DWORD error, DWORD access, DWORD flags) {
-  if (!object) {
-    SetLastError(error);
-    return nullptr;
-  }
+  if (!object) return Fail(error, nullptr);
   HANDLE handle = InsertHandle(std::move(object), access, flags);
   if (handle) SetLastError(error);
   return handle;
@@ -377,10 +364,7 @@ BOOL WINAPI ReleaseMutex(HANDLE hMutex) {
 
 HANDLE WINAPI CreateSemaphoreW(LPSECURITY_ATTRIBUTES lpSemaphoreAttributes, LONG lInitialCount, LONG lMaximumCount,
                                LPCWSTR lpName) {
-  if (lMaximumCount <= 0 || lInitialCount < 0 || lInitialCount > lMaximumCount) {
-    SetLastError(ERROR_INVALID_PARAMETER);
-    return nullptr;
-  }
+  if (lMaximumCount <= 0 || lInitialCount < 0 || lInitialCount > lMaximumCount) return Fail(ERROR_INVALID_PARAMETER, nullptr);
   DWORD error;
   auto object = CreateObject<SemaphoreObject>(
       NamedKind::Semaphore, lpName, [&](void *state, bool) { SemaphoreObject::Init(state, lInitialCount, lMaximumCount); },

@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "quiv/kernel/clock.h"
+#include "quiv/kernel/errors.h"
 #include "quiv/kernel/waitable.h"
 
 namespace quiv {
@@ -175,10 +176,7 @@ DWORD WaitForObjects(std::shared_ptr<Waitable> *objects, DWORD count, bool waitA
     Waitable *object = objects[i].get();
     bool seen = false;
     for (unsigned j = 0; j < distinctCount && !seen; ++j) seen = &distinct[j]->Words() == &object->Words();
-    if (seen && waitAll) {
-      SetLastError(ERROR_INVALID_PARAMETER);
-      return WAIT_FAILED;
-    }
+    if (seen && waitAll) return Fail(ERROR_INVALID_PARAMETER, WAIT_FAILED);
     if (!seen) distinct[distinctCount++] = object;
   }
 
@@ -259,14 +257,8 @@ using namespace quiv;
 namespace {
 
 DWORD WaitOnHandles(DWORD count, const HANDLE *handles, bool waitAll, DWORD timeout, DWORD queueMask, DWORD limit) {
-  if (count > limit || (count == 0 && queueMask == 0)) {
-    SetLastError(ERROR_INVALID_PARAMETER);
-    return WAIT_FAILED;
-  }
-  if (count && !handles) {
-    SetLastError(ERROR_NOACCESS);
-    return WAIT_FAILED;
-  }
+  if (count > limit || (count == 0 && queueMask == 0)) return Fail(ERROR_INVALID_PARAMETER, WAIT_FAILED);
+  if (count && !handles) return Fail(ERROR_NOACCESS, WAIT_FAILED);
   std::shared_ptr<Waitable> objects[MAXIMUM_WAIT_OBJECTS];
   for (DWORD i = 0; i < count; ++i) {
     objects[i] = ReferenceWaitable(handles[i]);

@@ -12,6 +12,9 @@
 #include "machine_clock.h"
 #include "quiv/kernel/clock.h"
 
+#include "quiv/kernel/errors.h"
+
+using quiv::Fail;
 namespace {
 
 // Performance counter units: 100 ns.
@@ -65,19 +68,13 @@ DWORD WINAPI SleepEx(DWORD dwMilliseconds, BOOL bAlertable) {
 }
 
 BOOL WINAPI QueryPerformanceCounter(LARGE_INTEGER *lpPerformanceCount) {
-  if (!lpPerformanceCount) {
-    SetLastError(ERROR_INVALID_PARAMETER);
-    return FALSE;
-  }
+  if (!lpPerformanceCount) return Fail(ERROR_INVALID_PARAMETER);
   lpPerformanceCount->QuadPart = static_cast<LONGLONG>(quiv::MachineClockNanos() / 100);
   return TRUE;
 }
 
 BOOL WINAPI QueryPerformanceFrequency(LARGE_INTEGER *lpFrequency) {
-  if (!lpFrequency) {
-    SetLastError(ERROR_INVALID_PARAMETER);
-    return FALSE;
-  }
+  if (!lpFrequency) return Fail(ERROR_INVALID_PARAMETER);
   lpFrequency->QuadPart = kPerformanceFrequency;
   return TRUE;
 }
