@@ -106,6 +106,7 @@ typedef struct tagDRVENABLEDATA {
 #define INDEX_DrvQueryFontTree 27L
 #define INDEX_DrvQueryFontData 28L
 #define INDEX_DrvLineTo 31L
+#define INDEX_DrvDestroyFont 43L
 #define INDEX_DrvSendPage 32L
 #define INDEX_DrvStartPage 33L
 #define INDEX_DrvEndDoc 34L
@@ -503,6 +504,39 @@ typedef struct _FONTOBJ {
 #define FO_GLYPHBITS 1L
 #define FO_PATHOBJ 2L
 
+typedef struct _POINTQF {
+  LARGE_INTEGER x;
+  LARGE_INTEGER y;
+} POINTQF, *PPOINTQF;
+
+/* A glyph as FONTOBJ_cGetGlyphs hands it out: its bits or its outline,
+   its advance and its ink. */
+typedef struct _GLYPHDATA {
+  GLYPHDEF gdf;
+  HGLYPH hg;
+  FIX fxD;
+  FIX fxA;
+  FIX fxAB;
+  FIX fxInkTop;
+  FIX fxInkBottom;
+  RECTL rclInk;
+  POINTQF ptqD;
+} GLYPHDATA;
+
+/* FONTOBJ_vGetInfo */
+typedef struct _FONTINFO {
+  ULONG cjThis;
+  FLONG flCaps;
+  ULONG cGlyphsSupported;
+  ULONG cjMaxGlyph1;
+  ULONG cjMaxGlyph4;
+  ULONG cjMaxGlyph8;
+  ULONG cjMaxGlyph32;
+} FONTINFO, *PFONTINFO;
+
+#define FO_DEVICE_FONT 1L
+#define FO_OUTLINE_CAPABLE 2L
+
 typedef struct _IFIMETRICS {
   ULONG cjThis;
   ULONG cjIfiExtra;
@@ -650,6 +684,7 @@ typedef BOOL(APIENTRY *PFN_DrvStretchBlt)(SURFOBJ *psoDest, SURFOBJ *psoSrc, SUR
 typedef BOOL(APIENTRY *PFN_DrvStretchBltROP)(SURFOBJ *psoDest, SURFOBJ *psoSrc, SURFOBJ *psoMask, CLIPOBJ *pco, XLATEOBJ *pxlo,
                                              COLORADJUSTMENT *pca, POINTL *pptlHTOrg, RECTL *prclDest, RECTL *prclSrc,
                                              POINTL *pptlMask, ULONG iMode, BRUSHOBJ *pbo, DWORD rop4);
+typedef VOID(APIENTRY *PFN_DrvDestroyFont)(FONTOBJ *pfo);
 typedef BOOL(APIENTRY *PFN_DrvTextOut)(SURFOBJ *pso, STROBJ *pstro, FONTOBJ *pfo, CLIPOBJ *pco, RECTL *prclExtra,
                                        RECTL *prclOpaque, BRUSHOBJ *pboFore, BRUSHOBJ *pboOpaque, POINTL *pptlOrg, MIX mix);
 typedef BOOL(APIENTRY *PFN_DrvStrokePath)(SURFOBJ *pso, PATHOBJ *ppo, CLIPOBJ *pco, XFORMOBJ *pxo, BRUSHOBJ *pbo,
@@ -713,10 +748,12 @@ ENGAPI BOOL APIENTRY XFORMOBJ_bApplyXform(XFORMOBJ *pxo, ULONG iMode, ULONG cPoi
 
 ENGAPI VOID APIENTRY STROBJ_vEnumStart(STROBJ *pstro);
 ENGAPI BOOL APIENTRY STROBJ_bEnum(STROBJ *pstro, ULONG *pc, PGLYPHPOS *ppgpos);
+ENGAPI BOOL APIENTRY STROBJ_bEnumPositionsOnly(STROBJ *pstro, ULONG *pc, PGLYPHPOS *ppgpos);
 
 ENGAPI IFIMETRICS *APIENTRY FONTOBJ_pifi(FONTOBJ *pfo);
 ENGAPI XFORMOBJ *APIENTRY FONTOBJ_pxoGetXform(FONTOBJ *pfo);
 ENGAPI ULONG APIENTRY FONTOBJ_cGetGlyphs(FONTOBJ *pfo, ULONG iMode, ULONG cGlyph, HGLYPH *phg, PVOID *ppvGlyph);
+ENGAPI VOID APIENTRY FONTOBJ_vGetInfo(FONTOBJ *pfo, ULONG cjSize, FONTINFO *pfi);
 
 /* Rendering on engine-managed surfaces. */
 ENGAPI BOOL APIENTRY EngBitBlt(SURFOBJ *psoTrg, SURFOBJ *psoSrc, SURFOBJ *psoMask, CLIPOBJ *pco, XLATEOBJ *pxlo, RECTL *prclTrg,
@@ -805,6 +842,11 @@ QUIV_DDI_AT(FONTOBJ, flFontType, 12, 12);
 QUIV_DDI_AT(FONTOBJ, sizLogResPpi, 24, 32);
 QUIV_DDI_AT(FONTOBJ, pvConsumer, 36, 48);
 QUIV_DDI_AT(FONTOBJ, pvProducer, 40, 56);
+QUIV_DDI_SIZE(GLYPHDATA, 64, 64);
+QUIV_DDI_AT(GLYPHDATA, fxD, 8, 12);
+QUIV_DDI_AT(GLYPHDATA, rclInk, 28, 32);
+QUIV_DDI_AT(GLYPHDATA, ptqD, 48, 48);
+QUIV_DDI_SIZE(FONTINFO, 28, 28);
 QUIV_DDI_SIZE(IFIMETRICS, 184, 216);
 QUIV_DDI_AT(IFIMETRICS, dpCharSets, 40, 64);
 QUIV_DDI_AT(IFIMETRICS, jWinCharSet, 44, 72);

@@ -1,7 +1,7 @@
 // The engine's rendering on bitmap surfaces, for drivers that leave
 // drawing to the engine and for the band surface: EngBitBlt, EngCopyBits,
 // EngStretchBlt, EngStretchBltROP, EngPaint, EngEraseSurface, EngLineTo,
-// EngStrokePath, EngFillPath and EngStrokeAndFillPath. All of it is GDI's
+// EngStrokePath, EngFillPath, EngStrokeAndFillPath and EngTextOut. All of it is GDI's
 // raster (blits, fills, one-pixel lines, wide outlines, path fills)
 // through a DC over the target (RenderDc), so it draws what a memory DC
 // draws. Colours go by the surfaces' palettes; the XLATEOBJ is not
@@ -165,4 +165,51 @@ BOOL APIENTRY EngStrokeAndFillPath(SURFOBJ *pso, PATHOBJ *ppo, CLIPOBJ *pco, XFO
                                    LINEATTRS *plineattrs, BRUSHOBJ *pboFill, POINTL *pptlBrushOrg, MIX mixFill, FLONG flOptions) {
   if (!EngFillPath(pso, ppo, pco, pboFill, pptlBrushOrg, mixFill, flOptions)) return FALSE;
   return EngStrokePath(pso, ppo, pco, pxo, pboStroke, pptlBrushOrg, plineattrs, R2_COPYPEN | R2_COPYPEN << 8);
+}
+
+// The opaque rectangle in the opaque brush's colour, the glyphs' bits in
+// the foreground's, then the extra rectangles (up to one of all zeros) in
+// the foreground's, all through the clip. The glyphs come from the
+// record's positions when it has them, else from its enumeration.
+BOOL APIENTRY EngTextOut(SURFOBJ *pso, STROBJ *pstro, FONTOBJ *pfo, CLIPOBJ *pco, RECTL *prclExtra, RECTL *prclOpaque,
+                         BRUSHOBJ *pboFore, BRUSHOBJ *pboOpaque, POINTL *, MIX) {
+  RenderDc render(pso, pco);
+  if (!render.Ready() || !pstro || !pboFore) return FALSE;
+  gdi::Painter painter(render.Dc());
+  gdi::Surface &target = painter.Target();
+  auto inkOf = [&](BRUSHOBJ *brush) {
+    ULONG value = brush->iSolidColor != 0xFFFFFFFF ? brush->iSolidColor
+                                                   : target.Format().FromColour(EngineBrush::From(brush)->source.colour);
+    return gdi::Ink::Solid(target, value & target.Format().ValueMask());
+  };
+  if (prclOpaque && pboOpaque) {
+    gdi::Ink back = inkOf(pboOpaque);
+    painter.FillRect({prclOpaque->left, prclOpaque->top, prclOpaque->right, prclOpaque->bottom}, back, 0xF0);
+  }
+  gdi::Ink fore = inkOf(pboFore);
+  EngineFont *font = pfo ? EngineFont::From(pfo) : nullptr;
+  auto draw = [&](const GLYPHPOS *glyphs, ULONG count) {
+    for (ULONG i = 0; i < count; ++i) {
+      const GLYPHPOS &at = glyphs[i];
+      const GLYPHBITS *bits = at.pgdf && at.pgdf->pgb ? at.pgdf->pgb : font && font->instance ? font->Bits(at.hg) : nullptr;
+      if (!bits || bits->sizlBitmap.cx <= 0 || bits->sizlBitmap.cy <= 0) continue;
+      painter.FillMask(at.ptl.x + bits->ptlOrigin.x, at.ptl.y + bits->ptlOrigin.y, bits->aj, (bits->sizlBitmap.cx + 7) / 8,
+                       bits->sizlBitmap.cx, bits->sizlBitmap.cy, fore);
+    }
+  };
+  if (pstro->pgp) {
+    draw(pstro->pgp, pstro->cGlyphs);
+  } else {
+    STROBJ_vEnumStart(pstro);
+    BOOL more;
+    do {
+      ULONG count = 0;
+      GLYPHPOS *glyphs = nullptr;
+      more = STROBJ_bEnum(pstro, &count, &glyphs);
+      if (glyphs) draw(glyphs, count);
+    } while (more);
+  }
+  for (const RECTL *r = prclExtra; r && (r->left || r->top || r->right || r->bottom); ++r)
+    painter.FillRect({r->left, r->top, r->right, r->bottom}, fore, 0xF0);
+  return TRUE;
 }

@@ -13,6 +13,7 @@
 
 #include "quiv/gdi/clip.h"
 #include "quiv/gdi/device_context.h"
+#include "quiv/gdi/font_engine.h"
 #include "quiv/gdi/path.h"
 #include "quiv/gdi/surface.h"
 #include "quiv/kernel/export.h"
@@ -150,5 +151,44 @@ struct QUIV_INTERNAL EngineBrush {
   void Set(const BrushSource &brush, const EnginePalette &devicePalette);
 };
 static_assert(offsetof(EngineBrush, bo) == 0);
+
+// A font realisation as a driver sees it (FONTOBJ): one face at one size
+// and angle on one device. It lives as long as the printer DC's device, so
+// what a driver keeps in pvConsumer stays with it.
+struct QUIV_INTERNAL EngineFont {
+  FONTOBJ fo{};
+  std::shared_ptr<gdi::FontInstance> instance;
+  double notional[4] = {1, 0, 0, 1};  // design units to the device
+  EngineXform xform;                  // FONTOBJ_pxoGetXform's
+  std::vector<BYTE> ifi;              // FONTOBJ_pifi's, made on first use
+  // FONTOBJ_cGetGlyphs' answers, one glyph at a time.
+  GLYPHDATA data{};
+  std::vector<BYTE> bits;  // the GLYPHBITS data.gdf points at
+  EnginePath outline;      // the PATHOBJ data.gdf points at
+
+  static EngineFont *From(FONTOBJ *fo) { return reinterpret_cast<EngineFont *>(fo); }
+  // The face's metrics as IFIMETRICS with its names after it.
+  IFIMETRICS *Ifi();
+  // A glyph's bits as GLYPHBITS (rows a whole number of bytes), cached.
+  GLYPHBITS *Bits(HGLYPH glyph);
+  std::vector<std::pair<HGLYPH, std::vector<BYTE>>> glyphBits;
+};
+static_assert(offsetof(EngineFont, fo) == 0);
+
+// A string as a driver sees it (STROBJ): its glyphs with their positions,
+// handed out by STROBJ_bEnum in one batch.
+struct QUIV_INTERNAL EngineString {
+  STROBJ so{};
+  EngineFont *font = nullptr;
+  std::vector<GLYPHPOS> positions;
+  std::vector<GLYPHDEF> definitions;  // the glyphs' bits, one per position
+  std::u16string characters;
+  bool enumerated = false;  // the batch was handed out
+
+  static EngineString *From(STROBJ *so) { return reinterpret_cast<EngineString *>(so); }
+  // Sets the record from the positions and characters.
+  void Finish();
+};
+static_assert(offsetof(EngineString, so) == 0);
 
 }  // namespace quiv::ddi
