@@ -2,10 +2,13 @@
 // printer DC to a graphics driver that leaves all drawing to the engine,
 // on a banding one-bit surface, beside the same calls on a one-bit memory
 // DC of the page's size. A page is StartPage, the drawing and EndPage
-// (the bands handed to the driver one by one).
+// (the bands handed to the driver one by one). Then a page of text through
+// a driver that hooks text and hands it back to EngTextOut in every band,
+// beside the same text on the memory DC.
 #include <windows.h>
 #include <winspool.h>
 
+#include <iterator>
 #include <string>
 
 #include "bench_ratio.h"
@@ -26,7 +29,7 @@ struct PrinterPage {
   quiv::testing::TestMachine machine;
   HDC dc = nullptr;
   DWORD error = 0;
-  PrinterPage() {
+  explicit PrinterPage(const std::string &more = "") {
     quiv::testing::InstallFixture(machine, "gfxfake.dll", std::string(kDriverFolder) + "gfxfake.dll");
     machine.WriteFile(std::string(kDriverFolder) + "bench.dat", "data");
     quiv::testing::PrinterSetup setup;
@@ -39,7 +42,7 @@ struct PrinterPage {
     HMODULE fake = LoadLibraryW(u"C:\\WINNT\\system32\\spool\\drivers\\w32x86\\3\\gfxfake.dll");
     auto configure = reinterpret_cast<void(WINAPI *)(const char *)>(GetProcAddress(fake, "GfxFakeConfigure"));
     std::string settings =
-        "format=1,dpi=600,band=512,keep=0,width=" + std::to_string(kWidth) + ",height=" + std::to_string(kHeight);
+        "format=1,dpi=600,band=512,keep=0,width=" + std::to_string(kWidth) + ",height=" + std::to_string(kHeight) + more;
     if (configure) configure(settings.c_str());
     dc = CreateDCW(u"WINSPOOL", kPrinter, nullptr, nullptr);
     if (!dc) error = GetLastError();
@@ -104,8 +107,43 @@ void BM_Page_MemoryDc(benchmark::State &state) {
   }
 }
 
+// 60 lines of 79 characters of 12-point Arial (100 pixels to the em).
+void DrawTextPage(HDC dc) {
+  static const char16_t kLine[] = u"The quick brown fox jumps over the lazy dog; pack my box with five dozen jugs!!";
+  HFONT font = CreateFontW(-100, 0, 0, 0, FW_NORMAL, 0, 0, 0, DEFAULT_CHARSET, 0, 0, NONANTIALIASED_QUALITY, 0, u"Arial");
+  HGDIOBJ old = SelectObject(dc, font);
+  SetBkMode(dc, TRANSPARENT);
+  for (int i = 0; i < 60; ++i) TextOutW(dc, 150, 200 + i * 110, kLine, int(std::size(kLine) - 1));
+  SelectObject(dc, old);
+  DeleteObject(font);
+}
+
+void BM_TextPage_PrinterDc(benchmark::State &state) {
+  PrinterPage page(",hooks=0x8");
+  if (!page.dc) {
+    state.SkipWithError(("no printer DC, error " + std::to_string(page.error)).c_str());
+    return;
+  }
+  for (auto _ : state) {
+    StartPage(page.dc);
+    DrawTextPage(page.dc);
+    EndPage(page.dc);
+  }
+}
+
+void BM_TextPage_MemoryDc(benchmark::State &state) {
+  MemoryPage page;
+  for (auto _ : state) {
+    PatBlt(page.dc, 0, 0, kWidth, kHeight, WHITENESS);
+    DrawTextPage(page.dc);
+    benchmark::DoNotOptimize(page.bits[0]);
+  }
+}
+
 BENCHMARK(BM_Page_PrinterDc)->Unit(benchmark::kMillisecond)->Repetitions(5)->ReportAggregatesOnly(true);
 BENCHMARK(BM_Page_MemoryDc)->Unit(benchmark::kMillisecond)->Repetitions(5)->ReportAggregatesOnly(true);
+BENCHMARK(BM_TextPage_PrinterDc)->Unit(benchmark::kMillisecond)->Repetitions(5)->ReportAggregatesOnly(true);
+BENCHMARK(BM_TextPage_MemoryDc)->Unit(benchmark::kMillisecond)->Repetitions(5)->ReportAggregatesOnly(true);
 
 }  // namespace
 
@@ -115,6 +153,9 @@ int main(int argc, char **argv) {
   benchmark::RunSpecifiedBenchmarks(&reporter);
   quiv::bench::PrintRatio("600 dpi mixed page, printer DC banding 1 bpp vs 1-bpp memory DC",
                           reporter.Nanos("BM_Page_PrinterDc") / 1e6, reporter.Nanos("BM_Page_MemoryDc") / 1e6, "ms", "<= 1.5");
+  quiv::bench::PrintRatio("600 dpi page of text, printer DC hooking text, banding 1 bpp vs 1-bpp memory DC",
+                          reporter.Nanos("BM_TextPage_PrinterDc") / 1e6, reporter.Nanos("BM_TextPage_MemoryDc") / 1e6, "ms",
+                          "<= 1.5");
   benchmark::Shutdown();
   return 0;
 }

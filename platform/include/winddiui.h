@@ -47,6 +47,14 @@ QUIV_EXTERN_C_BEGIN
    hands out. For DOCUMENTEVENT_RESETDCPRE pvIn points to the application's
    DEVMODE pointer; for the two POST events it points to the pointer that
    the PRE event put into pvOut. */
+/* DOCUMENTEVENT_ESCAPE input: ExtEscape's escape and input; pvOut and
+   cbOut are its output buffer. */
+typedef struct _DOCEVENT_ESCAPE {
+  int iEscape;
+  int cjInput;
+  PVOID pvInData;
+} DOCEVENT_ESCAPE, *PDOCEVENT_ESCAPE;
+
 typedef struct _DOCEVENT_CREATEDCPRE {
   PWSTR pszDriver;
   PWSTR pszDevice;

@@ -670,6 +670,8 @@ WINGDIAPI int WINAPI EndPage(HDC hdc);
 WINGDIAPI int WINAPI AbortDoc(HDC hdc);
 WINGDIAPI HDC WINAPI ResetDCA(HDC hdc, const DEVMODEA *lpdm);
 WINGDIAPI HDC WINAPI ResetDCW(HDC hdc, const DEVMODEW *lpdm);
+typedef BOOL(CALLBACK *ABORTPROC)(HDC hdc, int error);
+WINGDIAPI int WINAPI SetAbortProc(HDC hdc, ABORTPROC proc);
 WINGDIAPI int WINAPI Escape(HDC hdc, int iEscape, int cjIn, LPCSTR pvIn, LPVOID pvOut);
 WINGDIAPI int WINAPI ExtEscape(HDC hdc, int iEscape, int cjInput, LPCSTR lpInData, int cjOutput, LPSTR lpOutData);
 

@@ -220,6 +220,68 @@ TEST_F(PrinterDcTest, InformationContextsAndEscapes) {
   EXPECT_TRUE(fake_.Lines("EnablePDEV").empty());
 }
 
+// The driver UI hears of each escape before the driver carries it out.
+TEST_F(PrinterDcTest, EscapesReachTheDriverUiFirst) {
+  fake_.Configure("");
+  HDC hdc = CreateDCW(u"WINSPOOL", kPrinter, nullptr, nullptr);
+  ASSERT_NE(hdc, nullptr);
+  DWORD asked = PASSTHROUGH;
+  ExtEscape(hdc, QUERYESCSUPPORT, sizeof asked, reinterpret_cast<LPCSTR>(&asked), 0, nullptr);
+  std::vector<std::string> record = fake_.Record();
+  std::vector<std::string> tail(record.end() - 2, record.end());
+  EXPECT_EQ(tail, (std::vector<std::string>{"DocumentEvent 11 dc", "Escape 8 in=4"}));
+  EXPECT_TRUE(DeleteDC(hdc));
+}
+
+// The abort procedure is asked before each band (before the page without
+// banding); its FALSE cancels the job and EndPage answers SP_APPABORT.
+TEST_F(PrinterDcTest, TheAbortProcedureIsAskedWhileThePageGoesOut) {
+  static int asked, stopAt;
+  auto proc = [](HDC, int error) -> BOOL {
+    EXPECT_EQ(error, 0);
+    return ++asked != stopAt;
+  };
+  struct Case {
+    const char *settings;
+    int stopAt;  // 0: never
+    int asked;
+    int result;
+    size_t bands;  // NextBand calls
+  } cases[] = {
+      {"height=40,band=16", 0, 3, 1, 3},
+      {"height=40,band=16", 2, 2, SP_APPABORT, 1},
+      {"height=40", 0, 1, 1, 0},
+      {"height=40", 1, 1, SP_APPABORT, 0},
+  };
+  for (const Case &c : cases) {
+    asked = 0;
+    stopAt = c.stopAt;
+    fake_.Configure(c.settings);
+    HDC hdc = CreateDCW(u"WINSPOOL", kPrinter, nullptr, nullptr);
+    ASSERT_NE(hdc, nullptr);
+    EXPECT_GT(SetAbortProc(hdc, proc), 0);
+    DOCINFOW doc{sizeof doc, u"Abortable", nullptr, nullptr, 0};
+    ASSERT_GT(StartDocW(hdc, &doc), 0);
+    ASSERT_GT(StartPage(hdc), 0);
+    PatBlt(hdc, 0, 0, 10, 10, BLACKNESS);
+    EXPECT_EQ(EndPage(hdc), c.result) << c.settings << " " << c.stopAt;
+    EXPECT_EQ(asked, c.asked) << c.settings << " " << c.stopAt;
+    EXPECT_EQ(fake_.Lines("NextBand").size(), c.bands) << c.settings << " " << c.stopAt;
+    if (c.result == SP_APPABORT) {
+      EXPECT_EQ(JobCount(), 0u);
+      EXPECT_TRUE(fake_.Lines("SendPage").empty());
+      EXPECT_EQ(fake_.Lines("EndDoc").back(), "EndDoc fl=1");
+      EXPECT_EQ(EndDoc(hdc), SP_ERROR);  // the document is gone
+    } else {
+      EXPECT_GT(EndDoc(hdc), 0);
+    }
+    DeleteDC(hdc);
+  }
+  HDC ic = CreateICW(u"WINSPOOL", kPrinter, nullptr, nullptr);
+  EXPECT_EQ(SetAbortProc(ic, proc), SP_ERROR);
+  DeleteDC(ic);
+}
+
 // A printer DC lists the fonts it can print with (the system's, for a
 // driver without device fonts), as a font query on a printer needs.
 TEST_F(PrinterDcTest, EnumFontsListsTheFontsAPrinterDcPrintsWith) {

@@ -293,4 +293,162 @@ TEST_F(PrinterDrawingTest, UnhookedDrawingAfterHookedCallsKeepsTheApplicationsOr
   }
 }
 
+// A font of the test's, made and deleted with the object.
+class UseFont {
+ public:
+  UseFont(HDC hdc, int height, const char16_t *face, int escapement = 0, bool lines = false)
+      : hdc_(hdc),
+        font_(CreateFontW(height, 0, escapement, escapement, FW_NORMAL, 0, lines, lines, DEFAULT_CHARSET, 0, 0,
+                          NONANTIALIASED_QUALITY, 0, face)),
+        old_(SelectObject(hdc, font_)) {}
+  ~UseFont() {
+    SelectObject(hdc_, old_);
+    DeleteObject(font_);
+  }
+
+ private:
+  HDC hdc_;
+  HFONT font_;
+  HGDIOBJ old_;
+};
+
+std::string TextSettings(FLONG hooks, const std::string &more = "") {
+  std::string text = "width=160,height=48,hooks=0x" + [&] {
+    char hex[16];
+    std::snprintf(hex, sizeof hex, "%lx", static_cast<unsigned long>(hooks));
+    return std::string(hex);
+  }();
+  return more.empty() ? text : text + "," + more;
+}
+
+// Text reaches DrvTextOut with its glyphs, characters, placement, the
+// rectangles to fill and the font it is in.
+TEST_F(PrinterDrawingTest, TextReachesDrvTextOut) {
+  struct Case {
+    const char *name;
+    void (*draw)(HDC);
+    std::vector<std::string> calls;
+  } cases[] = {
+      {"transparent text",
+       [](HDC hdc) {
+         UseFont font(hdc, -12, u"Arial");
+         SetBkMode(hdc, TRANSPARENT);
+         TextOutW(hdc, 5, 5, u"Hello", 5);
+       },
+       {"TextOut glyphs=5 chars=Hello at=5,16 accel=3 inc=0 bk=5,5,34,19 opaque=- extras=0 mix=d0d clip=rect:5,5,34,19 "
+        "fore:brush=0 back:brush=1 font=Arial/2048/12000,12000/t4",
+        "DestroyFont"}},
+      {"opaque, underlined and struck out, fixed pitch",
+       [](HDC hdc) {
+         UseFont font(hdc, -10, u"Courier New", 0, true);
+         SetTextColor(hdc, RGB(255, 255, 255));
+         SetBkColor(hdc, RGB(0, 0, 0));
+         TextOutW(hdc, 2, 20, u"abc", 3);
+       },
+       {"TextOut glyphs=3 chars=abc at=2,28 accel=3 inc=6 bk=2,20,20,31 opaque=2,20,20,31 extras=2 mix=d0d "
+        "clip=rect:2,20,20,31 fore:brush=1 back:brush=0 font=Courier New/2048/10000,10000/t4",
+        "DestroyFont"}},
+      {"clipped and opaqued by a rectangle, placed by lpDx",
+       [](HDC hdc) {
+         UseFont font(hdc, -12, u"Times New Roman");
+         RECT box{0, 0, 30, 20};
+         const INT dx[] = {10, 10, 10};
+         ExtTextOutW(hdc, 4, 2, ETO_OPAQUE | ETO_CLIPPED, &box, u"xyz", 3, dx);
+       },
+       {"TextOut glyphs=3 chars=xyz at=4,13 accel=2 inc=0 bk=4,2,34,16 opaque=0,0,30,20 extras=0 mix=d0d "
+        "clip=rect:0,0,30,20 fore:brush=0 back:brush=1 font=Times New Roman/2048/12000,12000/t4",
+        "DestroyFont"}},
+      {"glyph indexes",
+       [](HDC hdc) {
+         UseFont font(hdc, -12, u"Arial");
+         SetBkMode(hdc, TRANSPARENT);
+         const WORD glyphs[] = {36, 37};
+         ExtTextOutW(hdc, 5, 5, ETO_GLYPH_INDEX, nullptr, reinterpret_cast<LPCWSTR>(glyphs), 2, nullptr);
+       },
+       {"TextOut glyphs=2 chars=- at=5,16 accel=103 inc=0 bk=5,5,21,19 opaque=- extras=0 mix=d0d clip=rect:5,5,21,19 "
+        "fore:brush=0 back:brush=1 font=Arial/2048/12000,12000/t4",
+        "DestroyFont"}},
+      {"a turned baseline",
+       [](HDC hdc) {
+         UseFont font(hdc, -12, u"Arial", 900);
+         SetBkMode(hdc, TRANSPARENT);
+         TextOutW(hdc, 20, 40, u"Up", 2);
+       },
+       {"TextOut glyphs=2 chars=Up at=31,40 accel=1 inc=0 bk=20,24,34,40 opaque=- extras=0 mix=d0d clip=rect:20,24,34,40 "
+        "fore:brush=0 back:brush=1 font=Arial/2048/0,0/t4",
+        "DestroyFont"}},
+      {"an opaque rectangle without text: a pattern blit",
+       [](HDC hdc) {
+         RECT box{10, 10, 40, 30};
+         SetBkColor(hdc, RGB(0, 0, 0));
+         ExtTextOutW(hdc, 0, 0, ETO_OPAQUE, &box, nullptr, 0, nullptr);
+       },
+       {"BitBlt rop=f0f0 dest=10,10,40,30 src=- mask=no clip=rect:10,10,40,30 brush=0"}},
+  };
+  for (const Case &c : cases) {
+    ASSERT_TRUE(PrintPage(TextSettings(HOOK_TEXTOUT | HOOK_BITBLT), c.draw)) << c.name;
+    std::vector<std::string> got;
+    for (const std::string &line : fake_.Record()) {
+      std::string word = line.substr(0, line.find(' '));
+      if (word == "TextOut" || word == "BitBlt" || word == "DestroyFont") got.push_back(line);
+    }
+    EXPECT_EQ(got, c.calls) << c.name;
+  }
+}
+
+// Text of every kind GDI hands the driver, over the band boundaries.
+void DrawText(HDC hdc) {
+  {
+    UseFont font(hdc, -14, u"Arial");
+    SetBkMode(hdc, TRANSPARENT);
+    TextOutW(hdc, 3, 2, u"Bands of text", 13);
+  }
+  {
+    UseFont font(hdc, -11, u"Courier New", 0, true);
+    SetBkMode(hdc, OPAQUE);
+    SetBkColor(hdc, RGB(0, 0, 0));
+    SetTextColor(hdc, RGB(255, 255, 255));
+    TextOutW(hdc, 90, 10, u"opaque", 6);
+    SetTextColor(hdc, RGB(0, 0, 0));
+    SetBkColor(hdc, RGB(255, 255, 255));
+  }
+  {
+    UseFont font(hdc, -12, u"Times New Roman");
+    RECT box{10, 20, 70, 34};
+    const INT dx[] = {9, 9, 9, 9, 9, 9, 9, 9};
+    ExtTextOutW(hdc, 12, 18, ETO_OPAQUE | ETO_CLIPPED, &box, u"clipped!", 8, dx);
+  }
+  {
+    UseFont font(hdc, -12, u"Arial", 900);
+    SetBkMode(hdc, TRANSPARENT);
+    TextOutW(hdc, 140, 46, u"Up", 2);
+  }
+  RECT block{76, 30, 120, 44};
+  SetBkColor(hdc, RGB(0, 0, 0));
+  ExtTextOutW(hdc, 0, 0, ETO_OPAQUE, &block, nullptr, 0, nullptr);
+}
+
+// Whether the driver draws the text or refuses it, whether the page bands
+// or not, at one bit and at 24, the page is the memory DC's.
+TEST_F(PrinterDrawingTest, PrintedTextIsTheMemoryDcs) {
+  for (int bits : {1, 24}) {
+    const std::vector<BYTE> want = DrawnOnMemory(160, 48, bits, DrawText);
+    for (const char *more : {"band=0", "band=16", "band=7", "band=16,refuse=TextOut+BitBlt", "band=0,refuse=TextOut"}) {
+      std::string settings = TextSettings(HOOK_TEXTOUT | HOOK_BITBLT, "format=" + std::to_string(bits) + "," + more);
+      ASSERT_TRUE(PrintPage(settings, DrawText)) << settings;
+      EXPECT_TRUE(fake_.Page(0) == want) << settings;
+      EXPECT_FALSE(fake_.Lines("TextOut").empty()) << settings;
+    }
+  }
+  // Drawing the driver does not hook that lands on earlier text keeps its
+  // place above it.
+  auto over = [](HDC hdc) {
+    UseFont font(hdc, -20, u"Arial");
+    TextOutW(hdc, 4, 4, u"Under", 5);
+    PatBlt(hdc, 10, 8, 30, 20, DSTINVERT);
+  };
+  ASSERT_TRUE(PrintPage(TextSettings(HOOK_TEXTOUT, "band=16"), over));
+  EXPECT_TRUE(fake_.Page(0) == DrawnOnMemory(160, 48, 1, over));
+}
+
 }  // namespace

@@ -6,12 +6,15 @@
 #include <windows.h>
 #include <winddi.h>
 
+#include <memory>
+#include <optional>
 #include <vector>
 
 #include "quiv/ddi/driver_host.h"
 #include "quiv/gdi/brush_object.h"
 #include "quiv/gdi/device_context.h"
 #include "quiv/gdi/path.h"
+#include "quiv/gdi/printer_engine.h"
 
 namespace quiv::ddi {
 
@@ -60,5 +63,39 @@ FigureCall MakeFigureCall(gdi::DeviceContext &dc, const gdi::Path &path, bool fi
 // becomes the region it covers for DrvPaint; what is left, or not hooked,
 // the engine draws.
 void PlayFigures(Pdev &pdev, const FigureCall &call, POINTL band);
+
+// The fonts a device's driver has been handed, one FONTOBJ per face, size
+// and angle, kept until the device goes (DrvDestroyFont then).
+class FontCache {
+ public:
+  // The FONTOBJ of a string's font on a device of this resolution.
+  EngineFont *Find(const gdi::PrinterText &text, SIZE resolution);
+  // DrvDestroyFont for each font the driver was given, and none kept.
+  void Release(Pdev &pdev);
+
+ private:
+  std::vector<std::unique_ptr<EngineFont>> fonts_;
+};
+
+// A string of glyphs with its rectangles, in page coordinates.
+struct TextCall {
+  EngineFont *font = nullptr;  // the device's FontCache holds it
+  std::vector<GLYPHPOS> positions;
+  std::u16string characters;
+  FLONG accel = 0;
+  ULONG charInc = 0;
+  RECT background{0, 0, 0, 0};
+  std::optional<RECT> opaque;
+  std::vector<RECT> extras;
+  gdi::RectList clip;
+  BrushSource fore, back;
+
+  bool Draws() const { return !clip.empty(); }
+};
+
+TextCall MakeTextCall(gdi::DeviceContext &dc, const gdi::PrinterText &text, EngineFont *font);
+// DrvTextOut into the band at an origin, EngTextOut for a refusal or when
+// the surface does not hook text.
+void PlayText(Pdev &pdev, const TextCall &call, POINTL band);
 
 }  // namespace quiv::ddi

@@ -123,6 +123,10 @@ class BitmapCopy {
 class EnginePrinter : public gdi::PrinterDevice {
  public:
   explicit EnginePrinter(std::unique_ptr<Pdev> pdev) : pdev_(std::move(pdev)) {}
+  ~EnginePrinter() override {
+    recorded_.clear();
+    fonts_.Release(*pdev_);
+  }
 
   gdi::DeviceCaps Caps() const override { return CapsOf(pdev_->Info(), pdev_->DevInfo(), Banding()); }
   gdi::SurfaceRef Pixels() const override {
@@ -143,11 +147,12 @@ class EnginePrinter : public gdi::PrinterDevice {
     auto start = pdev_->Entry<PFN_DrvStartPage>(INDEX_DrvStartPage);
     return !start || start(Target());
   }
-  bool SendPage(const gdi::Surface *page) override {
+  bool SendPage(const gdi::Surface *page, const std::function<bool()> &carryOn) override {
     SURFOBJ *so = Target();
-    bool ok = true;
-    if (Banding() && page) ok = PlayBands(*page);
+    bool ok = true, stopped = false;
+    if (Banding() && page) ok = PlayBands(*page, carryOn, &stopped);
     recorded_.clear();
+    if (stopped) return false;  // the page is not sent
     auto send = pdev_->Entry<PFN_DrvSendPage>(INDEX_DrvSendPage);
     return (!send || send(so)) && ok;
   }
@@ -155,7 +160,11 @@ class EnginePrinter : public gdi::PrinterDevice {
     auto end = pdev_->Entry<PFN_DrvEndDoc>(INDEX_DrvEndDoc);
     return !end || end(Target(), aborted ? ED_ABORTDOC : 0);
   }
-  bool Reset(const DEVMODEW *devmode) override { return pdev_->Reset(devmode); }
+  bool Reset(const DEVMODEW *devmode) override {
+    // The fonts were realised for the old device.
+    fonts_.Release(*pdev_);
+    return pdev_->Reset(devmode);
+  }
   ULONG Escape(ULONG escape, ULONG sizeIn, PVOID in, ULONG sizeOut, PVOID out) override {
     auto drvEscape = pdev_->Entry<PFN_DrvEscape>(INDEX_DrvEscape);
     return drvEscape ? drvEscape(Target(), escape, sizeIn, in, sizeOut, out) : 0;
@@ -174,9 +183,11 @@ class EnginePrinter : public gdi::PrinterDevice {
                                           r.height < 0 || r.source.width < 0 || r.source.height < 0);
     const bool copy = withSource && !stretched && !r.mask && r.rop3 == 0xCC;
     FLONG hook = stretched ? HOOK_STRETCHBLT : copy ? HOOK_COPYBITS : HOOK_BITBLT;
-    if (!pdev_->Hooks(hook) || (stretched && r.rop3 != 0xCC)) return false;
+    const bool hooked = pdev_->Hooks(hook) && !(stretched && r.rop3 != 0xCC);
+    if (!hooked && !Waiting()) return false;
 
     BlitCall call;
+    call.hooked = hooked;
     call.kind = stretched ? BlitCall::kStretchBlt : copy ? BlitCall::kCopyBits : BlitCall::kBitBlt;
     RECT bounds{std::min(r.x, r.x + r.width), std::min(r.y, r.y + r.height), std::max(r.x, r.x + r.width),
                 std::max(r.y, r.y + r.height)};
@@ -213,7 +224,7 @@ class EnginePrinter : public gdi::PrinterDevice {
   bool LineTo(gdi::DeviceContext &dc, POINT from, POINT to) override {
     EngineSurface *surface = pdev_->Surface();
     auto *pen = dc.State().pen.As<gdi::PenObject>();
-    if (!surface || !surface->raster || !pen || !pdev_->Hooks(HOOK_LINETO)) return false;
+    if (!surface || !surface->raster || !pen || !(pdev_->Hooks(HOOK_LINETO) || Waiting())) return false;
     POINT origin = dc.TargetOrigin();
     LineCall call;
     call.from = {from.x + origin.x, from.y + origin.y};
@@ -233,7 +244,7 @@ class EnginePrinter : public gdi::PrinterDevice {
 
   bool Paint(gdi::DeviceContext &dc, const gdi::Region &region, const gdi::BrushObject *brushObject) override {
     EngineSurface *surface = pdev_->Surface();
-    if (!surface || !surface->raster || !pdev_->Hooks(HOOK_PAINT)) return false;
+    if (!surface || !surface->raster || !(pdev_->Hooks(HOOK_PAINT) || Waiting())) return false;
     POINT origin = dc.TargetOrigin();
     gdi::RectList area(region.Rects().begin(), region.Rects().end());
     PaintCall call;
@@ -252,8 +263,7 @@ class EnginePrinter : public gdi::PrinterDevice {
   }
 
   bool TakesFigures() const override {
-    return pdev_->Hooks(HOOK_STROKEPATH) || pdev_->Hooks(HOOK_FILLPATH) || pdev_->Hooks(HOOK_STROKEANDFILLPATH) ||
-           (Banding() && !recorded_.empty());
+    return pdev_->Hooks(HOOK_STROKEPATH) || pdev_->Hooks(HOOK_FILLPATH) || pdev_->Hooks(HOOK_STROKEANDFILLPATH) || Waiting();
   }
 
   void Figures(gdi::DeviceContext &dc, const gdi::Path &path, bool fill, bool stroke) override {
@@ -266,6 +276,41 @@ class EnginePrinter : public gdi::PrinterDevice {
       return;
     }
     PlayFigures(*pdev_, *call, {0, 0});
+  }
+
+  // DrvTextOut for a string (the engine's EngTextOut when refused); a
+  // string of no glyphs only fills its opaque rectangle, as a pattern blit.
+  bool Text(gdi::DeviceContext &dc, const gdi::PrinterText &text) override {
+    EngineSurface *surface = pdev_->Surface();
+    if (!surface || !surface->raster) return false;
+    if (text.glyphs.empty()) {
+      if (!text.opaque || !(pdev_->Hooks(HOOK_BITBLT) || Waiting())) return false;
+      RECT area = text.clip ? gdi::IntersectRects(*text.opaque, *text.clip) : *text.opaque;
+      POINT origin = dc.TargetOrigin();
+      BlitCall call;
+      call.hooked = pdev_->Hooks(HOOK_BITBLT);
+      call.brush.kind = BrushSource::kSolid;
+      call.brush.colour = text.backColour;
+      call.dest = {area.left + origin.x, area.top + origin.y, area.right + origin.x, area.bottom + origin.y};
+      call.clip = ClipWithin(dc, {call.dest.left, call.dest.top, call.dest.right, call.dest.bottom});
+      call.rop4 = 0xF0F0;
+      if (call.clip.empty()) return true;
+      if (surface->banding) {
+        recorded_.push_back([this, call = std::move(call)](POINTL band) { Play(call, band, true); });
+        return true;
+      }
+      return Play(call, {0, 0}, true);
+    }
+    if (!text.font || !(pdev_->Hooks(HOOK_TEXTOUT) || Waiting())) return false;
+    SIZE resolution{LONG(pdev_->Info().ulLogPixelsX), LONG(pdev_->Info().ulLogPixelsY)};
+    auto call = std::make_shared<TextCall>(MakeTextCall(dc, text, fonts_.Find(text, resolution)));
+    if (!call->Draws()) return true;
+    if (surface->banding) {
+      recorded_.push_back([this, call](POINTL band) { PlayText(*pdev_, *call, band); });
+      return true;
+    }
+    PlayText(*pdev_, *call, {0, 0});
+    return true;
   }
 
  private:
@@ -288,7 +333,9 @@ class EnginePrinter : public gdi::PrinterDevice {
     brush.pdev = pdev_.get();
     brush.target = surface;
     POINTL brushOrigin{c.brushOrigin.x - band.x, c.brushOrigin.y - band.y};
-    if (pdev_->Entry<PFN_DrvPaint>(INDEX_DrvPaint)(&surface->so, &clip.co, &brush.bo, &brushOrigin, c.mix)) return true;
+    if (pdev_->Hooks(HOOK_PAINT) &&
+        pdev_->Entry<PFN_DrvPaint>(INDEX_DrvPaint)(&surface->so, &clip.co, &brush.bo, &brushOrigin, c.mix))
+      return true;
     return fallBack && EngPaint(&surface->so, &clip.co, &brush.bo, &brushOrigin, c.mix);
   }
 
@@ -313,7 +360,8 @@ class EnginePrinter : public gdi::PrinterDevice {
     brush.Set(solid, pdev_->Palette());
     LONG x1 = c.from.x - band.x, y1 = c.from.y - band.y, x2 = c.to.x - band.x, y2 = c.to.y - band.y;
     RECTL bounds{std::min(x1, x2), std::min(y1, y2), std::max(x1, x2) + 1, std::max(y1, y2) + 1};
-    if (pdev_->Entry<PFN_DrvLineTo>(INDEX_DrvLineTo)(&surface->so, &clip.co, &brush.bo, x1, y1, x2, y2, &bounds, c.mix))
+    if (pdev_->Hooks(HOOK_LINETO) &&
+        pdev_->Entry<PFN_DrvLineTo>(INDEX_DrvLineTo)(&surface->so, &clip.co, &brush.bo, x1, y1, x2, y2, &bounds, c.mix))
       return true;
     return fallBack && EngLineTo(&surface->so, &clip.co, &brush.bo, x1, y1, x2, y2, &bounds, c.mix);
   }
@@ -329,6 +377,7 @@ class EnginePrinter : public gdi::PrinterDevice {
     POINTL from{}, maskAt{}, brushOrigin{};
     ROP4 rop4 = 0xCCCC;
     ULONG mode = COLORONCOLOR;
+    bool hooked = true;  // else the engine draws it
   };
 
   // The call for a band at an origin (the page itself at (0, 0)); with
@@ -352,24 +401,30 @@ class EnginePrinter : public gdi::PrinterDevice {
     switch (c.kind) {
       case BlitCall::kStretchBlt: {
         POINTL halftone{0, 0};
-        if (pdev_->Entry<PFN_DrvStretchBlt>(INDEX_DrvStretchBlt)(&surface->so, source, nullptr, &clip.co, xlate, nullptr,
-                                                                 &halftone, &dest, &src, nullptr, c.mode))
+        if (c.hooked && pdev_->Entry<PFN_DrvStretchBlt>(INDEX_DrvStretchBlt)(&surface->so, source, nullptr, &clip.co, xlate,
+                                                                             nullptr, &halftone, &dest, &src, nullptr, c.mode))
           return true;
-        return fallBack &&
-               EngStretchBlt(&surface->so, source, nullptr, &clip.co, xlate, nullptr, &halftone, &dest, &src, nullptr, c.mode);
+        return fallBack && EngStretchBltROP(&surface->so, source, mask, &clip.co, xlate, nullptr, &halftone, &dest, &src,
+                                            mask ? &maskAt : nullptr, c.mode, &brush.bo, c.rop4);
       }
       case BlitCall::kCopyBits:
-        if (pdev_->Entry<PFN_DrvCopyBits>(INDEX_DrvCopyBits)(&surface->so, source, &clip.co, xlate, &dest, &from)) return true;
+        if (c.hooked && pdev_->Entry<PFN_DrvCopyBits>(INDEX_DrvCopyBits)(&surface->so, source, &clip.co, xlate, &dest, &from))
+          return true;
         return fallBack && EngCopyBits(&surface->so, source, &clip.co, xlate, &dest, &from);
       default:
-        if (pdev_->Entry<PFN_DrvBitBlt>(INDEX_DrvBitBlt)(&surface->so, source, mask, &clip.co, xlate, &dest,
-                                                         source ? &from : nullptr, mask ? &maskAt : nullptr, &brush.bo,
-                                                         &brushOrigin, c.rop4))
+        if (c.hooked && pdev_->Entry<PFN_DrvBitBlt>(INDEX_DrvBitBlt)(&surface->so, source, mask, &clip.co, xlate, &dest,
+                                                                     source ? &from : nullptr, mask ? &maskAt : nullptr,
+                                                                     &brush.bo, &brushOrigin, c.rop4))
           return true;
         return fallBack && EngBitBlt(&surface->so, source, mask, &clip.co, xlate, &dest, source ? &from : nullptr,
                                      mask ? &maskAt : nullptr, &brush.bo, &brushOrigin, c.rop4);
     }
   }
+
+  // Whether a banding page holds calls for the bands already: then drawing
+  // the driver does not hook is kept too, for the engine to draw in its
+  // turn, so that it lands over what came before it.
+  bool Waiting() const { return Banding() && !recorded_.empty(); }
 
   SURFOBJ *Target() const {
     EngineSurface *surface = pdev_->Surface();
@@ -377,9 +432,9 @@ class EnginePrinter : public gdi::PrinterDevice {
   }
 
   // DrvStartBanding, then each band filled from the page and the next one
-  // asked for, until the driver answers (-1, -1). A driver that keeps
+  // asked for, until the driver answers (-1, -1) or carryOn says no. A driver that keeps
   // giving bands is stopped after one band per row of the page.
-  bool PlayBands(const gdi::Surface &page) {
+  bool PlayBands(const gdi::Surface &page, const std::function<bool()> &carryOn, bool *stopped) {
     EngineSurface *surface = pdev_->Surface();
     auto start = pdev_->Entry<PFN_DrvStartBanding>(INDEX_DrvStartBanding);
     auto next = pdev_->Entry<PFN_DrvNextBand>(INDEX_DrvNextBand);
@@ -388,6 +443,7 @@ class EnginePrinter : public gdi::PrinterDevice {
     if (!start(&surface->so, &origin)) return false;
     for (int bands = 0; !(origin.x == -1 && origin.y == -1); ++bands) {
       if (bands > page.Height()) return false;
+      if (!carryOn()) return !(*stopped = true);
       FillBand(page, origin, *surface->raster);
       for (const auto &play : recorded_) play(origin);
       if (!next(&surface->so, &origin)) return false;
@@ -398,6 +454,7 @@ class EnginePrinter : public gdi::PrinterDevice {
   std::unique_ptr<Pdev> pdev_;
   // A banding page's hooked calls, played into every band in their order.
   std::vector<std::function<void(POINTL)>> recorded_;
+  FontCache fonts_;
 };
 
 class Engine : public gdi::PrinterEngine {

@@ -40,6 +40,7 @@ struct PrinterDc {
   bool inPage = false;
   DWORD jobId = 0;
   SurfaceRef page;  // a banding surface's whole page
+  ABORTPROC abortProc = nullptr;
 };
 
 struct PrinterTable {
@@ -220,6 +221,12 @@ bool PrinterFigures(DeviceContext &dc, const Path &path, bool fill, bool stroke)
   return true;
 }
 
+bool PrinterTextOut(DeviceContext &dc, const PrinterText &text) {
+  if (dc.Kind() != DcKind::kPrinter) return false;
+  auto pdc = FindPrinterDc(dc.Handle());
+  return pdc && pdc->inPage && pdc->device && pdc->device->Text(dc, text);
+}
+
 // DeleteDC of a printer DC: an open document is aborted, the UI hears
 // DELETEDC, the driver is disabled and the printer closed.
 void ReleasePrinterDC(HDC hdc) {
@@ -326,9 +333,22 @@ WINGDIAPI int WINAPI EndPage(HDC hdc) {
     return SP_ERROR;
   }
   Event(*pdc, hdc, DOCUMENTEVENT_ENDPAGE, 0, nullptr);
-  bool sent = pdc->device->SendPage(pdc->page.get());
+  // The application's abort procedure is asked before the page goes out
+  // and before each band; its FALSE cancels the job.
+  bool cancelled = false;
+  auto carryOn = [&] {
+    if (!pdc->abortProc || cancelled) return !cancelled;
+    cancelled = !pdc->abortProc(hdc, 0);
+    return !cancelled;
+  };
+  bool sent = (pdc->device->Banding() || carryOn()) && pdc->device->SendPage(pdc->page.get(), carryOn);
   EndPagePrinter(pdc->printer);
   pdc->inPage = false;
+  if (cancelled) {
+    EndDocument(*pdc, hdc, true);
+    SetLastError(ERROR_PRINT_CANCELLED);
+    return SP_APPABORT;
+  }
   return sent ? 1 : SP_ERROR;
 }
 
@@ -407,12 +427,28 @@ WINGDIAPI int WINAPI ExtEscape(HDC hdc, int iEscape, int cjInput, LPCSTR lpInDat
     SetLastError(ERROR_INVALID_PARAMETER);
     return SP_ERROR;
   }
+  // The driver UI hears of every escape before the driver carries it out.
+  DOCEVENT_ESCAPE escape{iEscape, cjInput, const_cast<LPSTR>(lpInData)};
+  Event(*pdc, hdc, DOCUMENTEVENT_ESCAPE, sizeof escape, &escape, ULONG(cjOutput), lpOutData);
   if (iEscape == QUERYESCSUPPORT && cjInput >= int(sizeof(DWORD))) {
     DWORD asked = 0;
     std::memcpy(&asked, lpInData, sizeof asked);
-    if (asked == QUERYESCSUPPORT || asked == NEWFRAME || asked == ABORTDOC || asked == STARTDOC || asked == ENDDOC) return 1;
+    if (asked == QUERYESCSUPPORT || asked == NEWFRAME || asked == ABORTDOC || asked == STARTDOC || asked == ENDDOC ||
+        asked == SETABORTPROC)
+      return 1;
   }
   return int(pdc->device->Escape(ULONG(iEscape), ULONG(cjInput), const_cast<LPSTR>(lpInData), ULONG(cjOutput), lpOutData));
+}
+
+// The procedure GDI asks, while a page goes out, whether to carry on.
+WINGDIAPI int WINAPI SetAbortProc(HDC hdc, ABORTPROC proc) {
+  auto pdc = FindPrinterDc(hdc);
+  if (!pdc || pdc->information) {
+    SetLastError(ERROR_INVALID_HANDLE);
+    return SP_ERROR;
+  }
+  pdc->abortProc = proc;
+  return 1;
 }
 
 WINGDIAPI int WINAPI Escape(HDC hdc, int iEscape, int cjIn, LPCSTR pvIn, LPVOID pvOut) {
@@ -425,6 +461,8 @@ WINGDIAPI int WINAPI Escape(HDC hdc, int iEscape, int cjIn, LPCSTR pvIn, LPVOID 
       return AbortDoc(hdc);
     case ENDDOC:
       return EndDoc(hdc);
+    case SETABORTPROC:
+      return SetAbortProc(hdc, reinterpret_cast<ABORTPROC>(const_cast<LPSTR>(pvIn)));
     case STARTDOC: {
       std::u16string name;
       for (int i = 0; pvIn && i < cjIn && pvIn[i]; ++i) name.push_back(char16_t(BYTE(pvIn[i])));

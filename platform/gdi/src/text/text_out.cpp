@@ -6,6 +6,7 @@
 #include <cstring>
 #include <optional>
 
+#include "quiv/gdi/printer_engine.h"
 #include "quiv/gdi/raster.h"
 #include "quiv/kernel/errors.h"
 #include "text_layout.h"
@@ -182,15 +183,27 @@ BOOL DrawTextRun(HDC hdc, int x, int y, UINT options, const RECT *rect, std::u16
   if (rect && (options & ETO_OPAQUE)) opaque = DeviceRect(*dc, *rect);
 
   Painter painter(*dc);
-  if (opaque && painter.CanDraw()) {
+  auto fillOpaque = [&] {
+    if (!opaque || !painter.CanDraw()) return;
     Ink bk = Ink::Solid(painter.Target(), InkPixel(*dc, painter.Target(), state.bkColor));
     RECT r = clip ? IntersectRects(*opaque, *clip) : *opaque;
     if (!IsEmptyRect(r)) painter.FillRect(r, bk, 0xF0);
+  };
+  PrinterText printed;
+  printed.opaque = opaque;
+  printed.clip = clip;
+  printed.textColour = ResolveColour(*dc, state.textColor);
+  printed.backColour = ResolveColour(*dc, state.bkColor);
+  if (text.empty()) {
+    if (!opaque || !PrinterTextOut(*dc, printed)) fillOpaque();
+    return TRUE;
   }
-  if (text.empty()) return TRUE;
 
   DcFont font;
-  if (!CurrentFont(*dc, &font)) return FALSE;
+  if (!CurrentFont(*dc, &font)) {
+    fillOpaque();
+    return FALSE;
+  }
   const FontMetrics &metrics = font.instance->Metrics();
   bool glyphs = (options & ETO_GLYPH_INDEX) != 0;
   TextRun run = LayOutText(*dc, font, text, glyphs, dx, (options & ETO_PDY) != 0);
@@ -237,7 +250,61 @@ BOOL DrawTextRun(HDC hdc, int x, int y, UINT options, const RECT *rect, std::u16
   TextFrame baseline = frame;  // the run's own frame: its start on the baseline
   baseline.ox = startX, baseline.oy = startY;
 
-  if (painter.CanDraw()) {
+  const LOGFONTW &lf = font.object->LogFont();
+  const FontDesignMetrics &design = font.instance->Design();
+  const double scale = font.instance->ScaleY();
+  // A line along the text (underline, strike-out): its top below the
+  // baseline and its thickness.
+  auto lineAt = [&](int position, int thickness) {
+    double t = std::max(1.0, std::round(thickness * scale));
+    double top = std::round(-position * scale);
+    return std::pair<double, double>(top, top + t);
+  };
+  bool onPrinter = false;
+  if (dc->Kind() == DcKind::kPrinter && (baseline.upright || (state.bkMode != OPAQUE && !lf.lfUnderline && !lf.lfStrikeOut))) {
+    // The driver gets rectangles: text on a turned baseline goes to it only
+    // without a background band or lines along it.
+    printed.font = font.instance;
+    printed.pointSize = LONG(std::lround(metrics.emHeight * 72.0 / std::max(1, dc->GetCap(LOGPIXELSY))));
+    if (!glyphs) printed.characters.assign(text);
+    printed.glyphs = run.glyphs;
+    printed.defaultPlacement = !dx && CharacterExtraPixels(*dc, font) == 0;
+    printed.horizontal = baseline.upright;
+    for (size_t i = 0; i < run.glyphs.size(); ++i) {
+      double penX, penY;
+      baseline.At(run.offsets[i], run.offsetsY.empty() ? 0 : run.offsetsY[i], &penX, &penY);
+      printed.origins.push_back({static_cast<LONG>(std::lround(penX)), static_cast<LONG>(std::lround(penY))});
+      LONG step = (i + 1 < run.glyphs.size() ? run.offsets[i + 1] : run.width) - run.offsets[i];
+      printed.charInc = i == 0 || printed.charInc == step ? step : -1;
+    }
+    if (printed.charInc < 0 || !printed.defaultPlacement || !printed.horizontal || !font.instance->Match().face.fixedPitch)
+      printed.charInc = 0;
+    // The run's box: the band from the ascent to the descent along it.
+    double xs[4], ys[4];
+    baseline.At(0, -metrics.ascent, &xs[0], &ys[0]);
+    baseline.At(run.width, -metrics.ascent, &xs[1], &ys[1]);
+    baseline.At(run.width, metrics.descent, &xs[2], &ys[2]);
+    baseline.At(0, metrics.descent, &xs[3], &ys[3]);
+    printed.background = {static_cast<LONG>(std::lround(*std::min_element(xs, xs + 4))),
+                          static_cast<LONG>(std::lround(*std::min_element(ys, ys + 4))),
+                          static_cast<LONG>(std::lround(*std::max_element(xs, xs + 4))),
+                          static_cast<LONG>(std::lround(*std::max_element(ys, ys + 4)))};
+    if (state.bkMode == OPAQUE && !opaque) printed.opaque = printed.background;
+    auto extra = [&](std::pair<double, double> band) {
+      printed.extras.push_back(
+          {static_cast<LONG>(std::lround(baseline.ox)), static_cast<LONG>(std::lround(baseline.oy + band.first)),
+           static_cast<LONG>(std::lround(baseline.ox + run.width)), static_cast<LONG>(std::lround(baseline.oy + band.second))});
+    };
+    if (lf.lfUnderline) extra(lineAt(design.underlinePosition, design.underlineThickness));
+    if (lf.lfStrikeOut) extra(lineAt(design.strikeoutPosition, design.strikeoutSize));
+    const double sx = font.instance->ScaleX(), sy = font.instance->ScaleY();
+    printed.notional[0] = baseline.ux * sx, printed.notional[1] = baseline.uy * sx;
+    printed.notional[2] = baseline.vx * sy, printed.notional[3] = baseline.vy * sy;
+    onPrinter = PrinterTextOut(*dc, printed);
+  }
+  if (!onPrinter) fillOpaque();
+
+  if (!onPrinter && painter.CanDraw()) {
     Surface &surface = painter.Target();
     if (state.bkMode == OPAQUE) {
       Ink bk = Ink::Solid(surface, InkPixel(*dc, surface, state.bkColor));
@@ -253,13 +320,9 @@ BOOL DrawTextRun(HDC hdc, int x, int y, UINT options, const RECT *rect, std::u16
       LONG top = static_cast<LONG>(std::lround(penY)) - glyph.top;
       DrawGlyph(painter, glyph, left, top, ink, clip);
     }
-    const LOGFONTW &lf = font.object->LogFont();
-    const FontDesignMetrics &design = font.instance->Design();
-    double scale = font.instance->ScaleY();
     auto stroke = [&](int position, int thickness) {
-      double t = std::max(1.0, std::round(thickness * scale));
-      double top = std::round(-position * scale);
-      FillBand(painter, baseline, 0, run.width, top, top + t, ink, clip);
+      auto [top, bottom] = lineAt(position, thickness);
+      FillBand(painter, baseline, 0, run.width, top, bottom, ink, clip);
     };
     if (lf.lfUnderline) stroke(design.underlinePosition, design.underlineThickness);
     if (lf.lfStrikeOut) stroke(design.strikeoutPosition, design.strikeoutSize);

@@ -6,17 +6,44 @@
 
 #include <windows.h>
 
+#include <functional>
 #include <memory>
+#include <optional>
 #include <string>
+#include <vector>
 
 #include "quiv/gdi/blit.h"
 #include "quiv/gdi/brush_object.h"
 #include "quiv/gdi/device_context.h"
+#include "quiv/gdi/font_engine.h"
 #include "quiv/gdi/path.h"
 #include "quiv/gdi/region.h"
 #include "quiv/gdi/surface.h"
 
 namespace quiv::gdi {
+
+// A string placed on the device (ExtTextOut on a printer DC): its glyphs
+// at their origins on the baseline, in device pixels, and what goes with
+// them. Without glyphs it only fills its opaque rectangle.
+struct PrinterText {
+  std::shared_ptr<FontInstance> font;
+  LONG pointSize = 0;         // the font's em height in points
+  std::u16string characters;  // empty for glyph indexes (ETO_GLYPH_INDEX)
+  std::vector<UINT> glyphs;
+  std::vector<POINT> origins;    // one per glyph
+  bool defaultPlacement = true;  // the font's own advances, no lpDx
+  bool horizontal = true;        // along x, left to right
+  LONG charInc = 0;              // every advance, when they are all equal
+  RECT background{0, 0, 0, 0};   // the run's box
+  std::optional<RECT> opaque;    // filled with the background colour first
+  std::optional<RECT> clip;      // ETO_CLIPPED
+  std::vector<RECT> extras;      // underline and strike-out, in the text colour
+  // Design units to the device: x' = m[0] x + m[2] y, y' = m[1] x + m[3] y
+  // (notional y downwards).
+  double notional[4] = {1, 0, 0, 1};
+  COLORREF textColour = 0;
+  COLORREF backColour = 0;
+};
 
 // One graphics driver enabled for one printer DC.
 class QUIV_INTERNAL PrinterDevice {
@@ -35,8 +62,9 @@ class QUIV_INTERNAL PrinterDevice {
   virtual bool StartDoc(LPCWSTR docName, DWORD jobId) = 0;
   virtual bool StartPage() = 0;
   // The page finished: for a banding surface the bands in the driver's
-  // order, each given its part of `page`; then DrvSendPage.
-  virtual bool SendPage(const Surface *page) = 0;
+  // order, each given its part of `page`, carryOn asked before each (false
+  // stops the page there); then DrvSendPage.
+  virtual bool SendPage(const Surface *page, const std::function<bool()> &carryOn) = 0;
   // DrvEndDoc, with ED_ABORTDOC when aborted.
   virtual bool EndDoc(bool aborted) = 0;
   virtual bool Reset(const DEVMODEW *devmode) = 0;
@@ -62,6 +90,9 @@ class QUIV_INTERNAL PrinterDevice {
   // DrvStrokeAndFillPath, DrvFillPath and DrvStrokePath; what the driver
   // refuses the engine draws.
   virtual void Figures(DeviceContext &dc, const Path &path, bool fill, bool stroke) = 0;
+  // Text for the driver's DrvTextOut when the surface hooks it (or a
+  // banding page holds calls already); false leaves it to the raster.
+  virtual bool Text(DeviceContext &dc, const PrinterText &text) = 0;
 };
 
 class QUIV_INTERNAL PrinterEngine {
@@ -101,5 +132,7 @@ QUIV_INTERNAL bool PrinterTakesFigures(DeviceContext &dc);
 // The figures of a drawing call for a printer DC's device; false leaves
 // them to the raster.
 QUIV_INTERNAL bool PrinterFigures(DeviceContext &dc, const Path &path, bool fill, bool stroke);
+// ExtTextOut's question for a printer DC: whether its device took the text.
+QUIV_INTERNAL bool PrinterTextOut(DeviceContext &dc, const PrinterText &text);
 
 }  // namespace quiv::gdi
