@@ -185,14 +185,6 @@ bool FindTemplate(HINSTANCE instance, const void *name, bool unicode, const BYTE
   return FindResourceData(instance, name, 5, unicode, data, size);
 }
 
-// How long a modal dialog waits for an answer that never comes: machine
-// milliseconds from QUIV_UI_TIMEOUT, 2000 by default.
-DWORD AnswerTimeout() {
-  if (std::optional<DWORD> scripted = ScriptAnswerTimeout()) return *scripted;
-  const char *text = getenv("QUIV_UI_TIMEOUT");
-  return text && *text ? DWORD(strtoul(text, nullptr, 10)) : 2000;
-}
-
 INT_PTR RunModal(HWND dialog, HWND owner) {
   if (!dialog) return -1;
   if (owner) EnableWindow(owner, FALSE);

@@ -178,15 +178,11 @@ bool IsActive(HWND hwnd) {
 
 }  // namespace
 
-// The menu bar: its items' texts in the menu font, grey when disabled or
-// greyed, a right-justified item at the right edge.
+// The menu bar: its items' texts in the menu font, embossed when disabled
+// or greyed, the open one pressed.
 void PaintMenuBar(HWND hwnd, HDC dc, const RECT &bar) {
   FillSysColor(dc, bar, COLOR_MENU);
-  NONCLIENTMETRICSW metrics{};
-  metrics.cbSize = sizeof metrics;
-  SystemParametersInfoW(SPI_GETNONCLIENTMETRICS, sizeof metrics, &metrics, 0);
-  HFONT font = CreateFontIndirectW(&metrics.lfMenuFont);
-  HGDIOBJ old = SelectObject(dc, font);
+  HGDIOBJ old = SelectObject(dc, MenuFont(false));
   int mode = SetBkMode(dc, TRANSPARENT);
   COLORREF color = SetTextColor(dc, GetSysColor(COLOR_MENUTEXT));
   for (const MenuBarItem &item : MenuBarLayout(hwnd)) {
@@ -194,6 +190,11 @@ void PaintMenuBar(HWND hwnd, HDC dc, const RECT &bar) {
     RECT r = item.rect;
     UINT format = DT_SINGLELINE | DT_CENTER | DT_VCENTER;
     std::u16string text = item.text.substr(0, item.text.find(u'\t'));
+    if (item.state & MFS_HILITE) {
+      // The item whose menu is open looks pressed.
+      DrawEdge(dc, &r, BDR_SUNKENOUTER, BF_RECT);
+      OffsetRect(&r, 1, 1);
+    }
     if (item.state & (MFS_GRAYED | MFS_DISABLED)) {
       // Greyed items are embossed, as on a disabled control.
       RECT shadow = r;
@@ -210,7 +211,6 @@ void PaintMenuBar(HWND hwnd, HDC dc, const RECT &bar) {
   SetTextColor(dc, color);
   SetBkMode(dc, mode);
   SelectObject(dc, old);
-  DeleteObject(font);
 }
 
 void PaintNonClient(HWND hwnd) {

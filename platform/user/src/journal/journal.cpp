@@ -176,6 +176,12 @@ void JournalWindowEvent(HWND hwnd, const char *event) {
 
 void SetUiHook(const UiHook *hook) { g_hook.store(hook); }
 
+DWORD AnswerTimeout() {
+  if (std::optional<DWORD> scripted = ScriptAnswerTimeout()) return *scripted;
+  const char *text = getenv("QUIV_UI_TIMEOUT");
+  return text && *text ? DWORD(strtoul(text, nullptr, 10)) : 2000;
+}
+
 const UiHook *CurrentUiHook() {
   if (const UiHook *hook = g_hook.load()) return hook;
   return ScriptHook();

@@ -477,7 +477,7 @@ int AnswerBox(HWND, std::u16string_view text, std::u16string_view caption, UINT)
   return 0;
 }
 
-UINT ChooseFromPopup(HMENU menu, HWND owner) {
+std::optional<UINT> ChooseFromPopup(HMENU menu, HWND owner) {
   Script *script = TheScript();
   for (size_t i = 0; i < script->rules.size(); ++i) {
     Rule &rule = script->rules[i];
@@ -494,7 +494,7 @@ UINT ChooseFromPopup(HMENU menu, HWND owner) {
     const JsonValue *choose = rule.value.Find("choose");
     return choose && choose->IsString() ? FindMenuCommand(menu, Wide(choose->String())) : 0;
   }
-  return 0;
+  return std::nullopt;  // left to the window rules and the timeout
 }
 
 Script *TheScript() {

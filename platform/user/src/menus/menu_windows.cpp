@@ -1,10 +1,6 @@
-// Menus and windows: SetMenu, GetMenu, DrawMenuBar, GetSystemMenu, the menu
-// bar's layout in the frame, TrackPopupMenu(Ex) and what a user does with
-// a window's menus. Nobody sits at the screen: the UI hook or script
-// chooses, every menu shown goes to the journal, and the messages a
-// window gets on the way are those Windows sends while a user picks an
-// item (WM_ENTERMENULOOP, WM_INITMENU, WM_INITMENUPOPUP, WM_MENUSELECT,
-// WM_UNINITMENUPOPUP, WM_EXITMENULOOP), the command posted at the end.
+// Menus and windows: SetMenu, GetMenu, DrawMenuBar, GetSystemMenu and the
+// menu bar's layout in the frame. The menus open on the screen in
+// menu_tracking.cpp.
 
 #include <map>
 
@@ -32,21 +28,7 @@ HMENU BarOf(HWND hwnd) {
   return reinterpret_cast<HMENU>(w->id);
 }
 
-bool IsSystemMenu(HMENU menu) {
-  MenuRef m = FindMenu(menu);
-  return m && m->systemOf;
-}
-
-// The submenus from `menu` down to the item with the command: each as
-// (the menu holding it, its position, the submenu), and the item's menu
-// and position at the end.
-struct MenuPath {
-  std::vector<std::tuple<HMENU, UINT, HMENU>> opened;
-  HMENU holder = nullptr;
-  UINT position = 0;
-};
-
-bool PathTo(HMENU menu, UINT command, MenuPath *path, int depth = 0) {
+bool PathTo(HMENU menu, UINT command, MenuPath *path, int depth) {
   MenuRef m = FindMenu(menu);
   if (!m || depth > 32) return false;
   std::vector<MenuItem> items;
@@ -68,82 +50,6 @@ bool PathTo(HMENU menu, UINT command, MenuPath *path, int depth = 0) {
     path->opened.pop_back();
   }
   return false;
-}
-
-// Whether a user could choose the item: every step enabled.
-bool Choosable(const MenuPath &path) {
-  auto enabled = [](HMENU menu, UINT position) {
-    return !(GetMenuState(menu, position, MF_BYPOSITION) & (MF_GRAYED | MF_DISABLED));
-  };
-  for (const auto &[menu, position, sub] : path.opened)
-    if (!enabled(menu, position)) return false;
-  return path.holder && enabled(path.holder, path.position);
-}
-
-std::string Handle(const void *handle) {
-  char text[24];
-  snprintf(text, sizeof text, "0x%llx", static_cast<unsigned long long>(reinterpret_cast<uintptr_t>(handle)));
-  return text;
-}
-
-void JournalMenu(const char *kind, HWND owner, HMENU menu, UINT choice) {
-  JsonLine line;
-  line.Add("event", "menu").Add("kind", kind).Add("owner", Handle(owner)).AddRaw("items", MenuJson(menu));
-  line.Add("choice", (long long)choice);
-  WriteJournal(line);
-}
-
-// What the hook (or script) chooses from a menu about to open; 0 for none.
-UINT AskForChoice(HMENU menu, HWND owner) {
-  const UiHook *hook = CurrentUiHook();
-  return hook && hook->menu ? hook->menu(menu, owner) : 0;
-}
-
-// The open-choose-close sequence of one menu. `top` is the menu that
-// opens first (a popup, or the bar or system menu itself); the bar's
-// items open their submenus like popups. Returns the command chosen, 0
-// for none.
-UINT RunMenu(HWND owner, HMENU top, bool bar, bool system, bool notify, UINT wanted) {
-  MenuPath path;
-  bool found = wanted && PathTo(top, wanted, &path);
-  bool chosen = found && Choosable(path);
-  if (!notify) return chosen ? wanted : 0;
-  SendMessageW(owner, WM_ENTERMENULOOP, bar || system ? FALSE : TRUE, 0);
-  SendMessageW(owner, WM_INITMENU, reinterpret_cast<WPARAM>(top), 0);
-  std::vector<HMENU> open;
-  if (!bar) {
-    SendMessageW(owner, WM_INITMENUPOPUP, reinterpret_cast<WPARAM>(top), MAKELPARAM(0, system ? TRUE : FALSE));
-    open.push_back(top);
-  }
-  UINT systemFlag = system ? MF_SYSMENU : 0;
-  if (found)
-    for (const auto &[holder, position, sub] : path.opened) {
-      SendMessageW(owner, WM_MENUSELECT, MAKEWPARAM(position, MF_HILITE | MF_POPUP | systemFlag),
-                   reinterpret_cast<LPARAM>(holder));
-      SendMessageW(owner, WM_INITMENUPOPUP, reinterpret_cast<WPARAM>(sub), MAKELPARAM(position, FALSE));
-      open.push_back(sub);
-    }
-  // What the window did on the way may have disabled the item.
-  chosen = found && Choosable(path);
-  if (chosen)
-    SendMessageW(owner, WM_MENUSELECT, MAKEWPARAM(wanted, MF_HILITE | systemFlag), reinterpret_cast<LPARAM>(path.holder));
-  for (auto it = open.rbegin(); it != open.rend(); ++it)
-    SendMessageW(owner, WM_UNINITMENUPOPUP, reinterpret_cast<WPARAM>(*it), 0);
-  SendMessageW(owner, WM_MENUSELECT, MAKEWPARAM(0, 0xFFFF), 0);
-  SendMessageW(owner, WM_EXITMENULOOP, bar || system ? FALSE : TRUE, 0);
-  return chosen ? wanted : 0;
-}
-
-// The system menu's states as Windows sets them before it opens.
-void PrepareSystemMenu(HWND hwnd, HMENU menu) {
-  LONG style = GetWindowLongW(hwnd, GWL_STYLE);
-  bool minimized = IsIconic(hwnd), maximized = IsZoomed(hwnd);
-  auto set = [&](UINT command, bool enabled) { EnableMenuItem(menu, command, enabled ? MF_ENABLED : MF_GRAYED); };
-  set(SC_RESTORE, minimized || maximized);
-  set(SC_MOVE, !maximized);
-  set(SC_SIZE, (style & WS_THICKFRAME) && !minimized && !maximized);
-  set(SC_MINIMIZE, (style & WS_MINIMIZEBOX) && !minimized);
-  set(SC_MAXIMIZE, (style & WS_MAXIMIZEBOX) && !maximized);
 }
 
 void ItemsJson(HMENU menu, std::string &out, int depth) {
@@ -180,17 +86,9 @@ void ItemsJson(HMENU menu, std::string &out, int depth) {
   out += ']';
 }
 
-HFONT MenuFont() {
-  static HFONT font = [] {
-    NONCLIENTMETRICSW metrics{};
-    metrics.cbSize = sizeof metrics;
-    SystemParametersInfoW(SPI_GETNONCLIENTMETRICS, sizeof metrics, &metrics, 0);
-    return CreateFontIndirectW(&metrics.lfMenuFont);
-  }();
-  return font;
-}
-
 }  // namespace
+
+bool FindMenuPath(HMENU menu, UINT command, MenuPath *path) { return PathTo(menu, command, path, 0); }
 
 HMENU ExistingSystemMenu(HWND hwnd) {
   std::lock_guard<std::recursive_mutex> hold(WmLock());
@@ -212,7 +110,7 @@ UINT FindMenuCommand(HMENU menu, std::u16string_view path) {
       id = id * 10 + UINT(c - u'0');
     }
     MenuPath found;
-    return PathTo(menu, id, &found) ? id : 0;
+    return FindMenuPath(menu, id, &found) ? id : 0;
   }
   HMENU level = menu;
   for (int depth = 0; depth <= 32; ++depth) {
@@ -238,29 +136,27 @@ UINT FindMenuCommand(HMENU menu, std::u16string_view path) {
   return 0;
 }
 
-RECT MenuBarRect(HWND hwnd) {
-  std::lock_guard<std::recursive_mutex> hold(WmLock());
-  WindowRef w = FindWindowRef(hwnd);
-  if (!w || (w->style & WS_CHILD) || !w->id || w->minimized) return RECT{};
-  RECT in = FrameInsets(w->style, w->exStyle, true);
-  int width = w->rect.right - w->rect.left;
-  int height = GetSystemMetrics(SM_CYMENU);
-  return RECT{in.left, in.top - height, width - in.right, in.top};
-}
+namespace {
 
-std::vector<MenuBarItem> MenuBarLayout(HWND hwnd) {
+// The bar's items in rows between two edges of the frame: an item that
+// passes the right edge starts a new row unless it is the first of its
+// row. Each row is SM_CYMENU - 1 high.
+std::vector<MenuBarItem> LayOutBar(HMENU menu, int left, int top, int right, int *rows) {
   std::vector<MenuBarItem> out;
-  RECT bar = MenuBarRect(hwnd);
-  MenuRef m = FindMenu(BarOf(hwnd));
-  if (!m || IsRectEmpty(&bar)) return out;
+  *rows = 0;
+  MenuRef m = FindMenu(menu);
+  if (!m) return out;
   std::vector<MenuItem> items;
   {
     std::lock_guard<std::recursive_mutex> hold(WmLock());
     items = m->items;
   }
+  if (items.empty()) return out;
+  int rowHeight = GetSystemMetrics(SM_CYMENU) - 1;
   HDC dc = CreateCompatibleDC(nullptr);
-  HGDIOBJ old = SelectObject(dc, MenuFont());
-  int x = bar.left;
+  HGDIOBJ old = SelectObject(dc, MenuFont(false));
+  int x = left, y = top;
+  *rows = 1;
   for (const MenuItem &item : items) {
     MenuBarItem entry;
     entry.text = item.text;
@@ -270,7 +166,12 @@ std::vector<MenuBarItem> MenuBarLayout(HWND hwnd) {
     SIZE extent{0, 0};
     GetTextExtentPoint32W(dc, reinterpret_cast<LPCWSTR>(shown.c_str()), int(shown.size()), &extent);
     int width = (item.type & MFT_SEPARATOR) ? kBarItemPadding : extent.cx + 2 * kBarItemPadding;
-    entry.rect = RECT{x, bar.top, std::min<LONG>(x + width, bar.right), bar.bottom};
+    if (x + width > right && x > left) {
+      x = left;
+      y += rowHeight;
+      ++*rows;
+    }
+    entry.rect = RECT{x, y, std::min<LONG>(x + width, right), y + rowHeight};
     x += width;
     out.push_back(entry);
   }
@@ -279,15 +180,44 @@ std::vector<MenuBarItem> MenuBarLayout(HWND hwnd) {
   return out;
 }
 
-bool ChooseFromWindowMenu(HWND hwnd, bool system, UINT command) {
-  HMENU menu = system ? GetSystemMenu(hwnd, FALSE) : BarOf(hwnd);
-  if (!FindMenu(menu)) return false;
-  if (system) PrepareSystemMenu(hwnd, menu);
-  UINT chosen = RunMenu(hwnd, menu, !system, system, true, command);
-  JournalMenu(system ? "system" : "bar", hwnd, menu, chosen);
-  if (!chosen) return false;
-  PostMessageW(hwnd, system ? WM_SYSCOMMAND : WM_COMMAND, chosen, 0);
-  return true;
+struct BarPlace {
+  HMENU menu = nullptr;
+  int left = 0, top = 0, right = 0;
+};
+
+// Where a window's bar goes for a window `width` wide; no menu without one.
+BarPlace BarPlaceOf(HWND hwnd, std::optional<int> width) {
+  std::lock_guard<std::recursive_mutex> hold(WmLock());
+  WindowRef w = FindWindowRef(hwnd);
+  if (!w || (w->style & WS_CHILD) || !w->id || w->minimized) return BarPlace{};
+  RECT in = FrameInsets(w->style, w->exStyle, false);
+  int whole = width ? *width : int(w->rect.right - w->rect.left);
+  return BarPlace{reinterpret_cast<HMENU>(w->id), int(in.left), int(in.top), whole - int(in.right)};
+}
+
+}  // namespace
+
+int MenuBarHeight(HWND hwnd, int windowWidth) {
+  BarPlace place = BarPlaceOf(hwnd, windowWidth);
+  if (!place.menu) return 0;
+  int rows = 0;
+  LayOutBar(place.menu, place.left, place.top, place.right, &rows);
+  return std::max(rows, 1) * (GetSystemMetrics(SM_CYMENU) - 1) + 1;
+}
+
+RECT MenuBarRect(HWND hwnd) {
+  BarPlace place = BarPlaceOf(hwnd, std::nullopt);
+  if (!place.menu) return RECT{};
+  int rows = 0;
+  LayOutBar(place.menu, place.left, place.top, place.right, &rows);
+  int height = std::max(rows, 1) * (GetSystemMetrics(SM_CYMENU) - 1) + 1;
+  return RECT{place.left, place.top, place.right, place.top + height};
+}
+
+std::vector<MenuBarItem> MenuBarLayout(HWND hwnd) {
+  BarPlace place = BarPlaceOf(hwnd, std::nullopt);
+  int rows = 0;
+  return place.menu ? LayOutBar(place.menu, place.left, place.top, place.right, &rows) : std::vector<MenuBarItem>{};
 }
 
 void ForgetWindowMenus(HWND hwnd) {
@@ -363,20 +293,4 @@ HMENU WINAPI GetSystemMenu(HWND hwnd, BOOL revert) {
   if (MenuRef m = FindMenu(menu)) m->systemOf = hwnd;
   SystemMenus()[hwnd] = menu;
   return menu;
-}
-
-BOOL WINAPI TrackPopupMenuEx(HMENU menu, UINT flags, int, int, HWND hwnd, LPTPMPARAMS) {
-  if (!FindMenu(menu)) return FALSE;
-  if (!CheckWindow(hwnd)) return FALSE;
-  bool system = IsSystemMenu(menu);
-  UINT wanted = AskForChoice(menu, hwnd);
-  UINT chosen = RunMenu(hwnd, menu, false, system, !(flags & TPM_NONOTIFY), wanted);
-  JournalMenu("popup", hwnd, menu, chosen);
-  if (flags & TPM_RETURNCMD) return BOOL(chosen);
-  if (chosen) PostMessageW(hwnd, system ? WM_SYSCOMMAND : WM_COMMAND, chosen, 0);
-  return TRUE;
-}
-
-BOOL WINAPI TrackPopupMenu(HMENU menu, UINT flags, int x, int y, int, HWND hwnd, const RECT *) {
-  return TrackPopupMenuEx(menu, flags, x, y, hwnd, nullptr);
 }

@@ -7,6 +7,7 @@
 #include "quiv/user/drawing.h"
 #include "quiv/user/journal.h"
 #include "quiv/user/machine_windows.h"
+#include "quiv/user/menus.h"
 #include "quiv/user/windows.h"
 
 namespace quiv::user {
@@ -23,6 +24,9 @@ namespace {
 
 constexpr UINT kNoClientSize = 0x0800;
 constexpr UINT kNoClientMove = 0x1000;
+
+// The last system key pressed on this thread, to tell Alt on its own.
+thread_local UINT g_lastSysKey = 0;
 
 void SetText(HWND hwnd, std::u16string text) {
   WindowRef w = FindWindowRef(hwnd);
@@ -75,9 +79,9 @@ LRESULT Default(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam, bool unicode)
     case WM_NCCALCSIZE: {
       auto *r = reinterpret_cast<RECT *>(lParam);
       if (!r) return 0;
-      bool menu = !(w->style & WS_CHILD) && w->id != 0;
-      RECT in = FrameInsets(w->style, w->exStyle, menu);
+      RECT in = FrameInsets(w->style, w->exStyle, false);
       if (w->minimized) return 0;
+      in.top += MenuBarHeight(hwnd, r->right - r->left);
       r->left += in.left;
       r->top += in.top;
       r->right -= in.right;
@@ -164,6 +168,9 @@ LRESULT Default(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam, bool unicode)
           return SendMessageW(hwnd, WM_SYSCOMMAND, SC_MINIMIZE, lParam);
         case HTMAXBUTTON:
           return SendMessageW(hwnd, WM_SYSCOMMAND, w->maximized ? SC_RESTORE : SC_MAXIMIZE, lParam);
+        case HTMENU:
+        case HTSYSMENU:
+          return SendMessageW(hwnd, WM_SYSCOMMAND, SC_MOUSEMENU + wParam, lParam);
         case HTVSCROLL:
           ClickWindowScrollBar(hwnd, SB_VERT, inWindow);
           return 0;
@@ -206,6 +213,12 @@ LRESULT Default(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam, bool unicode)
         case SC_RESTORE:
           ShowWindow(hwnd, SW_RESTORE);
           return 0;
+        case SC_MOUSEMENU:
+          OpenMenuAt(hwnd, (wParam & 0xF) == HTSYSMENU, POINT{short(LOWORD(lParam)), short(HIWORD(lParam))});
+          return 0;
+        case SC_KEYMENU:
+          OpenMenuByKey(hwnd, char16_t(lParam));
+          return 0;
         default:
           return 0;
       }
@@ -233,8 +246,22 @@ LRESULT Default(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam, bool unicode)
       return 0;
     case WM_KEYDOWN:
     case WM_SYSKEYDOWN:
+      g_lastSysKey = msg == WM_SYSKEYDOWN ? UINT(wParam) : 0;
       if (msg == WM_SYSKEYDOWN && wParam == VK_F4 && (HIWORD(lParam) & 0x2000))
         return unicode ? SendMessageW(hwnd, WM_SYSCOMMAND, SC_CLOSE, 0) : SendMessageA(hwnd, WM_SYSCOMMAND, SC_CLOSE, 0);
+      if (msg == WM_SYSKEYDOWN && wParam == VK_F10) return SendMessageW(TopLevel(hwnd), WM_SYSCOMMAND, SC_KEYMENU, 0);
+      return 0;
+    case WM_SYSKEYUP:
+      // Alt pressed and let go on its own enters the menu bar.
+      if (wParam == VK_MENU && g_lastSysKey == VK_MENU) {
+        g_lastSysKey = 0;
+        return SendMessageW(TopLevel(hwnd), WM_SYSCOMMAND, SC_KEYMENU, 0);
+      }
+      return 0;
+    case WM_SYSCHAR:
+      // Alt and a letter: the bar's item with that mnemonic, or the
+      // system menu for the space bar.
+      if (HIWORD(lParam) & 0x2000) return SendMessageW(TopLevel(hwnd), WM_SYSCOMMAND, SC_KEYMENU, wParam);
       return 0;
     default:
       return 0;

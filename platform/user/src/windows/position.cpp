@@ -17,6 +17,14 @@ QUIV_INTERNAL void ActivateOtherWindow(HWND leaving);
 QUIV_INTERNAL bool RemoteWindowCommand(HWND hwnd, UINT command, WPARAM wParam);
 QUIV_INTERNAL void SyncPaint(HWND hwnd);
 QUIV_INTERNAL void RepaintAfterPosition(HWND hwnd, const RECT &oldRect, bool wasVisible, bool moved, bool sized);
+
+HWND TopLevel(HWND hwnd) {
+  std::lock_guard<std::recursive_mutex> hold(WmLock());
+  WindowRef w = FindWindowRef(hwnd);
+  while (w && w->parent) w = FindWindowRef(w->parent);
+  return w ? w->hwnd : nullptr;
+}
+
 }  // namespace quiv::user
 
 using namespace quiv;
@@ -33,13 +41,6 @@ constexpr int kScreenHeight = 768;
 constexpr int kWorkHeight = 768 - 28;
 
 HWND g_foreground = nullptr;
-
-HWND TopLevel(HWND hwnd) {
-  std::lock_guard<std::recursive_mutex> hold(WmLock());
-  WindowRef w = FindWindowRef(hwnd);
-  while (w && w->parent) w = FindWindowRef(w->parent);
-  return w ? w->hwnd : nullptr;
-}
 
 bool IsTopLevel(const Window &w) { return w.parent == nullptr; }
 

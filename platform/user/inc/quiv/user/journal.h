@@ -48,8 +48,9 @@ struct UiHook {
   // it (clicks, typing, EndDialog) before the dialog's loop runs.
   std::function<void(HWND dialog)> dialog;
   // A popup menu about to open (TrackPopupMenu): the command to choose,
-  // found anywhere in it or its submenus, or 0 to close it unchosen.
-  std::function<UINT(HMENU menu, HWND owner)> menu;
+  // found anywhere in it or its submenus, or 0 to close it unchosen; no
+  // answer leaves the menu open to the keys and the mouse.
+  std::function<std::optional<UINT>(HMENU menu, HWND owner)> menu;
   // A top-level window has been shown (modal or not).
   std::function<void(HWND window)> shown;
   // Every journal line.
@@ -63,6 +64,9 @@ QUIV_INTERNAL const UiHook *CurrentUiHook();
 // the time (machine ms) the script gives a modal dialog nobody answers.
 QUIV_INTERNAL const UiHook *ScriptHook();
 QUIV_INTERNAL std::optional<DWORD> ScriptAnswerTimeout();
+// How long a modal dialog or a menu waits for an answer that never comes:
+// machine milliseconds from the script, else QUIV_UI_TIMEOUT, else 2000.
+QUIV_INTERNAL DWORD AnswerTimeout();
 
 // The journal file of the machine (QUIV_UI_JOURNAL or run/ui-journal.jsonl).
 QUIV_INTERNAL std::string JournalPath();

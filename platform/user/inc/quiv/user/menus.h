@@ -8,6 +8,7 @@
 #include <memory>
 #include <optional>
 #include <string>
+#include <tuple>
 #include <vector>
 
 #include "quiv/kernel/export.h"
@@ -50,8 +51,9 @@ QUIV_INTERNAL std::optional<ItemPlace> FindItem(HMENU menu, UINT item, bool byPo
 // shortcut after a tab left off.
 QUIV_INTERNAL std::u16string ShownMenuText(std::u16string_view text);
 
-// The menu bar of a top-level window, laid out in one row: each item's
-// text and place in window coordinates; empty without a menu.
+// The menu bar of a top-level window, laid out in as many rows as its
+// width needs: each item's text and place in window coordinates; empty
+// without a menu.
 struct MenuBarItem {
   std::u16string text;
   RECT rect{};
@@ -59,8 +61,34 @@ struct MenuBarItem {
   UINT state = 0;
 };
 QUIV_INTERNAL std::vector<MenuBarItem> MenuBarLayout(HWND hwnd);
-// The menu bar's rectangle in window coordinates (empty without a menu).
+// The menu bar's rectangle in window coordinates (empty without a menu),
+// and its height for a window `windowWidth` wide (0 without a menu).
 QUIV_INTERNAL RECT MenuBarRect(HWND hwnd);
+QUIV_INTERNAL int MenuBarHeight(HWND hwnd, int windowWidth);
+
+// The menu font (bold for a default item), made once.
+QUIV_INTERNAL HFONT MenuFont(bool bold);
+
+// A popup menu laid out in a column: each item's place in the popup
+// window (whose client area is the whole window, the frame included),
+// where texts and shortcut texts start in an item, and the window's size.
+struct PopupLayout {
+  std::vector<RECT> items;
+  int textLeft = 0;
+  int shortcutLeft = 0;
+  SIZE size{};
+};
+QUIV_INTERNAL PopupLayout LayOutPopup(HMENU menu);
+
+// The "#32768" window that shows a popup menu: made at a screen point
+// with the menu's layout,
+// shown without taking the activation; its selected item (-1 for none)
+// is drawn highlighted. The layout of a shown popup, none for another
+// window.
+QUIV_INTERNAL LRESULT CALLBACK PopupMenuProc(HWND, UINT, WPARAM, LPARAM);
+QUIV_INTERNAL HWND CreatePopupMenuWindow(HMENU menu, HWND owner, const PopupLayout &layout, POINT at);
+QUIV_INTERNAL void SetPopupSelection(HWND popup, int index);
+QUIV_INTERNAL std::optional<PopupLayout> PopupWindowLayout(HWND popup);
 
 // The items of a menu and its submenus as a JSON array, for the journal.
 QUIV_INTERNAL std::string MenuJson(HMENU menu);
@@ -70,12 +98,35 @@ QUIV_INTERNAL std::string MenuJson(HMENU menu);
 // there is none. byPath gets the submenus opened on the way.
 QUIV_INTERNAL UINT FindMenuCommand(HMENU menu, std::u16string_view path);
 
-// What a user does with the menu bar or the system menu of a window:
-// opens it down to the item with the command and chooses it, with the
-// messages Windows sends on the way; WM_COMMAND or WM_SYSCOMMAND is
-// posted. False when the window has no such menu or the item is missing
-// or disabled (the menu then closes without a choice).
+// The submenus from a menu down to the item with a command (searching
+// every submenu): each as (the menu holding it, its position, the
+// submenu), then the item's menu and position.
+struct MenuPath {
+  std::vector<std::tuple<HMENU, UINT, HMENU>> opened;
+  HMENU holder = nullptr;
+  UINT position = 0;
+};
+QUIV_INTERNAL bool FindMenuPath(HMENU menu, UINT command, MenuPath *path);
+
+// A window's menu bar or system menu opened on the screen (the menu loop):
+// with a command, the way to it opened and the item chosen as a user
+// would; without, the loop takes the keys and the mouse, the bar's item
+// at barItem selected first (dropped down when `drop`, its first item
+// selected when opened `byKey`). WM_COMMAND or WM_SYSCOMMAND is posted
+// for the command chosen, which is returned (0 for none).
+QUIV_INTERNAL UINT TrackWindowMenu(HWND hwnd, bool system, UINT command, int barItem, bool drop, bool byKey);
+// DefWindowProc's SC_MOUSEMENU (the bar's item under a screen point, or
+// the system menu) and SC_KEYMENU (0 for the bar's first item, a space
+// for the system menu, a letter for the bar's item with that mnemonic).
+QUIV_INTERNAL void OpenMenuAt(HWND hwnd, bool system, POINT screen);
+QUIV_INTERNAL void OpenMenuByKey(HWND hwnd, char16_t key);
+// The same with a command: false when the window has no such menu or the
+// item is missing or disabled (the menu then closes without a choice).
 QUIV_INTERNAL bool ChooseFromWindowMenu(HWND hwnd, bool system, UINT command);
+
+// The system menu's items enabled and greyed for the window's style and
+// state (maximized, minimized), as before it opens.
+QUIV_INTERNAL void PrepareSystemMenu(HWND hwnd);
 
 // A window's system menu if GetSystemMenu made it; null otherwise.
 QUIV_INTERNAL HMENU ExistingSystemMenu(HWND hwnd);

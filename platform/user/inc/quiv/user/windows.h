@@ -120,5 +120,7 @@ QUIV_INTERNAL void ForgetWindow(HWND hwnd);
 
 // The non-client frame thickness and the client rectangle for a style.
 QUIV_INTERNAL RECT FrameInsets(DWORD style, DWORD exStyle, bool menu);
+// The top-level window a window belongs to (itself when top-level).
+QUIV_INTERNAL HWND TopLevel(HWND hwnd);
 
 }  // namespace quiv::user
