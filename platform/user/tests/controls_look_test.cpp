@@ -211,6 +211,38 @@ TEST_F(ControlsLookTest, ListBoxHighlightsTheSelectionAndScrolls) {
   EXPECT_EQ(SendMessageW(list, LB_GETTOPINDEX, 0, 0), 0);
 }
 
+// A combo box's open list: whole items up to the height the box was made
+// with, a scroll bar when they do not fit, the selection highlighted and
+// in sight.
+TEST_F(ControlsLookTest, AComboBoxsOpenListShowsTheSelection) {
+  HWND combo = Make(u"ComboBox", u"", CBS_DROPDOWNLIST | WS_VSCROLL, 10, 10, 100, 80);
+  for (const char16_t *item : {u"A3", u"A4", u"A5", u"B5", u"Letter", u"Legal"})
+    SendMessageW(combo, CB_ADDSTRING, 0, reinterpret_cast<LPARAM>(item));
+  SendMessageW(combo, CB_SETCURSEL, 3, 0);
+  SendMessageW(combo, CB_SHOWDROPDOWN, TRUE, 0);
+  HWND list = FindWindowW(u"ComboLBox", nullptr);
+  ASSERT_NE(list, nullptr);
+  int item = int(SendMessageW(combo, CB_GETITEMHEIGHT, 0, 0));
+  RECT field, shown;
+  GetWindowRect(combo, &field);
+  GetWindowRect(list, &shown);
+  // 80 less the field and the border leaves room for four whole items.
+  int fit = (80 - (field.bottom - field.top) - 2) / item;
+  EXPECT_EQ(shown.bottom - shown.top, fit * item + 2);
+  SCROLLINFO info{sizeof info, SIF_ALL, 0, 0, 0, 0, 0};
+  ASSERT_TRUE(GetScrollInfo(list, SB_VERT, &info));
+  EXPECT_EQ(info.nMax, 5);
+  EXPECT_EQ(info.nPage, UINT(fit));
+  SendMessageW(combo, WM_KEYDOWN, VK_DOWN, 0);
+  SendMessageW(combo, WM_KEYDOWN, VK_DOWN, 0);  // the last item, brought into sight
+  EXPECT_EQ(GetScrollPos(list, SB_VERT), 6 - fit);
+  EXPECT_EQ(Pixel(list, 20, (fit - 1) * item + item / 2), GetSysColor(COLOR_HIGHLIGHT));
+  EXPECT_EQ(Pixel(list, 20, item / 2), GetSysColor(COLOR_WINDOW));
+  SendMessageW(combo, WM_KEYDOWN, VK_RETURN, 0);
+  EXPECT_FALSE(IsWindowVisible(list));
+  EXPECT_EQ(SendMessageW(combo, CB_GETCURSEL, 0, 0), 5);
+}
+
 TEST_F(ControlsLookTest, OwnerDrawnControlsGetTheirDc) {
   HWND button = Make(u"Button", u"", BS_OWNERDRAW, 0, 0, 40, 20);
   EXPECT_EQ(Pixel(button, 10, 10), kParentColor);

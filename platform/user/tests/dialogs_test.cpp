@@ -390,6 +390,51 @@ TEST_F(DialogsTest, CreationAndNotificationsFollowTheOracle) {
        },
        {"COMMAND 101 512", "COMMAND 104 3", "COMMAND 104 7", "COMMAND 104 1", "COMMAND 104 10", "COMMAND 104 8", "COMMAND 104 4",
         "COMMAND 101 256"}},
+      {"the combo box's list opened by F4, the up key and Enter",
+       [&] {
+         SetFocus(combo);
+         SendMessageW(combo, WM_KEYDOWN, VK_F4, 0);
+         // The open list lies under the field, as wide, as tall as its two items.
+         HWND open = FindWindowW(u"ComboLBox", nullptr);
+         ASSERT_TRUE(open && IsWindowVisible(open));
+         RECT field, shown;
+         GetWindowRect(combo, &field);
+         GetWindowRect(open, &shown);
+         EXPECT_EQ(shown.left, field.left);
+         EXPECT_EQ(shown.top, field.bottom);
+         EXPECT_EQ(shown.right, field.right);
+         EXPECT_EQ(shown.bottom - shown.top, 2 * SendMessageW(combo, CB_GETITEMHEIGHT, 0, 0) + 2);
+         SendMessageW(combo, WM_KEYDOWN, VK_UP, 0);
+         SendMessageW(combo, WM_KEYDOWN, VK_RETURN, 0);
+         EXPECT_FALSE(IsWindowVisible(open));
+       },
+       {"COMMAND 101 512", "COMMAND 104 3", "COMMAND 104 7", "COMMAND 104 1", "COMMAND 104 9", "COMMAND 104 8"}},
+      {"F4 twice: the list closed as cancelled",
+       [&] {
+         SendMessageW(combo, WM_KEYDOWN, VK_F4, 0);
+         SendMessageW(combo, WM_KEYDOWN, VK_F4, 0);
+       },
+       {"COMMAND 104 7", "COMMAND 104 10", "COMMAND 104 8"}},
+      {"Esc in the open list, through the dialog, which stays",
+       [&] {
+         SendMessageW(combo, WM_KEYDOWN, VK_F4, 0);
+         SendMessageW(combo, WM_KEYDOWN, VK_DOWN, 0);
+         MSG escape{combo, WM_KEYDOWN, VK_ESCAPE, 0, 0, {}};
+         EXPECT_TRUE(IsDialogMessageW(dialog, &escape));
+         EXPECT_TRUE(IsWindow(dialog));
+       },
+       {"COMMAND 104 7", "COMMAND 104 1", "COMMAND 104 10", "COMMAND 104 8"}},
+      {"a click on the open list's first item",
+       [&] {
+         SendMessageW(combo, CB_SHOWDROPDOWN, TRUE, 0);
+         HWND open = FindWindowW(u"ComboLBox", nullptr);
+         SendMessageW(open, WM_LBUTTONDOWN, MK_LBUTTON, MAKELPARAM(5, 3));
+         SendMessageW(open, WM_LBUTTONUP, 0, MAKELPARAM(5, 3));
+         EXPECT_EQ(SendMessageW(combo, CB_GETCURSEL, 0, 0), 0);
+         SetFocus(edit);
+       },
+       {"COMMAND 104 7", "COMMAND 104 9", "COMMAND 104 8", "COMMAND 104 1", "COMMAND 104 10", "COMMAND 104 4",
+        "COMMAND 101 256"}},
       {"a click on OK", [&] { SendMessageW(ok, BM_CLICK, 0, 0); }, {"COMMAND 101 512", "COMMAND 1 0"}},
   };
   for (const Step &step : steps) {

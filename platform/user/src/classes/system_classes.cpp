@@ -16,6 +16,7 @@ void EnsureSystemClasses() {
   RegisterSystemClass(u"Edit", EditProc, CS_DBLCLKS | CS_PARENTDC, 0, nullptr);
   RegisterSystemClass(u"ListBox", ListBoxProc, CS_DBLCLKS | CS_PARENTDC, 0, nullptr);
   RegisterSystemClass(u"ComboBox", ComboBoxProc, CS_DBLCLKS | CS_PARENTDC | CS_HREDRAW | CS_VREDRAW, 0, nullptr);
+  RegisterSystemClass(u"ComboLBox", ComboListProc, CS_SAVEBITS | CS_DBLCLKS, sizeof(LONG_PTR), nullptr);
   RegisterSystemClass(u"#32768", PopupMenuProc, CS_SAVEBITS | CS_DBLCLKS, 0, nullptr);
   RegisterSystemClass(u"ScrollBar", ScrollBarProc, CS_DBLCLKS | CS_PARENTDC | CS_HREDRAW | CS_VREDRAW, 0, nullptr);
 }

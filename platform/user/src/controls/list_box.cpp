@@ -16,9 +16,10 @@ struct ListState {
   ItemList list;
   int top = 0;
   int itemHeight = 13;
-  bool dropped = false;    // combo boxes
-  int dropHeight = 0;      // the open list's height, for combo boxes
-  bool scrollBar = false;  // made with WS_VSCROLL: the bar comes and goes with the items
+  bool dropped = false;     // combo boxes
+  int dropHeight = 0;       // the open list's height, for combo boxes
+  HWND dropList = nullptr;  // the open list's window, made when it first drops
+  bool scrollBar = false;   // made with WS_VSCROLL: the bar comes and goes with the items
   DWORD editSel = 0;
 };
 
@@ -212,6 +213,40 @@ void EnsureVisible(HWND hwnd, ListState &s, int index) {
     s.top = index - page + 1;
 }
 
+// What the list's scroll bar asks for (WM_VSCROLL); `window` shows the items.
+void ScrollList(HWND window, ListState &s, WPARAM wParam) {
+  int page = VisibleItems(window, s), top = s.top;
+  switch (LOWORD(wParam)) {
+    case SB_LINEUP:
+      --top;
+      break;
+    case SB_LINEDOWN:
+      ++top;
+      break;
+    case SB_PAGEUP:
+      top -= page;
+      break;
+    case SB_PAGEDOWN:
+      top += page;
+      break;
+    case SB_THUMBPOSITION:
+    case SB_THUMBTRACK:
+      top = short(HIWORD(wParam));
+      break;
+    case SB_TOP:
+      top = 0;
+      break;
+    case SB_BOTTOM:
+      top = int(s.list.items.size());
+      break;
+    default:
+      return;
+  }
+  s.top = top;
+  FitScrollBar(window, s);
+  InvalidateRect(window, nullptr, TRUE);
+}
+
 }  // namespace
 
 LRESULT CALLBACK ListBoxProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam) {
@@ -246,40 +281,9 @@ LRESULT CALLBACK ListBoxProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam) 
       if (s) FitScrollBar(hwnd, *s);
       InvalidateRect(hwnd, nullptr, TRUE);
       return 0;
-    case WM_VSCROLL: {
-      if (!s) return 0;
-      int page = VisibleItems(hwnd, *s), top = s->top;
-      switch (LOWORD(wParam)) {
-        case SB_LINEUP:
-          --top;
-          break;
-        case SB_LINEDOWN:
-          ++top;
-          break;
-        case SB_PAGEUP:
-          top -= page;
-          break;
-        case SB_PAGEDOWN:
-          top += page;
-          break;
-        case SB_THUMBPOSITION:
-        case SB_THUMBTRACK:
-          top = short(HIWORD(wParam));
-          break;
-        case SB_TOP:
-          top = 0;
-          break;
-        case SB_BOTTOM:
-          top = int(s->list.items.size());
-          break;
-        default:
-          return 0;
-      }
-      s->top = top;
-      FitScrollBar(hwnd, *s);
-      InvalidateRect(hwnd, nullptr, TRUE);
+    case WM_VSCROLL:
+      if (s) ScrollList(hwnd, *s, wParam);
       return 0;
-    }
     case LB_SETSEL: {
       if (!s || !multiple) return LB_ERR;
       InvalidateRect(hwnd, nullptr, TRUE);
@@ -367,6 +371,103 @@ LRESULT CALLBACK ListBoxProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam) 
   }
 }
 
+namespace {
+
+HWND ComboOfList(HWND list) { return reinterpret_cast<HWND>(GetWindowLongPtrW(list, 0)); }
+
+// A combo box's list dropped down: a "ComboLBox" popup under the field,
+// as wide as the box, as tall as its items need up to the height the box
+// was made with (whole items unless CBS_NOINTEGRALHEIGHT), above the
+// field when the screen has no room below; the selection in sight.
+void DropList(HWND combo, ListState &s) {
+  DWORD style = DWORD(GetWindowLongW(combo, GWL_STYLE));
+  RECT r;
+  GetWindowRect(combo, &r);
+  int itemHeight = std::max(1, s.itemHeight);
+  int count = std::max(1, int(s.list.items.size()));
+  int room = std::max(itemHeight, s.dropHeight - int(r.bottom - r.top) - 2);
+  int fit = std::max(1, room / itemHeight);
+  int height = count > fit ? ((style & CBS_NOINTEGRALHEIGHT) ? room : fit * itemHeight) : count * itemHeight;
+  height += 2;  // the border
+  if (!s.dropList) {
+    s.dropList = CreateWindowExW(WS_EX_TOOLWINDOW | WS_EX_TOPMOST, u"ComboLBox", nullptr,
+                                 WS_POPUP | WS_BORDER | WS_CLIPSIBLINGS | WS_VSCROLL, 0, 0, 0, 0, TopLevel(combo), nullptr,
+                                 nullptr, nullptr);
+    if (!s.dropList) return;
+    SetWindowLongPtrW(s.dropList, 0, reinterpret_cast<LONG_PTR>(combo));
+  }
+  int y = r.bottom + height > GetSystemMetrics(SM_CYSCREEN) ? r.top - height : r.bottom;
+  SetWindowPos(s.dropList, HWND_TOP, r.left, y, r.right - r.left, height, SWP_NOACTIVATE | SWP_SHOWWINDOW);
+  s.scrollBar = true;
+  s.top = 0;
+  if (s.list.Valid(s.list.current)) EnsureVisible(s.dropList, s, s.list.current);
+  FitScrollBar(s.dropList, s);
+  InvalidateRect(s.dropList, nullptr, TRUE);
+}
+
+// The open list closed: `ending` (CBN_SELENDOK or CBN_SELENDCANCEL, 0 for
+// none) first, CBN_CLOSEUP after.
+void CloseList(HWND combo, ListState &s, UINT ending) {
+  if (!s.dropped) return;
+  if (ending) NotifyParent(combo, ending);
+  s.dropped = false;
+  if (s.dropList) ShowWindow(s.dropList, SW_HIDE);
+  InvalidateRect(combo, nullptr, TRUE);
+  NotifyParent(combo, CBN_CLOSEUP);
+}
+
+// The list moved on while open: the new selection in sight.
+void ShowSelection(ListState &s) {
+  if (!s.dropped || !s.dropList) return;
+  if (s.list.Valid(s.list.current)) EnsureVisible(s.dropList, s, s.list.current);
+  FitScrollBar(s.dropList, s);
+  InvalidateRect(s.dropList, nullptr, TRUE);
+}
+
+}  // namespace
+
+LRESULT CALLBACK ComboListProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam) {
+  HWND combo = ComboOfList(hwnd);
+  ListState *s = combo ? g_lists.Get(combo) : nullptr;
+  switch (msg) {
+    case WM_PAINT: {
+      PAINTSTRUCT ps;
+      HDC dc = BeginPaint(hwnd, &ps);
+      if (dc && s) {
+        RECT client;
+        GetClientRect(hwnd, &client);
+        FillRect(dc, &client, ControlColor(combo, dc, WM_CTLCOLORLISTBOX));
+        HGDIOBJ oldFont = SelectControlFont(combo, dc);
+        int mode = SetBkMode(dc, TRANSPARENT);
+        PaintListItems(combo, dc, s->list, client, s->top, s->itemHeight, false, true);
+        SetBkMode(dc, mode);
+        SelectObject(dc, oldFont);
+      }
+      EndPaint(hwnd, &ps);
+      return 0;
+    }
+    case WM_ERASEBKGND:
+      return 1;
+    case WM_MOUSEACTIVATE:
+      return MA_NOACTIVATE;
+    case WM_VSCROLL:
+      if (s) ScrollList(hwnd, *s, wParam);
+      return 0;
+    case WM_LBUTTONUP: {
+      // A click on an item chooses it, in the oracle's order.
+      if (!s || !s->dropped) return 0;
+      int index = s->top + short(HIWORD(lParam)) / std::max(1, s->itemHeight);
+      if (!s->list.Valid(index)) return 0;
+      SendMessageW(combo, CB_SETCURSEL, WPARAM(index), 0);
+      CloseList(combo, *s, CBN_SELENDOK);
+      NotifyParent(combo, CBN_SELCHANGE);
+      return 0;
+    }
+    default:
+      return DefWindowProcW(hwnd, msg, wParam, lParam);
+  }
+}
+
 LRESULT CALLBACK ComboBoxProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam) {
   ListState *s = g_lists.Get(hwnd);
   DWORD style = DWORD(GetWindowLongW(hwnd, GWL_STYLE));
@@ -392,6 +493,7 @@ LRESULT CALLBACK ComboBoxProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam)
       return 0;
     }
     case WM_NCDESTROY:
+      if (s && s->dropList) DestroyWindow(s->dropList);
       g_lists.Drop(hwnd);
       return DefWindowProcW(hwnd, msg, wParam, lParam);
     case WM_ERASEBKGND:
@@ -418,12 +520,19 @@ LRESULT CALLBACK ComboBoxProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam)
       return r;
     }
     case WM_GETDLGCODE:
-      return DLGC_WANTARROWS | DLGC_WANTCHARS;
+      // An open list takes Enter and Esc from the dialog.
+      return DLGC_WANTARROWS | DLGC_WANTCHARS | (s && s->dropped ? DLGC_WANTMESSAGE : 0);
     case CB_SHOWDROPDOWN:
       if (!s || kind == CBS_SIMPLE || s->dropped == (wParam != 0)) return TRUE;
-      s->dropped = wParam != 0;
+      if (!wParam) {
+        CloseList(hwnd, *s, CBN_SELENDCANCEL);
+        return TRUE;
+      }
+      // The owner may fill the list on CBN_DROPDOWN, before it shows.
+      NotifyParent(hwnd, CBN_DROPDOWN);
+      s->dropped = true;
       InvalidateRect(hwnd, nullptr, TRUE);
-      NotifyParent(hwnd, s->dropped ? CBN_DROPDOWN : CBN_CLOSEUP);
+      DropList(hwnd, *s);
       return TRUE;
     case CB_GETDROPPEDSTATE:
       return s && s->dropped;
@@ -449,8 +558,24 @@ LRESULT CALLBACK ComboBoxProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam)
       if (GetFocus() != hwnd) SetFocus(hwnd);
       SendMessageW(hwnd, CB_SHOWDROPDOWN, !s->dropped, 0);
       return 0;
+    case WM_SYSKEYDOWN:
+      // Alt and an arrow opens or closes the list, as F4 does.
+      if (s && kind != CBS_SIMPLE && (wParam == VK_UP || wParam == VK_DOWN)) {
+        SendMessageW(hwnd, CB_SHOWDROPDOWN, !s->dropped, 0);
+        return 0;
+      }
+      return DefWindowProcW(hwnd, msg, wParam, lParam);
     case WM_KEYDOWN: {
-      if (!s || s->list.items.empty() || (wParam != VK_UP && wParam != VK_DOWN)) return 0;
+      if (!s) return 0;
+      if (wParam == VK_F4 && kind != CBS_SIMPLE) {
+        SendMessageW(hwnd, CB_SHOWDROPDOWN, !s->dropped, 0);
+        return 0;
+      }
+      if (s->dropped && (wParam == VK_RETURN || wParam == VK_ESCAPE)) {
+        CloseList(hwnd, *s, wParam == VK_RETURN ? CBN_SELENDOK : CBN_SELENDCANCEL);
+        return 0;
+      }
+      if (s->list.items.empty() || (wParam != VK_UP && wParam != VK_DOWN)) return 0;
       int index = std::clamp(s->list.current + (wParam == VK_DOWN ? 1 : -1), 0, int(s->list.items.size()) - 1);
       if (index == s->list.current) return 0;
       SendMessageW(hwnd, CB_SETCURSEL, WPARAM(index), 0);
@@ -464,8 +589,10 @@ LRESULT CALLBACK ComboBoxProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam)
       NotifyParent(hwnd, CBN_SETFOCUS);
       return 0;
     case WM_KILLFOCUS:
-      NotifyParent(hwnd, CBN_SELENDCANCEL);
-      if (s && s->dropped) SendMessageW(hwnd, CB_SHOWDROPDOWN, FALSE, 0);
+      if (s && s->dropped)
+        CloseList(hwnd, *s, CBN_SELENDCANCEL);
+      else
+        NotifyParent(hwnd, CBN_SELENDCANCEL);
       InvalidateRect(hwnd, nullptr, TRUE);
       NotifyParent(hwnd, CBN_KILLFOCUS);
       return 0;
@@ -475,6 +602,7 @@ LRESULT CALLBACK ComboBoxProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam)
     default:
       if (s && ListMessage(hwnd, *s, kComboCodes, true, msg, wParam, lParam, &out)) {
         InvalidateRect(hwnd, nullptr, TRUE);
+        ShowSelection(*s);
         return out;
       }
       return DefWindowProcW(hwnd, msg, wParam, lParam);
@@ -488,8 +616,7 @@ void ChooseComboItem(HWND hwnd, int index) {
   SendMessageW(hwnd, CB_SHOWDROPDOWN, TRUE, 0);
   SendMessageW(hwnd, CB_SETCURSEL, WPARAM(index), 0);
   NotifyParent(hwnd, CBN_SELCHANGE);
-  NotifyParent(hwnd, CBN_SELENDOK);
-  SendMessageW(hwnd, CB_SHOWDROPDOWN, FALSE, 0);
+  if (ListState *s = g_lists.Get(hwnd)) CloseList(hwnd, *s, CBN_SELENDOK);
 }
 
 std::string ListStateJson(HWND hwnd) {

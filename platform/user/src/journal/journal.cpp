@@ -164,6 +164,19 @@ void JournalWindowEvent(HWND hwnd, const char *event) {
   // Hidden windows that were never shown are not something a user saw.
   if (std::string_view(event) == "create" && !(w->style & WS_VISIBLE)) return;
   if (std::string_view(event) == "create") return;  // the "show" line follows
+  std::u16string cls;
+  {
+    std::lock_guard<std::recursive_mutex> hold(WmLock());
+    cls = w->cls->name;
+  }
+  // A combo box's open list belongs to its box, whose line tells its
+  // state; an open menu has a "menu" line of its own, but window rules
+  // of a script may still act on it.
+  if (cls == u"ComboLBox") return;
+  if (cls == u"#32768") {
+    if (const UiHook *hook = CurrentUiHook(); hook && hook->shown && std::string_view(event) == "show") hook->shown(hwnd);
+    return;
+  }
   JsonLine line;
   line.Add("event", event);
   JsonLine details = DescribeWindow(hwnd);

@@ -107,6 +107,10 @@ QUIV_INTERNAL LRESULT CALLBACK StaticProc(HWND, UINT, WPARAM, LPARAM);
 QUIV_INTERNAL LRESULT CALLBACK EditProc(HWND, UINT, WPARAM, LPARAM);
 QUIV_INTERNAL LRESULT CALLBACK ListBoxProc(HWND, UINT, WPARAM, LPARAM);
 QUIV_INTERNAL LRESULT CALLBACK ComboBoxProc(HWND, UINT, WPARAM, LPARAM);
+QUIV_INTERNAL LRESULT CALLBACK ComboListProc(HWND, UINT, WPARAM, LPARAM);  // a combo box's open list
+// Paints list items from `top` in `area` (a list box's, or a combo box's list).
+QUIV_INTERNAL void PaintListItems(HWND hwnd, HDC dc, const ItemList &list, const RECT &area, int top, int itemHeight,
+                                  bool focused, bool combo);
 QUIV_INTERNAL LRESULT CALLBACK ScrollBarProc(HWND, UINT, WPARAM, LPARAM);
 
 }  // namespace quiv::user
