@@ -9,6 +9,7 @@
 #include <gtest/gtest.h>
 
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "test_machine.h"
@@ -241,6 +242,120 @@ TEST_F(ControlsLookTest, AComboBoxsOpenListShowsTheSelection) {
   SendMessageW(combo, WM_KEYDOWN, VK_RETURN, 0);
   EXPECT_FALSE(IsWindowVisible(list));
   EXPECT_EQ(SendMessageW(combo, CB_GETCURSEL, 0, 0), 5);
+}
+
+// The caret API as the oracle answers it: the thread's one caret, made
+// hidden, drawn inverted while its hide count is zero, off the window
+// while it paints and back after.
+TEST_F(ControlsLookTest, TheCaretFollowsTheOracle) {
+  EXPECT_EQ(GetCaretBlinkTime(), 530u);  // Windows' default; Wine says 500
+  EXPECT_TRUE(DestroyCaret());           // none: nothing to do
+  SetLastError(0);
+  EXPECT_FALSE(ShowCaret(parent_));
+  EXPECT_EQ(GetLastError(), DWORD(ERROR_ACCESS_DENIED));
+  EXPECT_FALSE(HideCaret(parent_));
+  EXPECT_TRUE(SetCaretPos(3, 4));
+  POINT at{};
+  EXPECT_TRUE(GetCaretPos(&at));
+  EXPECT_EQ(at.x, 3);
+
+  HWND other = Make(u"Static", u"", 0, 200, 100, 20, 20);
+  ASSERT_TRUE(CreateCaret(parent_, nullptr, 2, 10));
+  EXPECT_TRUE(GetCaretPos(&at));
+  EXPECT_EQ(at.x, 0);  // a new caret starts at the origin
+  EXPECT_FALSE(ShowCaret(other));
+  EXPECT_EQ(GetLastError(), DWORD(ERROR_ACCESS_DENIED));
+  ASSERT_TRUE(SetCaretPos(20, 30));
+  COLORREF face = GetSysColor(COLOR_BTNFACE), inverted = face ^ 0xFFFFFF;
+  EXPECT_EQ(Pixel(parent_, 21, 35), face);  // made hidden
+  EXPECT_TRUE(ShowCaret(nullptr));
+  auto shown = [&] {
+    HDC dc = GetDC(parent_);
+    COLORREF c = GetPixel(dc, 21, 35);
+    ReleaseDC(parent_, dc);
+    return c;
+  };
+  EXPECT_EQ(shown(), inverted);
+  EXPECT_EQ(shown(), inverted) << "reading it changes nothing";
+  // Painting the window over it leaves one caret, not a hole in one.
+  EXPECT_EQ(Pixel(parent_, 21, 35), inverted);
+  EXPECT_EQ(Pixel(parent_, 22, 35), face);  // two pixels wide
+  // Hidden twice needs showing twice; extra shows are harmless.
+  HideCaret(parent_);
+  HideCaret(parent_);
+  ShowCaret(parent_);
+  EXPECT_EQ(shown(), face);
+  ShowCaret(parent_);
+  ShowCaret(parent_);
+  EXPECT_EQ(shown(), inverted);
+  SetCaretPos(40, 30);
+  EXPECT_EQ(shown(), face);  // moved off
+  // Another thread has no caret and cannot take this window's.
+  std::thread([&] {
+    EXPECT_FALSE(ShowCaret(parent_));
+    EXPECT_FALSE(CreateCaret(parent_, nullptr, 1, 1));
+    EXPECT_EQ(GetLastError(), DWORD(ERROR_ACCESS_DENIED));
+  }).join();
+  EXPECT_TRUE(DestroyCaret());
+  HDC dc = GetDC(parent_);
+  EXPECT_EQ(GetPixel(dc, 41, 35), face);
+  ReleaseDC(parent_, dc);
+  EXPECT_TRUE(SetCaretBlinkTime(250));
+  EXPECT_EQ(GetCaretBlinkTime(), 250u);
+  SetCaretBlinkTime(530);
+}
+
+// A multi-line edit: its lines (hard breaks and wrapped words) through the
+// line messages, the selection drawn on each line it covers, the caret at
+// the active end, the arrows moving between lines, and scrolling that keeps
+// the caret's line in sight.
+TEST_F(ControlsLookTest, AMultiLineEditShowsLinesSelectionAndCaret) {
+  HWND edit = Make(u"Edit", u"", ES_MULTILINE | WS_VSCROLL, 0, 0, 120, 40);
+  SetWindowTextW(edit, u"one two three four five\r\nsecond\r\n\r\nlast line");
+  int lines = int(SendMessageW(edit, EM_GETLINECOUNT, 0, 0));
+  ASSERT_GE(lines, 5);  // the first paragraph wraps
+  int second = int(SendMessageW(edit, EM_LINEFROMCHAR, 25, 0));
+  EXPECT_EQ(SendMessageW(edit, EM_LINEINDEX, second, 0), 25);
+  EXPECT_EQ(SendMessageW(edit, EM_LINELENGTH, 25, 0), 6);
+  EXPECT_EQ(SendMessageW(edit, EM_LINELENGTH, 33, 0), 0);  // the empty line
+  EXPECT_EQ(SendMessageW(edit, EM_LINEINDEX, lines, 0), -1);
+  char16_t buffer[16] = {8};
+  EXPECT_EQ(SendMessageW(edit, EM_GETLINE, second, reinterpret_cast<LPARAM>(buffer)), 6);
+  EXPECT_EQ(std::u16string(buffer, 6), u"second");
+  // The wrapped line starts after the blank that ended the one before.
+  int wrapped = int(SendMessageW(edit, EM_LINEINDEX, 1, 0));
+  EXPECT_GT(wrapped, 0);
+  EXPECT_LT(wrapped, 25);
+  std::u16string text = u"one two three four five";
+  EXPECT_EQ(text[size_t(wrapped) - 1], u' ');
+
+  SetFocus(edit);
+  SendMessageW(edit, EM_SETSEL, 4, 28);  // "two ..." to "sec", not scrolled to
+  int height = (HIWORD(SendMessageW(edit, EM_POSFROMCHAR, 25, 0)) - HIWORD(SendMessageW(edit, EM_POSFROMCHAR, 0, 0))) / second;
+  EXPECT_GT(height, 0);
+  // Highlighted on the first line after "one " and on the second line.
+  EXPECT_EQ(Pixel(edit, LOWORD(SendMessageW(edit, EM_POSFROMCHAR, 5, 0)), 6), GetSysColor(COLOR_HIGHLIGHT));
+  EXPECT_NE(Pixel(edit, 1, 6), GetSysColor(COLOR_HIGHLIGHT));
+  POINT caret{};
+  GetCaretPos(&caret);
+  LRESULT at28 = SendMessageW(edit, EM_POSFROMCHAR, 28, 0);
+  EXPECT_EQ(caret.x, LOWORD(at28));
+  EXPECT_EQ(caret.y, HIWORD(at28));
+
+  // Down to the end scrolls the caret's line into sight.
+  SendMessageW(edit, EM_SETSEL, 0, 0);
+  for (int i = 0; i < lines; ++i) SendMessageW(edit, WM_KEYDOWN, VK_DOWN, 0);
+  DWORD start = 0, end = 0;
+  SendMessageW(edit, EM_GETSEL, reinterpret_cast<WPARAM>(&start), reinterpret_cast<LPARAM>(&end));
+  EXPECT_GE(start, 35u);  // on the last line
+  EXPECT_GT(SendMessageW(edit, EM_GETFIRSTVISIBLELINE, 0, 0), 0);
+  EXPECT_EQ(GetScrollPos(edit, SB_VERT), SendMessageW(edit, EM_GETFIRSTVISIBLELINE, 0, 0));
+  SendMessageW(edit, WM_VSCROLL, SB_TOP, 0);
+  EXPECT_EQ(SendMessageW(edit, EM_GETFIRSTVISIBLELINE, 0, 0), 0);
+  EXPECT_TRUE(SendMessageW(edit, EM_LINESCROLL, 0, 2));
+  EXPECT_EQ(SendMessageW(edit, EM_GETFIRSTVISIBLELINE, 0, 0), 2);
+  SendMessageW(edit, EM_SCROLLCARET, 0, 0);
+  EXPECT_EQ(SendMessageW(edit, EM_GETFIRSTVISIBLELINE, 0, 0), lines - 40 / height);
 }
 
 TEST_F(ControlsLookTest, OwnerDrawnControlsGetTheirDc) {

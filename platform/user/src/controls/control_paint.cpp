@@ -305,6 +305,89 @@ void PaintStatic(HWND hwnd, HDC dc, HANDLE image, WPARAM imageType) {
   SelectObject(dc, oldFont);
 }
 
+EditLayout LayOutEdit(HWND hwnd, HDC dc, const EditLook &look) {
+  DWORD style = DWORD(GetWindowLongW(hwnd, GWL_STYLE));
+  EditLayout out;
+  GetClientRect(hwnd, &out.area);
+  InflateRect(&out.area, -1, 0);
+  TEXTMETRICW tm{};
+  GetTextMetricsW(dc, &tm);
+  out.lineHeight = std::max<int>(1, tm.tmHeight);
+  const std::u16string &s = look.shown;
+  int width = out.area.right - out.area.left;
+  auto extent = [&](size_t from, size_t count) {
+    SIZE size{0, 0};
+    if (count) GetTextExtentPoint32W(dc, reinterpret_cast<LPCWSTR>(s.data() + from), int(count), &size);
+    return int(size.cx);
+  };
+  bool multiline = (style & ES_MULTILINE) != 0;
+  bool wrap = multiline && !(style & (ES_AUTOHSCROLL | WS_HSCROLL));
+  size_t at = 0;
+  do {
+    size_t end = multiline ? s.find(u'\n', at) : std::u16string::npos;
+    size_t hard = end == std::u16string::npos ? s.size() : end;
+    size_t stop = hard > at && s[hard - 1] == u'\r' && end != std::u16string::npos ? hard - 1 : hard;
+    // Words that do not fit go to the next line; a word wider than the
+    // line is cut where it must be.
+    while (wrap && stop > at && extent(at, stop - at) > width) {
+      size_t fit = at + 1;
+      while (fit < stop && extent(at, fit + 1 - at) <= width) ++fit;
+      size_t cut = fit;
+      for (size_t k = fit; k > at; --k)
+        if (s[k - 1] == u' ') {
+          cut = k;
+          break;
+        }
+      out.lines.push_back(EditLine{at, cut - at});
+      at = cut;
+    }
+    out.lines.push_back(EditLine{at, stop - at});
+    at = end == std::u16string::npos ? s.size() + 1 : end + 1;
+  } while (at <= s.size());
+  out.first = multiline ? std::clamp(look.firstLine, 0, int(out.lines.size()) - 1) : 0;
+  int top = multiline ? out.area.top : out.area.top + std::max<int>(0, (out.area.bottom - out.area.top - out.lineHeight) / 2);
+  for (size_t i = 0; i < out.lines.size(); ++i) {
+    const EditLine &line = out.lines[i];
+    int full = extent(line.start, line.length);
+    int x = out.area.left;
+    if (style & ES_CENTER)
+      x += (width - full) / 2;
+    else if (style & ES_RIGHT)
+      x += width - full;
+    // A single line moves left to keep the caret in sight (ES_AUTOHSCROLL).
+    if (!multiline && (style & ES_AUTOHSCROLL)) {
+      int caret = extent(0, std::min<size_t>(look.selEnd, s.size()));
+      if (caret > width) x -= caret - width;
+    }
+    out.lines[i].x = x;
+    out.lines[i].y = top + (int(i) - out.first) * out.lineHeight;
+  }
+  return out;
+}
+
+size_t EditLineOf(const EditLayout &layout, DWORD index) {
+  size_t line = 0;
+  while (line + 1 < layout.lines.size() && layout.lines[line + 1].start <= index) ++line;
+  return line;
+}
+
+namespace {
+
+// Where a character starts on a given line.
+int XOnLine(HDC dc, const EditLine &line, const std::u16string &shown, DWORD index) {
+  size_t count = std::min<size_t>(std::min<size_t>(index, shown.size()) - std::min<size_t>(line.start, index), line.length);
+  SIZE size{0, 0};
+  if (count) GetTextExtentPoint32W(dc, reinterpret_cast<LPCWSTR>(shown.data() + line.start), int(count), &size);
+  return line.x + size.cx;
+}
+
+}  // namespace
+
+POINT EditCharPoint(HDC dc, const EditLayout &layout, const std::u16string &shown, DWORD index) {
+  const EditLine &line = layout.lines[EditLineOf(layout, index)];
+  return POINT{XOnLine(dc, line, shown, index), line.y};
+}
+
 void PaintEdit(HWND hwnd, HDC dc, const EditLook &look) {
   DWORD style = DWORD(GetWindowLongW(hwnd, GWL_STYLE));
   RECT client;
@@ -315,56 +398,28 @@ void PaintEdit(HWND hwnd, HDC dc, const EditLook &look) {
   HBRUSH brush = ControlColor(hwnd, dc, msg);
   FillRect(dc, &client, brush);
   HGDIOBJ oldFont = SelectControlFont(hwnd, dc);
-  TEXTMETRICW tm{};
-  GetTextMetricsW(dc, &tm);
-  RECT text = client;
-  InflateRect(&text, -1, 0);
   int mode = SetBkMode(dc, TRANSPARENT);
   if (!enabled) SetTextColor(dc, GetSysColor(COLOR_GRAYTEXT));
-  if (style & ES_MULTILINE) {
-    UINT format = DT_EXPANDTABS | DT_NOPREFIX | DT_EDITCONTROL;
-    if (!(style & ES_AUTOHSCROLL)) format |= DT_WORDBREAK;
-    if (style & ES_CENTER) format |= DT_CENTER;
-    if (style & ES_RIGHT) format |= DT_RIGHT;
-    DrawTextWide(dc, look.shown, &text, format, nullptr, nullptr);
-  } else {
-    const std::u16string &s = look.shown;
-    std::vector<INT> ends(s.size() + 1, 0);
-    SIZE size{};
-    if (!s.empty()) {
-      int fit = 0;
-      GetTextExtentExPointW(dc, reinterpret_cast<LPCWSTR>(s.data()), int(s.size()), 0, &fit, ends.data() + 1, &size);
-    }
-    auto at = [&](DWORD i) { return ends[std::min<size_t>(i, s.size())]; };
-    int width = text.right - text.left, full = at(DWORD(s.size()));
-    int x = text.left;
-    if (style & ES_CENTER)
-      x += (width - full) / 2;
-    else if (style & ES_RIGHT)
-      x += width - full;
-    // With ES_AUTOHSCROLL the text moves left to keep the caret in sight.
-    if ((style & ES_AUTOHSCROLL) && at(look.selEnd) > width) x -= at(look.selEnd) - width;
-    int y = text.top + std::max<int>(0, (text.bottom - text.top - tm.tmHeight) / 2);
-    ExtTextOutW(dc, x, y, ETO_CLIPPED, &client, reinterpret_cast<LPCWSTR>(s.data()), UINT(s.size()), nullptr);
-    DWORD from = std::min(look.selStart, look.selEnd), to = std::max(look.selStart, look.selEnd);
-    if (look.focused || (style & ES_NOHIDESEL)) {
-      if (from < to && from < s.size()) {
-        // The selection in the highlight colours over the text.
-        RECT sel{x + at(from), y, x + at(to), y + tm.tmHeight};
-        IntersectRect(&sel, &sel, &client);
-        FillSysColor(dc, sel, COLOR_HIGHLIGHT);
-        COLORREF old = SetTextColor(dc, GetSysColor(COLOR_HIGHLIGHTTEXT));
-        ExtTextOutW(dc, x + at(from), y, ETO_CLIPPED, &sel, reinterpret_cast<LPCWSTR>(s.data() + from),
-                    UINT(std::min<size_t>(to, s.size()) - from), nullptr);
-        SetTextColor(dc, old);
-      }
-    }
-    if (look.focused && from == to) {
-      // The caret: a one-pixel line the height of the text.
-      RECT caret{x + at(to), y, x + at(to) + 1, y + tm.tmHeight};
-      IntersectRect(&caret, &caret, &client);
-      InvertRect(dc, &caret);
-    }
+  EditLayout layout = LayOutEdit(hwnd, dc, look);
+  const std::u16string &s = look.shown;
+  DWORD from = std::min(look.selStart, look.selEnd), to = std::max(look.selStart, look.selEnd);
+  bool showSelection = from < to && (look.focused || (style & ES_NOHIDESEL));
+  for (const EditLine &line : layout.lines) {
+    if (line.y + layout.lineHeight <= client.top || line.y >= client.bottom) continue;
+    const char16_t *text = s.data() + line.start;
+    ExtTextOutW(dc, line.x, line.y, ETO_CLIPPED, &client, reinterpret_cast<LPCWSTR>(text), UINT(line.length), nullptr);
+    size_t lineEnd = line.start + line.length;
+    if (!showSelection || to <= line.start || from >= lineEnd + ((style & ES_MULTILINE) ? 0 : 1)) continue;
+    // The selection in the highlight colours over the text.
+    DWORD a = std::max<DWORD>(from, DWORD(line.start)), b = std::min<DWORD>(to, DWORD(lineEnd));
+    if (a >= b) continue;
+    int left = XOnLine(dc, line, s, a), right = XOnLine(dc, line, s, b);
+    RECT sel{left, line.y, right, line.y + layout.lineHeight};
+    IntersectRect(&sel, &sel, &client);
+    FillSysColor(dc, sel, COLOR_HIGHLIGHT);
+    COLORREF old = SetTextColor(dc, GetSysColor(COLOR_HIGHLIGHTTEXT));
+    ExtTextOutW(dc, left, line.y, ETO_CLIPPED, &sel, reinterpret_cast<LPCWSTR>(s.data() + a), UINT(b - a), nullptr);
+    SetTextColor(dc, old);
   }
   SetBkMode(dc, mode);
   SelectObject(dc, oldFont);

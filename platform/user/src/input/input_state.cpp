@@ -68,6 +68,7 @@ void ForgetWindow(HWND hwnd) {
   ForgetWindowMenus(hwnd);
   ForgetScrollBars(hwnd);
   ForgetNonClient(hwnd);
+  ForgetCaret(hwnd);
   ThreadQueue &queue = CurrentQueue();
   if (queue.capture == hwnd) queue.capture = nullptr;
   if (queue.focus == hwnd) queue.focus = nullptr;

@@ -505,4 +505,3 @@ BOOL WINAPI KillTimer(HWND hwnd, UINT_PTR id) {
 }
 
 UINT WINAPI GetDoubleClickTime(void) { return 500; }
-UINT WINAPI GetCaretBlinkTime(void) { return 530; }

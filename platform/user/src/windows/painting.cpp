@@ -426,6 +426,7 @@ HDC WINAPI BeginPaint(HWND hwnd, LPPAINTSTRUCT ps) {
     s = PaintState{Region(), false, false, false, std::move(s.surface)};
   }
   if (frame) SendMessageW(hwnd, WM_NCPAINT, 1, 0);
+  CaretOffForPaint(hwnd);
   Region limit = ClientToScreenRegion(*w, update);
   HDC dc = MakeDC(hwnd, StyleClipFlags(*w), &limit);
   *ps = PAINTSTRUCT{};
@@ -436,8 +437,9 @@ HDC WINAPI BeginPaint(HWND hwnd, LPPAINTSTRUCT ps) {
   return dc;
 }
 
-BOOL WINAPI EndPaint(HWND, const PAINTSTRUCT *ps) {
+BOOL WINAPI EndPaint(HWND hwnd, const PAINTSTRUCT *ps) {
   if (ps && ps->hdc) DeleteDC(ps->hdc);
+  CaretBackAfterPaint(hwnd);
   return TRUE;
 }
 

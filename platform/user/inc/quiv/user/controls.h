@@ -93,8 +93,29 @@ struct EditLook {
   std::u16string shown;  // the text, or its mask for a password
   DWORD selStart = 0, selEnd = 0;
   bool focused = false;
+  int firstLine = 0;  // a multi-line edit's top line
 };
 QUIV_INTERNAL void PaintEdit(HWND hwnd, HDC dc, const EditLook &look);
+
+// An edit's text in lines as it shows them (a multi-line edit breaks at
+// line ends and, without ES_AUTOHSCROLL or WS_HSCROLL, wraps its words):
+// each line's first character, length (line end left out) and where its
+// text starts in the client area; the line height. `dc` has the
+// control's font.
+struct EditLine {
+  size_t start = 0, length = 0;
+  int x = 0, y = 0;
+};
+struct EditLayout {
+  std::vector<EditLine> lines;
+  int lineHeight = 1;
+  int first = 0;
+  RECT area{};
+};
+QUIV_INTERNAL EditLayout LayOutEdit(HWND hwnd, HDC dc, const EditLook &look);
+// The line holding a character, and where the character starts.
+QUIV_INTERNAL size_t EditLineOf(const EditLayout &layout, DWORD index);
+QUIV_INTERNAL POINT EditCharPoint(HDC dc, const EditLayout &layout, const std::u16string &shown, DWORD index);
 
 QUIV_INTERNAL void PaintListBox(HWND hwnd, HDC dc, const ItemList &list, int top, int itemHeight, bool focused);
 QUIV_INTERNAL void PaintComboBox(HWND hwnd, HDC dc, const ItemList &list, int itemHeight, bool focused, bool dropped);

@@ -120,6 +120,11 @@ QUIV_INTERNAL void ForgetWindow(HWND hwnd);
 
 // The non-client frame thickness and the client rectangle for a style.
 QUIV_INTERNAL RECT FrameInsets(DWORD style, DWORD exStyle, bool menu);
+// The thread's caret taken off a window while it paints and put back
+// after; a destroyed window's caret goes with it.
+QUIV_INTERNAL void CaretOffForPaint(HWND hwnd);
+QUIV_INTERNAL void CaretBackAfterPaint(HWND hwnd);
+QUIV_INTERNAL void ForgetCaret(HWND hwnd);
 // The top-level window a window belongs to (itself when top-level).
 QUIV_INTERNAL HWND TopLevel(HWND hwnd);
 
