@@ -126,22 +126,35 @@ bool IsBlank(char16_t c) { return c == u' ' || c == u'\t'; }
 // Breaks one paragraph (a run without line ends) into lines of `width`.
 // A line breaks at the first blank after a word, and that blank must fit
 // on the line too; the last word of the paragraph needs room for itself
-// only. Further blanks at a break are dropped.
+// only. Further blanks at a break are dropped. The paragraph is measured
+// once; only expanded tabs, whose stops count from each line's start,
+// make each line be measured on its own.
 void BreakParagraph(HDC dc, const std::u16string &all, size_t from, size_t to, int width, const TextFormat &format,
                     std::vector<Line> *lines) {
   bool left = !(format.flags & (DT_CENTER | DT_RIGHT));
+  std::u16string_view paragraph(all.data() + from, to - from);
+  bool tabs = (format.flags & DT_EXPANDTABS) && paragraph.find(u'\t') != std::u16string_view::npos;
+  std::vector<int> ends = tabs ? std::vector<int>() : CharEnds(dc, paragraph, format);
   size_t start = from;
   do {
     std::u16string_view rest(all.data() + start, to - start);
-    std::vector<int> ends = CharEnds(dc, rest, format);
+    // Where the i-th character of the rest ends, from the line's start.
+    size_t offset = start - from;
+    int base = offset ? ends.empty() ? 0 : ends[offset - 1] : 0;
+    if (tabs) {
+      ends = CharEnds(dc, rest, format);
+      offset = 0;
+      base = 0;
+    }
+    auto end = [&](size_t i) { return ends[offset + i] - base; };
     size_t last = rest.size();
     while (last > 0 && IsBlank(rest[last - 1])) --last;
-    if (last == 0 || ends[last - 1] <= width) {
-      lines->push_back(Line{start, std::u16string(rest), last ? ends[last - 1] : 0});
+    if (last == 0 || end(last - 1) <= width) {
+      lines->push_back(Line{start, std::u16string(rest), last ? end(last - 1) : 0});
       return;
     }
     size_t cut = 0;  // the blank the line breaks at
-    for (size_t i = 1; i < rest.size() && ends[i] <= width; ++i)
+    for (size_t i = 1; i < rest.size() && end(i) <= width; ++i)
       if (IsBlank(rest[i]) && !IsBlank(rest[i - 1])) cut = i;
     size_t shown, widthTo;
     if (cut) {
@@ -150,7 +163,7 @@ void BreakParagraph(HDC dc, const std::u16string &all, size_t from, size_t to, i
     } else if (format.flags & DT_EDITCONTROL) {
       // A word wider than the line breaks where the line ends.
       size_t fit = 0;
-      while (fit < rest.size() && ends[fit] <= width) ++fit;
+      while (fit < rest.size() && end(fit) <= width) ++fit;
       shown = widthTo = std::max<size_t>(fit, 1);
     } else {
       // A word wider than the line stays whole.
@@ -160,7 +173,7 @@ void BreakParagraph(HDC dc, const std::u16string &all, size_t from, size_t to, i
     }
     size_t next = shown;
     while (next < rest.size() && IsBlank(rest[next])) ++next;
-    lines->push_back(Line{start, std::u16string(rest.substr(0, shown)), widthTo ? ends[widthTo - 1] : 0});
+    lines->push_back(Line{start, std::u16string(rest.substr(0, shown)), widthTo ? end(widthTo - 1) : 0});
     start += next;
   } while (start < to);
 }
@@ -196,12 +209,18 @@ std::vector<Line> LayOut(HDC dc, const std::u16string &text, int width, const Te
   return lines;
 }
 
-// Draws a line's text, each tab-separated part at its stop.
+// Draws a line's text, each tab-separated part at its stop. The line is
+// measured again only for its tab stops or its underline.
 void DrawLine(HDC dc, int x, int y, const Line &line, const TextFormat &format, const RECT *clip,
               const std::vector<bool> &underline) {
   UINT options = clip ? ETO_CLIPPED : 0;
-  bool tabs = (format.flags & DT_EXPANDTABS) && format.tabWidth > 0;
-  std::vector<int> ends = CharEnds(dc, line.text, format);
+  bool tabs = (format.flags & DT_EXPANDTABS) && format.tabWidth > 0 && line.text.find(u'\t') != std::u16string::npos;
+  // The last marked character of the line is underlined.
+  int marked = -1;
+  if (!line.shortened)
+    for (size_t i = 0; i < line.text.size() && line.start + i < underline.size(); ++i)
+      if (underline[line.start + i]) marked = int(i);
+  std::vector<int> ends = tabs || marked >= 0 ? CharEnds(dc, line.text, format) : std::vector<int>();
   if (!(format.flags & DT_PREFIXONLY)) {
     size_t start = 0;
     while (start < line.text.size()) {
@@ -214,11 +233,6 @@ void DrawLine(HDC dc, int x, int y, const Line &line, const TextFormat &format, 
       start = stop + 1;
     }
   }
-  // The last marked character of the line is underlined.
-  int marked = -1;
-  if (!line.shortened)
-    for (size_t i = 0; i < line.text.size() && line.start + i < underline.size(); ++i)
-      if (underline[line.start + i]) marked = int(i);
   if (marked < 0) return;
   RECT bar{x + (marked ? ends[marked - 1] : 0), y + format.ascent + 1, x + ends[marked], y + format.ascent + 2};
   if (clip && !IntersectRect(&bar, &bar, clip)) return;
