@@ -642,6 +642,10 @@ typedef struct tagCOLORADJUSTMENT {
   SHORT caRedGreenTint;
 } COLORADJUSTMENT, *PCOLORADJUSTMENT, *LPCOLORADJUSTMENT;
 #endif
+#ifndef CA_NEGATIVE
+#define CA_NEGATIVE 0x0001
+#define CA_LOG_FILTER 0x0002
+#endif
 
 /* ---- Misc ---- */
 

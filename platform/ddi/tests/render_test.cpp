@@ -338,6 +338,51 @@ TEST_P(RenderTest, BlitsBetweenSurfaces) {
   EngDeleteSurface(device);
 }
 
+// A driver's translation table decides an indexed source's pixels, and a
+// HALFTONE stretch applies the colour adjustment's negative and reference
+// levels.
+TEST_P(RenderTest, ADriversTranslationAndColourAdjustmentApply) {
+  const int bits = GetParam();
+  EnginePage source(1);
+  MemoryPage sourceDc(1);
+  for (int i = 0; i < 6; ++i) {
+    RECTL stripe{i * 10, 0, i * 10 + 5, kHeight};
+    EngEraseSurface(source.So(), &stripe, 0);
+    PatBlt(sourceDc.Dc(), i * 10, 0, 5, kHeight, BLACKNESS);
+  }
+  // Black and white swapped by the table.
+  ULONG table[2] = {bits == 1 ? 1u : 0xFFFFFFu, 0};
+  XLATEOBJ swap{};
+  swap.flXlate = XO_TABLE;
+  swap.cEntries = 2;
+  swap.pulXlate = table;
+  EnginePage engine(bits);
+  RECTL copy{2, 2, 30, 20};
+  POINTL from{7, 3};
+  EXPECT_TRUE(EngCopyBits(engine.So(), source.So(), nullptr, &swap, &copy, &from));
+  COLORADJUSTMENT negative{sizeof(COLORADJUSTMENT), CA_NEGATIVE, 0, 10000, 10000, 10000, 0, 10000, 0, 0, 0, 0};
+  RECTL into{30, 10, 58, 28}, out{7, 3, 35, 21};
+  EXPECT_TRUE(
+      EngStretchBlt(engine.So(), source.So(), nullptr, nullptr, nullptr, &negative, nullptr, &into, &out, nullptr, HALFTONE));
+  MemoryPage memory(bits);
+  BitBlt(memory.Dc(), 2, 2, 28, 18, sourceDc.Dc(), 7, 3, NOTSRCCOPY);
+  BitBlt(memory.Dc(), 30, 10, 28, 18, sourceDc.Dc(), 7, 3, NOTSRCCOPY);
+  EXPECT_TRUE(engine.Rows() == memory.Rows());
+  if (bits != 24) return;
+  // Half grey between a reference black of 40 % and white of 60 % is half
+  // of the range between them.
+  EnginePage grey(24);
+  RECTL all{0, 0, kWidth, kHeight};
+  EngEraseSurface(grey.So(), &all, 0x808080);
+  COLORADJUSTMENT levels{sizeof(COLORADJUSTMENT), 0, 0, 10000, 10000, 10000, 4000, 6000, 0, 0, 0, 0};
+  EnginePage target(24);
+  RECTL box{0, 0, 4, 4};
+  EXPECT_TRUE(EngStretchBlt(target.So(), grey.So(), nullptr, nullptr, nullptr, &levels, nullptr, &box, &box, nullptr, HALFTONE));
+  const BYTE *pixel = static_cast<const BYTE *>(target.So()->pvScan0);
+  EXPECT_EQ(pixel[0], 0x81);
+  EXPECT_EQ(pixel[1], 0x81);
+}
+
 INSTANTIATE_TEST_SUITE_P(Depths, RenderTest, ::testing::Values(1, 24));
 
 }  // namespace

@@ -400,11 +400,14 @@ class EnginePrinter : public gdi::PrinterDevice {
     XLATEOBJ *xlate = c.xlate ? &c.xlate->xo : nullptr;
     switch (c.kind) {
       case BlitCall::kStretchBlt: {
-        POINTL halftone{0, 0};
+        // The DC's colour adjustment (GDI's default: none) and its brush
+        // origin as the halftone origin.
+        COLORADJUSTMENT adjust{sizeof(COLORADJUSTMENT), 0, 0, 10000, 10000, 10000, 0, 10000, 0, 0, 0, 0};
+        POINTL halftone = brushOrigin;
         if (c.hooked && pdev_->Entry<PFN_DrvStretchBlt>(INDEX_DrvStretchBlt)(&surface->so, source, nullptr, &clip.co, xlate,
-                                                                             nullptr, &halftone, &dest, &src, nullptr, c.mode))
+                                                                             &adjust, &halftone, &dest, &src, nullptr, c.mode))
           return true;
-        return fallBack && EngStretchBltROP(&surface->so, source, mask, &clip.co, xlate, nullptr, &halftone, &dest, &src,
+        return fallBack && EngStretchBltROP(&surface->so, source, mask, &clip.co, xlate, &adjust, &halftone, &dest, &src,
                                             mask ? &maskAt : nullptr, c.mode, &brush.bo, c.rop4);
       }
       case BlitCall::kCopyBits:

@@ -1,15 +1,18 @@
 // The engine's rendering on bitmap surfaces, for drivers that leave
 // drawing to the engine and for the band surface: EngBitBlt, EngCopyBits,
 // EngStretchBlt, EngStretchBltROP, EngPaint, EngEraseSurface, EngLineTo,
-// EngStrokePath, EngFillPath, EngStrokeAndFillPath and EngTextOut. All of it is GDI's
-// raster (blits, fills, one-pixel lines, wide outlines, path fills)
-// through a DC over the target (RenderDc), so it draws what a memory DC
-// draws. Colours go by the surfaces' palettes; the XLATEOBJ is not
-// consulted.
+// EngStrokePath, EngFillPath, EngStrokeAndFillPath and EngTextOut. All of
+// it is GDI's raster (blits, fills, one-pixel lines, wide outlines, path
+// fills, glyphs) through a DC over the target (RenderDc), so it draws what
+// a memory DC draws. Colours go by the surfaces' palettes, or through the
+// XLATEOBJ a driver passes when it holds a table for an indexed source (or
+// is trivial between surfaces of one depth); a HALFTONE stretch applies the
+// COLORADJUSTMENT's negative and reference black and white.
 #include <windows.h>
 #include <winddi.h>
 
 #include <algorithm>
+#include <memory>
 
 #include "quiv/ddi/render_dc.h"
 #include "quiv/gdi/blit.h"
@@ -27,8 +30,53 @@ const gdi::Surface *PixelsOf(SURFOBJ *so) {
   return EngineSurface::From(so)->raster.get();
 }
 
-bool Blit(SURFOBJ *psoTrg, SURFOBJ *psoSrc, SURFOBJ *psoMask, CLIPOBJ *pco, const RECTL &dest, const RECTL *source,
-          const POINTL *pptlSrc, const POINTL *pptlMask, BRUSHOBJ *pbo, const POINTL *pptlBrush, ROP4 rop4, int stretch) {
+// A source seen through a driver's translation, as pixels of the target's
+// format: an indexed source's indexes through the table, or a trivial
+// translation's values taken as they are; null to go by the palettes.
+std::unique_ptr<gdi::Surface> Translated(const gdi::Surface &source, const gdi::Surface &target, const XLATEOBJ *xlate) {
+  if (!xlate) return nullptr;
+  const bool table = (xlate->flXlate & XO_TABLE) && xlate->pulXlate && xlate->cEntries > 0 && source.Format().IsIndexed();
+  const bool trivial = (xlate->flXlate & XO_TRIVIAL) && source.BitsPerPixel() == target.BitsPerPixel();
+  if (!table && !trivial) return nullptr;
+  auto out = std::make_unique<gdi::Surface>(source.Width(), source.Height(), target.Format());
+  const gdi::Pixel mask = target.Format().ValueMask();
+  for (int y = 0; y < source.Height(); ++y)
+    for (int x = 0; x < source.Width(); ++x) {
+      gdi::Pixel value = source.GetPixel(x, y);
+      if (table) value = value < xlate->cEntries ? xlate->pulXlate[value] : 0;
+      out->SetPixel(x, y, value & mask);
+    }
+  return out;
+}
+
+// A source with a COLORADJUSTMENT's negative and reference black and white
+// applied, in 24 bits; null when it changes nothing.
+std::unique_ptr<gdi::Surface> Adjusted(const gdi::Surface &source, const COLORADJUSTMENT *adjust) {
+  if (!adjust || adjust->caSize < sizeof(COLORADJUSTMENT)) return nullptr;
+  const int black = std::clamp<int>(adjust->caReferenceBlack, 0, 4000);
+  const int white = std::clamp<int>(adjust->caReferenceWhite, 6000, 10000);
+  const bool negative = (adjust->caFlags & CA_NEGATIVE) != 0;
+  if (!negative && black == 0 && white == 10000) return nullptr;
+  // Levels at or below the reference black become black, at or above the
+  // white white, and those between spread evenly (hundredths of a percent).
+  BYTE level[256];
+  for (int v = 0; v < 256; ++v) {
+    int at = v * 10000 / 255;
+    int spread = at <= black ? 0 : at >= white ? 255 : (at - black) * 255 / (white - black);
+    level[v] = BYTE(negative ? 255 - spread : spread);
+  }
+  auto out = std::make_unique<gdi::Surface>(source.Width(), source.Height(), gdi::PixelFormat::Rgb24());
+  for (int y = 0; y < source.Height(); ++y)
+    for (int x = 0; x < source.Width(); ++x) {
+      COLORREF c = source.Format().ToColour(source.GetPixel(x, y));
+      out->SetPixel(x, y, out->Format().FromColour(RGB(level[GetRValue(c)], level[GetGValue(c)], level[GetBValue(c)])));
+    }
+  return out;
+}
+
+bool Blit(SURFOBJ *psoTrg, SURFOBJ *psoSrc, SURFOBJ *psoMask, CLIPOBJ *pco, XLATEOBJ *pxlo, const COLORADJUSTMENT *pca,
+          const RECTL &dest, const RECTL *source, const POINTL *pptlSrc, const POINTL *pptlMask, BRUSHOBJ *pbo,
+          const POINTL *pptlBrush, ROP4 rop4, int stretch) {
   RenderDc render(psoTrg, pco);
   if (!render.Ready()) {
     SetLastError(ERROR_INVALID_PARAMETER);
@@ -43,12 +91,15 @@ bool Blit(SURFOBJ *psoTrg, SURFOBJ *psoSrc, SURFOBJ *psoMask, CLIPOBJ *pco, cons
   request.height = dest.bottom - dest.top;
   request.rop3 = fore;
   request.stretchMode = stretch;
+  std::unique_ptr<gdi::Surface> translated, adjusted;
   if (gdi::RopUsesSource(fore) || gdi::RopUsesSource(back)) {
     const gdi::Surface *src = PixelsOf(psoSrc);
     if (!src) {
       SetLastError(ERROR_INVALID_PARAMETER);
       return false;
     }
+    if ((translated = Translated(*src, *PixelsOf(psoTrg), pxlo))) src = translated.get();
+    if (stretch == HALFTONE && (adjusted = Adjusted(*src, pca))) src = adjusted.get();
     request.source.surface = src;
     request.source.byColour = true;
     if (source) {
@@ -77,24 +128,26 @@ bool Blit(SURFOBJ *psoTrg, SURFOBJ *psoSrc, SURFOBJ *psoMask, CLIPOBJ *pco, cons
 
 }  // namespace
 
-BOOL APIENTRY EngBitBlt(SURFOBJ *psoTrg, SURFOBJ *psoSrc, SURFOBJ *psoMask, CLIPOBJ *pco, XLATEOBJ *, RECTL *prclTrg,
+BOOL APIENTRY EngBitBlt(SURFOBJ *psoTrg, SURFOBJ *psoSrc, SURFOBJ *psoMask, CLIPOBJ *pco, XLATEOBJ *pxlo, RECTL *prclTrg,
                         POINTL *pptlSrc, POINTL *pptlMask, BRUSHOBJ *pbo, POINTL *pptlBrush, ROP4 rop4) {
   if (!prclTrg) return FALSE;
   RECTL dest{std::min(prclTrg->left, prclTrg->right), std::min(prclTrg->top, prclTrg->bottom),
              std::max(prclTrg->left, prclTrg->right), std::max(prclTrg->top, prclTrg->bottom)};
-  return Blit(psoTrg, psoSrc, psoMask, pco, dest, nullptr, pptlSrc, pptlMask, pbo, pptlBrush, rop4, COLORONCOLOR);
+  return Blit(psoTrg, psoSrc, psoMask, pco, pxlo, nullptr, dest, nullptr, pptlSrc, pptlMask, pbo, pptlBrush, rop4, COLORONCOLOR);
 }
 
 BOOL APIENTRY EngCopyBits(SURFOBJ *psoDest, SURFOBJ *psoSrc, CLIPOBJ *pco, XLATEOBJ *pxlo, RECTL *prclDest, POINTL *pptlSrc) {
   return EngBitBlt(psoDest, psoSrc, nullptr, pco, pxlo, prclDest, pptlSrc, nullptr, nullptr, nullptr, 0xCCCC);
 }
 
-BOOL APIENTRY EngStretchBltROP(SURFOBJ *psoDest, SURFOBJ *psoSrc, SURFOBJ *psoMask, CLIPOBJ *pco, XLATEOBJ *, COLORADJUSTMENT *,
-                               POINTL *, RECTL *prclDest, RECTL *prclSrc, POINTL *pptlMask, ULONG iMode, BRUSHOBJ *pbo,
-                               DWORD rop4) {
+// The halftone origin has nothing to align: HALFTONE here is a box filter,
+// without a dither pattern.
+BOOL APIENTRY EngStretchBltROP(SURFOBJ *psoDest, SURFOBJ *psoSrc, SURFOBJ *psoMask, CLIPOBJ *pco, XLATEOBJ *pxlo,
+                               COLORADJUSTMENT *pca, POINTL *, RECTL *prclDest, RECTL *prclSrc, POINTL *pptlMask, ULONG iMode,
+                               BRUSHOBJ *pbo, DWORD rop4) {
   if (!prclDest || !prclSrc || prclSrc->left >= prclSrc->right || prclSrc->top >= prclSrc->bottom) return FALSE;
   int stretch = iMode >= BLACKONWHITE && iMode <= HALFTONE ? int(iMode) : COLORONCOLOR;
-  return Blit(psoDest, psoSrc, psoMask, pco, *prclDest, prclSrc, nullptr, pptlMask, pbo, nullptr, rop4, stretch);
+  return Blit(psoDest, psoSrc, psoMask, pco, pxlo, pca, *prclDest, prclSrc, nullptr, pptlMask, pbo, nullptr, rop4, stretch);
 }
 
 BOOL APIENTRY EngStretchBlt(SURFOBJ *psoDest, SURFOBJ *psoSrc, SURFOBJ *psoMask, CLIPOBJ *pco, XLATEOBJ *pxlo,
