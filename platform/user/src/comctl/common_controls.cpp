@@ -26,6 +26,8 @@ void RegisterCommonControls() {
     RegisterUpDown(module);
     RegisterToolTips(module);
     RegisterTreeView(module);
+    RegisterStatusBar(module);
+    RegisterToolbar(module);
   });
 }
 

@@ -24,6 +24,12 @@ void RegisterTrackbar(HINSTANCE module);
 void RegisterUpDown(HINSTANCE module);
 void RegisterToolTips(HINSTANCE module);
 void RegisterTreeView(HINSTANCE module);
+void RegisterStatusBar(HINSTANCE module);
+void RegisterToolbar(HINSTANCE module);
+
+// The toolbar's standard small images (STD_CUT ...) added to a 16 x 15 list;
+// the index of the first.
+int AddStandardImages(HIMAGELIST list);
 
 // A control's WM_NOTIFY to its parent: hdr's sender fields are filled in.
 QUIV_INTERNAL LRESULT SendNotify(HWND control, UINT code, NMHDR *hdr);
