@@ -43,8 +43,7 @@ HANDLE WINAPI DrvSplStartDoc(HANDLE hPrinter, DWORD JobId) {
     }
     // The return-path names come from the first segment's path without
     // its extension, which the engine derives from its command line too.
-    lstrcpynW(ctx->szReturnBase, ctx->szSpoolPath, MAX_PATH);
-    if (LPWSTR dot = wcsrchr(ctx->szReturnBase, u'.')) *dot = 0;
+    lstrcpynW(ctx->szReturnBase, ReturnPathBase(ctx->szSpoolPath).c_str(), MAX_PATH);
     ctx->pWriter = writer.release();
     return ctx.release();
   });
