@@ -53,6 +53,21 @@ gdi::DeviceCaps CapsOf(const GDIINFO &info, const DEVINFO &devInfo, bool banding
   return caps;
 }
 
+// True when nothing was drawn on the page outside the driver: every pixel
+// is still white.
+bool BlankPage(const gdi::Surface &page) {
+  if (page.Height() <= 0 || page.Width() <= 0) return true;
+  int bpp = page.BitsPerPixel();
+  gdi::Pixel white = page.Format().FromColour(RGB(255, 255, 255));
+  const BYTE *first = page.Row(0);
+  for (int x = 0; x < page.Width(); ++x)
+    if (gdi::ReadPixel(first, x, bpp) != white) return false;
+  size_t bytes = (size_t(page.Width()) * bpp + 7) / 8;
+  for (int y = 1; y < page.Height(); ++y)
+    if (std::memcmp(page.Row(y), first, bytes) != 0) return false;
+  return true;
+}
+
 // Copies the rows of the page that fall into a band with its origin.
 void FillBand(const gdi::Surface &page, POINTL origin, gdi::Surface &band) {
   int bpp = band.BitsPerPixel();
@@ -444,10 +459,14 @@ class EnginePrinter : public gdi::PrinterDevice {
     if (!surface || !surface->raster || !start || !next) return false;
     POINTL origin{0, 0};
     if (!start(&surface->so, &origin)) return false;
+    // A page that only the driver drew on (every call hooked) leaves its
+    // band memory to the driver: a band surface may back fewer rows than it
+    // has (a page-high surface over one band of memory).
+    bool blank = BlankPage(page);
     for (int bands = 0; !(origin.x == -1 && origin.y == -1); ++bands) {
       if (bands > page.Height()) return false;
       if (!carryOn()) return !(*stopped = true);
-      FillBand(page, origin, *surface->raster);
+      if (!blank) FillBand(page, origin, *surface->raster);
       for (const auto &play : recorded_) play(origin);
       if (!next(&surface->so, &origin)) return false;
     }
