@@ -74,4 +74,34 @@ echo "-- its log"
 "$quivctl" printer-sim stop LPT1:
 
 echo
+echo "== a document printed by an application: drawrec.dll records it, spoolside.dll spools it, the print engine"
+echo "   tl460eng.exe renders it, and spoolside writes the engine's job back to the printer's port"
+temp="$root/drive_c/WINNT/TEMP"
+capture=$("$quivctl" printer port-output LPT1:)
+rm -f "$capture" "$root/drive_c/printapp.held" "$root/drive_c/printapp.go"
+echo "-- printapp.exe \"Tintline 460\" 2 hold (it stops while it draws its second page)"
+"$bin/printapp.exe" "Tintline 460" 2 hold &
+app=$!
+for _ in $(seq 1 600); do [ -e "$root/drive_c/printapp.held" ] && break; sleep 0.1; done
+echo "-- the queue while it prints"
+"$quivctl" printer jobs "Tintline 460"
+echo "-- the spool segments in C:\\WINNT\\TEMP at that moment"
+ls -l "$temp" | grep -i ' kv' || echo "(none)"
+idx=$(ls "$temp" | grep -i '^kv.*\.idx$' | head -1 || true)
+if [ -n "$idx" ]; then
+  echo "-- $idx: the 48-byte header (\"PDL\" 1A, the next segment's name, 48, version 7, number, complete flag) and the ticket"
+  od -A d -t x1z -N 160 "$temp/$idx"
+fi
+touch "$root/drive_c/printapp.go"
+status=0
+wait "$app" || status=$?
+echo "-- printapp.exe ended with exit code $status"
+echo "-- the queue and the temporary folder afterwards"
+"$quivctl" printer jobs "Tintline 460"
+ls "$temp" | grep -i '^kv' || echo "(no spool segments left)"
+echo "-- what reached LPT1: ($capture), decoded: <ESC> for the escape byte, <FF> for a form feed"
+sed -e 's/\x1b/<ESC>/g' -e 's/\x0c/<FF>/g' "$capture" | tr -d '\r'
+echo
+
+echo
 echo "machine root left in $root"
