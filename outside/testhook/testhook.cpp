@@ -11,9 +11,9 @@
 #include <stdexcept>
 #include <string>
 
-namespace {
+#include "test_hook.h"
 
-typedef void(WINAPI *DebugOutput)(LPCWSTR);
+namespace {
 
 std::u16string Environment(LPCWSTR name) {
   WCHAR value[MAX_PATH] = {};
@@ -40,28 +40,28 @@ void WINAPI RecordDebugOutput(LPCWSTR text) {
   if (text) Append(text);
 }
 
-class Agent {
+class Agent : public ITestAgent {
  public:
-  virtual void WINAPI Unused1() {}
-  virtual void WINAPI Unused2() {}
-  virtual void WINAPI Unused3() {}
-  virtual void WINAPI Unused4() {}
-  virtual void WINAPI Unused5() {}
-  virtual void WINAPI Unused6() {}
-  virtual void WINAPI Unused7() {}
-  virtual void WINAPI Unused8() {}
-  virtual void WINAPI HookImport(void *slot, DWORD value) {
+  void WINAPI Unused1() override {}
+  void WINAPI Unused2() override {}
+  void WINAPI Unused3() override {}
+  void WINAPI Unused4() override {}
+  void WINAPI Unused5() override {}
+  void WINAPI Unused6() override {}
+  void WINAPI Unused7() override {}
+  void WINAPI Unused8() override {}
+  void WINAPI HookImport(void *slot, DWORD value) override {
     if (Environment(u"TESTHOOK_MODE") == u"throw") throw std::runtime_error("test agent refuses");
     WCHAR line[32];
     wsprintfW(line, u"hooked %u\r\n", value);
     Append(line);
-    if (slot) *static_cast<DebugOutput *>(slot) = RecordDebugOutput;
+    if (slot) *static_cast<PFN_OUTPUTDEBUGSTRINGW *>(slot) = RecordDebugOutput;
   }
 };
 
 }  // namespace
 
-extern "C" void *WINAPI CreateAgent() {
+extern "C" ITestAgent *WINAPI CreateAgent() {
   Append(u"agent created\r\n");
   if (Environment(u"TESTHOOK_MODE") == u"none") return nullptr;
   static Agent agent;

@@ -240,16 +240,28 @@ TEST_F(SlowPrintingTest, AStalledEngineIsEndedOnceTheDocumentIsDone) {
   EXPECT_TRUE(TempLeftovers().empty());
 }
 
-TEST_F(SlowPrintingTest, APortThatRefusesTheDataStopsTheEngineThroughTheBroadcast) {
+// The spooler's retries of a failing port and the engine's time to hear of
+// the failure run five times faster.
+class RefusingPortTest : public PrintingTest {
+ protected:
+  RefusingPortTest() : PrintingTest(5.0) {}
+};
+
+TEST_F(RefusingPortTest, APortThatRefusesTheDataStopsTheEngineThroughTheBroadcast) {
   quiv::testing::InstallFixture(machine_, "monfakent.dll", "C:\\WINNT\\system32\\monfakent.dll");
   MONITOR_INFO_2W monitor = {const_cast<LPWSTR>(u"Fake Monitor"), nullptr, const_cast<LPWSTR>(u"monfakent.dll")};
   ASSERT_TRUE(AddMonitorW(nullptr, 2, reinterpret_cast<LPBYTE>(&monitor))) << GetLastError();
   Install("FAKE1:");
   machine_.WriteFile("C:\\monfake.dead", "off");
-  AppRun run = Print(u"2");
-  EXPECT_EQ(0u, run.exitCode);
+  // The application stops on its second page: the engine, which has sent
+  // the first, waits for more when the port refuses it.
+  HANDLE app = StartApp(u"3 hold");
+  ASSERT_NE(nullptr, app);
+  for (int waited = 0; waited < 60000 && EngineLog().find("exit ") == std::string::npos; waited += 20) Sleep(20);
   // The engine heard that the printer refused its data and ended.
   EXPECT_NE(std::string::npos, EngineLog().find("exit 5")) << EngineLog();
+  machine_.WriteFile("C:\\printapp.go", "go");
+  Finish(app);
   EXPECT_TRUE(TempLeftovers().empty());
 }
 

@@ -109,9 +109,10 @@ TEST(LaunchTest, ThePreviewSwitchFollowsTheRegistryOverTheModel) {
     HKEY key = nullptr;
     RegDeleteKeyA(HKEY_LOCAL_MACHINE, kKey);
     ASSERT_EQ(ERROR_SUCCESS, RegCreateKeyExA(HKEY_LOCAL_MACHINE, kKey, 0, nullptr, 0, KEY_ALL_ACCESS, nullptr, &key, nullptr));
-    if (!c.noValue)
+    if (!c.noValue) {
       ASSERT_EQ(ERROR_SUCCESS, RegSetValueExA(key, "QuivEnablePrintPreviewer", 0, REG_BINARY, c.value.data(),
                                               static_cast<DWORD>(c.value.size())));
+    }
     RegCloseKey(key);
     CDatFile dat;
     ASSERT_EQ(S_OK, dat.Open(u"C:\\model.dat", FALSE, 0));

@@ -186,9 +186,12 @@ TEST_F(TicketTest, TheTicketIsWrittenOnceAndEveryPageGetsItsRecord) {
     for (const spooltest::Segment &s : segments)
       for (const spooltest::Record &r : s.records) {
         tags.push_back(r.tag);
-        if (r.tag == pdl::PDL_JOB) EXPECT_EQ((std::vector<BYTE>{6, 29, 2, 3}), std::vector<BYTE>(r.counts, r.counts + 4));
-        if (r.tag == pdl::PDL_PAGE)
-          EXPECT_EQ((std::vector<BYTE>{0, 4, c.pageSizes, 0}), std::vector<BYTE>(r.counts, r.counts + 4));
+        std::vector<BYTE> counts(r.counts, r.counts + 4);
+        if (r.tag == pdl::PDL_JOB) {
+          EXPECT_EQ((std::vector<BYTE>{6, 29, 2, 3}), counts);
+        } else if (r.tag == pdl::PDL_PAGE) {
+          EXPECT_EQ((std::vector<BYTE>{0, 4, c.pageSizes, 0}), counts);
+        }
       }
     ASSERT_GE(tags.size(), 3u);
     EXPECT_EQ(pdl::PDL_JOB, tags[0]);
