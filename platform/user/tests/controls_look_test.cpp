@@ -22,7 +22,8 @@ struct Seen {
   std::vector<std::pair<UINT, HWND>> colors;  // WM_CTLCOLOR* and the control
   std::vector<std::pair<UINT, WPARAM>> scrolls;
   std::vector<DRAWITEMSTRUCT> drawn;
-  bool brushOwn = false;  // answer WM_CTLCOLOR* with kParentColor
+  std::vector<UINT> measured;  // WM_MEASUREITEM's item ids
+  bool brushOwn = false;       // answer WM_CTLCOLOR* with kParentColor
 } g_seen;
 
 HBRUSH ParentBrush() {
@@ -47,6 +48,13 @@ LRESULT CALLBACK Parent(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam) {
     case WM_HSCROLL:
       g_seen.scrolls.emplace_back(msg, wParam);
       return 0;
+    case WM_MEASUREITEM: {
+      // Variable-height items: 10 pixels and 5 more for each index.
+      auto *mis = reinterpret_cast<MEASUREITEMSTRUCT *>(lParam);
+      g_seen.measured.push_back(mis->itemID);
+      if (mis->CtlType == ODT_LISTBOX) mis->itemHeight = 10 + 5 * mis->itemID;
+      return TRUE;
+    }
     case WM_DRAWITEM: {
       auto *dis = reinterpret_cast<DRAWITEMSTRUCT *>(lParam);
       g_seen.drawn.push_back(*dis);
@@ -356,6 +364,39 @@ TEST_F(ControlsLookTest, AMultiLineEditShowsLinesSelectionAndCaret) {
   EXPECT_EQ(SendMessageW(edit, EM_GETFIRSTVISIBLELINE, 0, 0), 2);
   SendMessageW(edit, EM_SCROLLCARET, 0, 0);
   EXPECT_EQ(SendMessageW(edit, EM_GETFIRSTVISIBLELINE, 0, 0), lines - 40 / height);
+}
+
+// A variable-height owner-drawn list asks for each item's height as it
+// comes and lays its items out, draws, hit-tests and scrolls by them.
+TEST_F(ControlsLookTest, VariableHeightItemsAreMeasuredOneByOne) {
+  HWND list = Make(u"ListBox", u"", LBS_OWNERDRAWVARIABLE | LBS_HASSTRINGS | LBS_NOTIFY | WS_VSCROLL, 0, 0, 100, 60);
+  g_seen.measured.clear();
+  for (const char16_t *item : {u"a", u"b", u"c", u"d", u"e"}) SendMessageW(list, LB_ADDSTRING, 0, reinterpret_cast<LPARAM>(item));
+  EXPECT_EQ(g_seen.measured, (std::vector<UINT>{0, 1, 2, 3, 4}));
+  EXPECT_EQ(SendMessageW(list, LB_GETITEMHEIGHT, 2, 0), 20);
+  EXPECT_EQ(SendMessageW(list, LB_GETITEMHEIGHT, 9, 0), LB_ERR);
+  RECT r{};
+  ASSERT_EQ(SendMessageW(list, LB_GETITEMRECT, 2, reinterpret_cast<LPARAM>(&r)), 1);
+  EXPECT_EQ(r.top, 10 + 15);
+  EXPECT_EQ(r.bottom, 10 + 15 + 20);
+  EXPECT_EQ(SendMessageW(list, LB_GETITEMRECT, 5, reinterpret_cast<LPARAM>(&r)), LB_ERR);
+  // Drawn where they lie; a click at y 30 is on the third item.
+  g_seen.drawn.clear();
+  Pixel(list, 1, 1);
+  bool third = false;
+  for (const DRAWITEMSTRUCT &d : g_seen.drawn) third = third || (d.itemID == 2 && d.rcItem.top == 25 && d.rcItem.bottom == 45);
+  EXPECT_TRUE(third);
+  SendMessageW(list, WM_LBUTTONDOWN, MK_LBUTTON, MAKELPARAM(5, 30));
+  SendMessageW(list, WM_LBUTTONUP, 0, MAKELPARAM(5, 30));
+  EXPECT_EQ(SendMessageW(list, LB_GETCURSEL, 0, 0), 2);
+  // 60 pixels hold the first three (10 + 15 + 20); the last scrolls in.
+  SendMessageW(list, LB_SETCURSEL, 4, 0);
+  int top = int(SendMessageW(list, LB_GETTOPINDEX, 0, 0));
+  EXPECT_GE(top, 2);
+  ASSERT_EQ(SendMessageW(list, LB_GETITEMRECT, 4, reinterpret_cast<LPARAM>(&r)), 1);
+  EXPECT_LE(r.bottom, 60);
+  ASSERT_EQ(SendMessageW(list, LB_GETITEMRECT, 0, reinterpret_cast<LPARAM>(&r)), 1);
+  EXPECT_LT(r.top, 0);  // scrolled off above
 }
 
 TEST_F(ControlsLookTest, OwnerDrawnControlsGetTheirDc) {

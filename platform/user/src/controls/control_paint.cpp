@@ -432,9 +432,11 @@ void PaintListItems(HWND hwnd, HDC dc, const ItemList &list, const RECT &area, i
                          : (style & (LBS_OWNERDRAWFIXED | LBS_OWNERDRAWVARIABLE)) != 0;
   bool enabled = IsWindowEnabled(hwnd);
   int y = area.top;
-  for (int i = std::max(0, top); i < int(list.items.size()) && y < area.bottom; ++i, y += itemHeight) {
+  for (int i = std::max(0, top); i < int(list.items.size()) && y < area.bottom; ++i) {
     const ListItem &item = list.items[size_t(i)];
-    RECT r{area.left, y, area.right, y + itemHeight};
+    int height = item.height ? item.height : itemHeight;
+    RECT r{area.left, y, area.right, y + height};
+    y += height;
     bool selected = item.selected;
     bool caret = focused && i == list.current;
     if (ownerDraw) {

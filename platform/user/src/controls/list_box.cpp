@@ -79,17 +79,34 @@ void DeleteNotice(HWND hwnd, const ListItem &item, int index, bool combo) {
   SendMessageW(GetParent(hwnd), WM_DELETEITEM, dis.CtlID, reinterpret_cast<LPARAM>(&dis));
 }
 
+// A variable-height owner-drawn item asks its parent how tall it is
+// when it comes into the list.
+void MeasureItem(HWND hwnd, ListState &s, bool combo, int index) {
+  MEASUREITEMSTRUCT mis{};
+  mis.CtlType = combo ? ODT_COMBOBOX : ODT_LISTBOX;
+  mis.CtlID = UINT(GetDlgCtrlID(hwnd));
+  mis.itemID = UINT(index);
+  RECT client;
+  GetClientRect(hwnd, &client);
+  mis.itemWidth = UINT(client.right - client.left);
+  mis.itemHeight = UINT(s.itemHeight);
+  mis.itemData = s.list.items[size_t(index)].data;
+  SendMessageW(GetParent(hwnd), WM_MEASUREITEM, mis.CtlID, reinterpret_cast<LPARAM>(&mis));
+  if (s.list.Valid(index))
+    s.list.items[size_t(index)].height = mis.itemHeight > 0 && mis.itemHeight < 256 ? int(mis.itemHeight) : s.itemHeight;
+}
+
 // The messages of the item list; false when msg is none of them.
 bool ListMessage(HWND hwnd, ListState &s, const Codes &c, bool combo, UINT msg, WPARAM wParam, LPARAM lParam, LRESULT *out) {
   DWORD style = DWORD(GetWindowLongW(hwnd, GWL_STYLE));
   bool strings = !OwnerDrawWithoutStrings(style, combo);
   ItemList &list = s.list;
   int index = int(wParam);
-  if (msg == c.add) {
-    *out = list.Add(ItemFrom(lParam, strings));
-  } else if (msg == c.insert) {
-    int at = list.Insert(index, ItemFrom(lParam, strings));
+  bool variable = (style & (combo ? DWORD(CBS_OWNERDRAWVARIABLE) : DWORD(LBS_OWNERDRAWVARIABLE))) != 0;
+  if (msg == c.add || msg == c.insert) {
+    int at = msg == c.add ? list.Add(ItemFrom(lParam, strings)) : list.Insert(index, ItemFrom(lParam, strings));
     *out = at < 0 ? c.err : at;
+    if (variable && list.Valid(at)) MeasureItem(hwnd, s, combo, at);
   } else if (msg == c.del) {
     if (!list.Valid(index)) return *out = c.err, true;
     ListItem gone = list.items[size_t(index)];
@@ -143,10 +160,13 @@ bool ListMessage(HWND hwnd, ListState &s, const Codes &c, bool combo, UINT msg, 
     list.items[size_t(index)].data = ULONG_PTR(lParam);
     *out = TRUE;
   } else if (msg == c.setHeight) {
-    s.itemHeight = int(LOWORD(lParam));
+    // A variable-height list's items have heights of their own.
+    if (variable && !list.Valid(index)) return *out = c.err, true;
+    (variable ? list.items[size_t(index)].height : s.itemHeight) = int(LOWORD(lParam));
     *out = 0;
   } else if (msg == c.getHeight) {
-    *out = s.itemHeight;
+    if (variable && !list.Valid(index)) return *out = c.err, true;
+    *out = variable && list.items[size_t(index)].height ? list.items[size_t(index)].height : s.itemHeight;
   } else {
     return false;
   }
@@ -172,7 +192,8 @@ LRESULT FontMessage(HWND hwnd, ListState *s, UINT msg, WPARAM wParam, LPARAM lPa
   return 0;
 }
 
-// An owner-drawn list asks its parent once how tall its items are.
+// An owner-drawn list asks its parent once how tall its items are (a
+// variable-height one asks again for each item as it comes).
 void MeasureItems(HWND hwnd, ListState &s, bool combo) {
   DWORD style = DWORD(GetWindowLongW(hwnd, GWL_STYLE));
   DWORD ownerDraw = combo ? (CBS_OWNERDRAWFIXED | CBS_OWNERDRAWVARIABLE) : (LBS_OWNERDRAWFIXED | LBS_OWNERDRAWVARIABLE);
@@ -188,10 +209,38 @@ void MeasureItems(HWND hwnd, ListState &s, bool combo) {
   if (mis.itemHeight > 0 && mis.itemHeight < 256) s.itemHeight = int(mis.itemHeight);
 }
 
+int HeightOf(const ListState &s, int index) {
+  int own = s.list.Valid(index) ? s.list.items[size_t(index)].height : 0;
+  return std::max(1, own ? own : s.itemHeight);
+}
+
+// How many items from the top fit in the window (at least one).
 int VisibleItems(HWND hwnd, const ListState &s) {
   RECT client;
   GetClientRect(hwnd, &client);
-  return std::max(1, int(client.bottom - client.top) / std::max(1, s.itemHeight));
+  int room = int(client.bottom - client.top), count = 0;
+  for (int i = std::max(0, s.top); i < int(s.list.items.size()) && room >= HeightOf(s, i); ++i, ++count) room -= HeightOf(s, i);
+  // Past the items, the rest of the window counts in whole list heights.
+  if (s.top + count >= int(s.list.items.size())) count += room / std::max(1, s.itemHeight);
+  return std::max(1, count);
+}
+
+// The item under a client y (the top item's at 0), or past the items.
+int ItemAt(const ListState &s, int y) {
+  int index = std::max(0, s.top);
+  for (int at = 0; index < int(s.list.items.size()); ++index) {
+    at += HeightOf(s, index);
+    if (y < at) return index;
+  }
+  return index;
+}
+
+// Where an item lies in the client area (above it when scrolled off).
+int ItemTop(const ListState &s, int index) {
+  int y = 0;
+  for (int i = s.top; i < index; ++i) y += HeightOf(s, i);
+  for (int i = index; i < s.top; ++i) y -= HeightOf(s, i);
+  return y;
 }
 
 // The list's scroll bar follows its items, and the top item stays in range.
@@ -206,11 +255,19 @@ void FitScrollBar(HWND hwnd, ListState &s) {
 }
 
 void EnsureVisible(HWND hwnd, ListState &s, int index) {
-  int page = VisibleItems(hwnd, s);
-  if (index < s.top)
+  if (index < s.top) {
     s.top = index;
-  else if (index >= s.top + page)
-    s.top = index - page + 1;
+    return;
+  }
+  if (s.list.Valid(index) && s.list.items[size_t(index)].height) {
+    // Items of their own heights: down until the item's bottom shows.
+    RECT client;
+    GetClientRect(hwnd, &client);
+    while (s.top < index && ItemTop(s, index) + HeightOf(s, index) > client.bottom - client.top) ++s.top;
+    return;
+  }
+  int page = VisibleItems(hwnd, s);
+  if (index >= s.top + page) s.top = index - page + 1;
 }
 
 // What the list's scroll bar asks for (WM_VSCROLL); `window` shows the items.
@@ -284,6 +341,14 @@ LRESULT CALLBACK ListBoxProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam) 
     case WM_VSCROLL:
       if (s) ScrollList(hwnd, *s, wParam);
       return 0;
+    case LB_GETITEMRECT: {
+      if (!s || !lParam || !s->list.Valid(int(wParam))) return LB_ERR;
+      RECT client;
+      GetClientRect(hwnd, &client);
+      int top = ItemTop(*s, int(wParam));
+      *reinterpret_cast<RECT *>(lParam) = RECT{client.left, top, client.right, top + HeightOf(*s, int(wParam))};
+      return 1;
+    }
     case LB_SETSEL: {
       if (!s || !multiple) return LB_ERR;
       InvalidateRect(hwnd, nullptr, TRUE);
@@ -324,7 +389,7 @@ LRESULT CALLBACK ListBoxProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam) 
     case WM_LBUTTONDBLCLK: {
       if (!s) return 0;
       if (GetFocus() != hwnd) SetFocus(hwnd);
-      int index = s->top + short(HIWORD(lParam)) / std::max(1, s->itemHeight);
+      int index = ItemAt(*s, short(HIWORD(lParam)));
       if (!s->list.Valid(index)) return 0;
       InvalidateRect(hwnd, nullptr, TRUE);
       if (multiple) {
@@ -456,7 +521,7 @@ LRESULT CALLBACK ComboListProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam
     case WM_LBUTTONUP: {
       // A click on an item chooses it, in the oracle's order.
       if (!s || !s->dropped) return 0;
-      int index = s->top + short(HIWORD(lParam)) / std::max(1, s->itemHeight);
+      int index = ItemAt(*s, short(HIWORD(lParam)));
       if (!s->list.Valid(index)) return 0;
       SendMessageW(combo, CB_SETCURSEL, WPARAM(index), 0);
       CloseList(combo, *s, CBN_SELENDOK);

@@ -57,6 +57,7 @@ struct ListItem {
   std::u16string text;
   ULONG_PTR data = 0;
   bool selected = false;
+  int height = 0;  // a variable-height owner-drawn item's own; 0: the list's
 };
 
 class QUIV_INTERNAL ItemList {
