@@ -88,6 +88,8 @@ case "${1:-}" in
   bench)
     install_missing
     build build/bench -DCMAKE_BUILD_TYPE=Release -DQUIV_BENCH=ON
+    # What CTest gives the tests: the built programs, fixtures and sources.
+    export QUIV_BIN_DIR=$PWD/build/bench/bin QUIV_FIXTURE_DIR=$PWD/build/bench/fixtures QUIV_SOURCE_DIR=$PWD
     for b in build/bench/bench/*_bench; do
       echo "== $(basename "$b")"
       "$b" --benchmark_min_time=0.2
