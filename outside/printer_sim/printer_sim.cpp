@@ -127,7 +127,7 @@ class Simulator {
       if (now >= nextCheck) {
         nextCheck = now + 2;
         if (!std::filesystem::exists(options_.root + "/run")) break;
-        if (!clients_.empty() || !quiv::MachineProcesses(options_.root).empty()) lastAlive_ = now;
+        if (!clients_.empty() || !quiv::MachineProcesses(options_.root, 1).empty()) lastAlive_ = now;
         if (now - lastAlive_ > options_.linger) {
           Log("no process of the machine is left: the printer goes off");
           break;

@@ -35,13 +35,15 @@ bool HoldsFileOf(const std::string &pid, const std::string &prefix) {
 
 }  // namespace
 
-std::vector<pid_t> MachineProcesses(const std::string &root) {
+std::vector<pid_t> MachineProcesses(const std::string &root, size_t limit) {
   std::vector<pid_t> found;
   std::string prefix = root + "/";
   DIR *proc = opendir("/proc");
   if (!proc) return found;
   pid_t self = getpid();
-  while (dirent *entry = readdir(proc)) {
+  while (found.size() < limit) {
+    dirent *entry = readdir(proc);
+    if (!entry) break;
     if (!isdigit(static_cast<unsigned char>(entry->d_name[0]))) continue;
     pid_t pid = static_cast<pid_t>(atol(entry->d_name));
     if (pid != self && HoldsFileOf(entry->d_name, prefix)) found.push_back(pid);

@@ -6,6 +6,7 @@
 
 #include <sys/types.h>
 
+#include <cstdint>
 #include <string>
 #include <vector>
 
@@ -13,7 +14,8 @@
 
 namespace quiv {
 
-// The processes of the root but the calling one, in /proc's order.
-QUIV_INTERNAL std::vector<pid_t> MachineProcesses(const std::string &root);
+// The processes of the root but the calling one, in /proc's order; at most
+// limit of them (whether there is one at all needs only the first).
+QUIV_INTERNAL std::vector<pid_t> MachineProcesses(const std::string &root, size_t limit = SIZE_MAX);
 
 }  // namespace quiv
