@@ -37,6 +37,7 @@ const DRVFN kFunctions[] = {
     {INDEX_DrvFillPath, reinterpret_cast<PFN>(DrvFillPath)},
     {INDEX_DrvStrokeAndFillPath, reinterpret_cast<PFN>(DrvStrokeAndFillPath)},
     {INDEX_DrvRealizeBrush, reinterpret_cast<PFN>(DrvRealizeBrush)},
+    {INDEX_DrvTextOut, reinterpret_cast<PFN>(DrvTextOut)},
     {INDEX_DrvEscape, reinterpret_cast<PFN>(DrvEscape)},
 };
 

@@ -67,15 +67,18 @@ class DrawrecTest : public ::testing::Test {
 
   void SetUp() override {
     quiv::testing::InstallProgram(machine_, "drawrec.dll", "C:\\Drivers\\drawrec.dll");
+    const std::string spoolerSide = SpoolerSide();
     quiv::testing::PrinterSetup setup;
     setup.port = u"FILE:";
+    // No printer interface: the spooler-side DLL stands in as the
+    // configuration file, which has no document events.
+    setup.configFile = std::u16string(spoolerSide.begin(), spoolerSide.end());
     ASSERT_EQ(DWORD{ERROR_SUCCESS}, quiv::testing::InstallPrinter(setup));
     WCHAR folder[MAX_PATH];
     DWORD needed = 0;
     ASSERT_TRUE(GetPrinterDriverDirectoryW(nullptr, nullptr, 1, reinterpret_cast<LPBYTE>(folder), sizeof folder, &needed));
     std::string driverFolder;
     for (const WCHAR *p = folder; *p; ++p) driverFolder += char(*p);
-    const std::string spoolerSide = SpoolerSide();
     quiv::testing::InstallFixture(machine_, spoolerSide, driverFolder + "\\3\\" + spoolerSide);
     PRINTER_DEFAULTSW admin = {nullptr, nullptr, PRINTER_ALL_ACCESS};
     ASSERT_TRUE(OpenPrinterW(const_cast<LPWSTR>(u"Tintline 460"), &printer_, &admin));
