@@ -26,7 +26,7 @@ using mixed_page::kWidth;
 
 constexpr char16_t kPrinter[] = u"Tintline 460";
 constexpr int kPages = 3;
-constexpr int kFamilies = mixed_page::kAll & ~mixed_page::kText;
+constexpr int kFamilies = mixed_page::kAll;
 
 void Copy(const quiv::testing::TestMachine &machine, const std::string &host, const std::string &windowsPath) {
   fs::path target = machine.HostPath(windowsPath);
