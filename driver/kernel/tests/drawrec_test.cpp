@@ -30,7 +30,7 @@ TEST(DrvEnableDriverTest, RefusesOldEnginesAndShortTablesAndListsItsEntries) {
                          INDEX_DrvStartDoc,      INDEX_DrvEndDoc,         INDEX_DrvStartPage,    INDEX_DrvSendPage,
                          INDEX_DrvBitBlt,        INDEX_DrvStretchBlt,     INDEX_DrvCopyBits,     INDEX_DrvLineTo,
                          INDEX_DrvPaint,         INDEX_DrvStrokePath,     INDEX_DrvFillPath,     INDEX_DrvStrokeAndFillPath,
-                         INDEX_DrvRealizeBrush,  INDEX_DrvEscape}));
+                         INDEX_DrvRealizeBrush,  INDEX_DrvTextOut,        INDEX_DrvEscape}));
 }
 
 TEST_F(DrawrecTest, DescribesTheDeviceFromThePageGeometry) {
