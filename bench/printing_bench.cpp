@@ -89,8 +89,18 @@ void BM_Draw20PagesMemoryDc(benchmark::State &state) {
   DeleteDC(dc);
 }
 
-BENCHMARK(BM_Print20Pages)->Unit(benchmark::kMillisecond)->Iterations(1)->Repetitions(3)->ReportAggregatesOnly(true);
-BENCHMARK(BM_Draw20PagesMemoryDc)->Unit(benchmark::kMillisecond)->Iterations(1)->Repetitions(3)->ReportAggregatesOnly(true);
+BENCHMARK(BM_Print20Pages)
+    ->Unit(benchmark::kMillisecond)
+    ->Iterations(1)
+    ->Repetitions(3)
+    ->UseRealTime()
+    ->ReportAggregatesOnly(true);
+BENCHMARK(BM_Draw20PagesMemoryDc)
+    ->Unit(benchmark::kMillisecond)
+    ->Iterations(1)
+    ->Repetitions(3)
+    ->UseRealTime()
+    ->ReportAggregatesOnly(true);
 
 // The process's resident peak (VmHWM) in MB, after /proc/self/clear_refs
 // let it start again from what is resident now.
