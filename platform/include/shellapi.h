@@ -7,6 +7,9 @@
 #ifndef RC_INVOKED
 QUIV_EXTERN_C_BEGIN
 
+/* The files of a drop (WM_DROPFILES). */
+DECLARE_HANDLE(HDROP);
+
 /* The command line split as the C runtime splits argv: the program name up
    to its closing quote or the first blank, then arguments with 2n
    backslashes before a quote giving n and toggling the quoting, 2n + 1
