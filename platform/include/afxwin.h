@@ -945,6 +945,7 @@ class CWnd : public CCmdTarget {
   }
   CWnd *SetCapture() { return FromHandle(::SetCapture(m_hWnd)); }
   static CWnd *PASCAL GetCapture() { return FromHandle(::GetCapture()); }
+  void DragAcceptFiles(BOOL bAccept = TRUE) { ::DragAcceptFiles(m_hWnd, bAccept); }
   int MessageBox(LPCTSTR lpszText, LPCTSTR lpszCaption = NULL, UINT nType = MB_OK);
   void OnHelp();
 

@@ -1,0 +1,8 @@
+#define IDD_DEMO 100
+#define IDC_COPIES 1001
+#define IDC_NAME 1002
+#define IDC_STATUS 1003
+#define IDC_START 1004
+#define IDC_EXPORT 1005
+#define IDC_TREE 1006
+#define IDB_TREE 200
