@@ -1,10 +1,12 @@
 // The class library's windows: message maps and command routing, the
 // handle map, dialogs with data exchange, the application's start and
 // end, threads, and the GDI wrappers.
+#include <afxext.h>
 #include <afxwin.h>
 
 #include <gtest/gtest.h>
 
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -418,6 +420,38 @@ TEST(AFX_SUITE(DialogTest), AModelessDialogAndAMissingTemplate) {
   CDialog missing(999);
   EXPECT_EQ(-1, missing.DoModal());
   EXPECT_FALSE(missing.Create(999));
+}
+
+TEST(AFX_SUITE(DialogTest), ABitmapButtonShowsTheBitmapOfItsState) {
+  TestMachine machine;
+  CDialog dlg;
+  ASSERT_TRUE(dlg.Create(IDD_BUTTONS));
+  dlg.ShowWindow(SW_SHOW);
+  CBitmapButton print, none;
+  // The bitmaps are named by the caption; a focus bitmap is optional.
+  ASSERT_TRUE(print.AutoLoad(IDC_PRINT, &dlg));
+  EXPECT_FALSE(none.AutoLoad(IDC_NONE, &dlg)) << "no NONEU bitmap";
+  CRect rect;
+  print.GetWindowRect(&rect);
+  EXPECT_EQ(CSize(24, 16), rect.Size()) << "sized to its bitmap";
+
+  struct Case {
+    const char *state;
+    std::function<void()> set;
+    COLORREF shown;
+  } cases[] = {
+      {"up", [] {}, RGB(0, 0, 255)},
+      {"pressed", [&] { print.SetState(TRUE); }, RGB(255, 0, 0)},
+      {"disabled", [&] { print.SetState(FALSE), print.EnableWindow(FALSE); }, RGB(128, 128, 128)},
+  };
+  for (const Case &c : cases) {
+    c.set();
+    print.RedrawWindow();
+    CClientDC dc(&print);
+    EXPECT_EQ(c.shown, dc.GetPixel(5, 5)) << c.state;
+  }
+  dlg.DestroyWindow();
+  AfxDeleteTempMaps();
 }
 
 /* ---- The application ---- */
