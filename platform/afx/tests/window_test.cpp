@@ -191,6 +191,45 @@ TEST(AFX_SUITE(MessageMapTest), MessagesNotificationsAndTheRestGoToTheWindowsOwn
   delete target;
 }
 
+// A static that picks its own colours, as the programs' warning texts do.
+class CWarningStatic : public CStatic {
+ public:
+  CBrush m_brush{RGB(255, 255, 0)};
+
+ protected:
+  afx_msg HBRUSH CtlColor(CDC *pDC, UINT nCtlColor) {
+    if (nCtlColor != CTLCOLOR_STATIC) return NULL;
+    pDC->SetTextColor(RGB(255, 0, 0));
+    return (HBRUSH)m_brush.m_hObject;
+  }
+  DECLARE_MESSAGE_MAP()
+};
+
+BEGIN_MESSAGE_MAP(CWarningStatic, CStatic)
+ON_WM_CTLCOLOR_REFLECT()
+END_MESSAGE_MAP()
+
+TEST(AFX_SUITE(MessageMapTest), AControlAnswersItsParentsColourQuestionItself) {
+  TestMachine machine;
+  CMapTarget *target = MakeTarget();
+  HWND hStatic =
+      CreateWindowEx(0, _T("STATIC"), _T("Warning"), WS_CHILD, 0, 0, 50, 10, target->m_hWnd, (HMENU)IDC_NAME, NULL, NULL);
+  HWND hPlain = CreateWindowEx(0, _T("STATIC"), _T("Plain"), WS_CHILD, 0, 20, 50, 10, target->m_hWnd, NULL, NULL, NULL);
+  CWarningStatic warning;
+  ASSERT_TRUE(warning.SubclassWindow(hStatic));
+  HDC hDC = GetDC(target->m_hWnd);
+  EXPECT_EQ((LRESULT)warning.m_brush.m_hObject, target->SendMessage(WM_CTLCOLORSTATIC, (WPARAM)hDC, (LPARAM)hStatic));
+  EXPECT_EQ(RGB(255, 0, 0), GetTextColor(hDC));
+  // A control without an object of its own gets the parent's default.
+  LRESULT lPlain = target->SendMessage(WM_CTLCOLORSTATIC, (WPARAM)hDC, (LPARAM)hPlain);
+  EXPECT_NE((LRESULT)warning.m_brush.m_hObject, lPlain);
+  // Asked as an edit would be, the static's object declines.
+  EXPECT_NE((LRESULT)warning.m_brush.m_hObject, target->SendMessage(WM_CTLCOLOREDIT, (WPARAM)hDC, (LPARAM)hStatic));
+  ReleaseDC(target->m_hWnd, hDC);
+  target->DestroyWindow();
+  delete target;
+}
+
 /* ---- The handle map ---- */
 
 class CCountingEdit : public CEdit {
