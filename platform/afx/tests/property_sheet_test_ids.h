@@ -1,0 +1,5 @@
+#define IDD_GENERAL 100
+#define IDD_ADVANCED 101
+#define IDS_GENERAL 102
+#define IDC_COPIES 1001
+#define IDC_DUPLEX 1002
