@@ -17,6 +17,7 @@ void AFXAPI AfxDeleteTempMaps() {
   state.dcs.DeleteTemporary();
   state.gdiObjects.DeleteTemporary();
   state.menus.DeleteTemporary();
+  state.imageLists.DeleteTemporary();
 }
 
 IMPLEMENT_DYNCREATE(CGdiObject, CObject)

@@ -3,6 +3,7 @@
 // being handled and the thread's CWinThread.
 #pragma once
 
+#include <afxcmn.h>
 #include <afxwin.h>
 
 #include <unordered_map>
@@ -58,6 +59,7 @@ class HandleMap {
   static void Clear(CDC *dc) { dc->m_hDC = dc->m_hAttribDC = nullptr; }
   static void Clear(CGdiObject *object) { object->m_hObject = nullptr; }
   static void Clear(CMenu *menu) { menu->m_hMenu = nullptr; }
+  static void Clear(CImageList *list) { list->m_hImageList = nullptr; }
 
   std::unordered_map<Handle, Object *> permanent_;
   std::unordered_map<Handle, Object *> temporary_;
@@ -68,6 +70,7 @@ struct AfxThreadState {
   HandleMap<CDC, HDC> dcs;
   HandleMap<CGdiObject, HGDIOBJ> gdiObjects;
   HandleMap<CMenu, HMENU> menus;
+  HandleMap<CImageList, HIMAGELIST> imageLists;
   CWnd *pWndInit = nullptr;             // the object a window being created gets
   CDialog *pDlgInit = nullptr;          // the object a dialog being created gets
   HWND hLockoutNotifyWindow = nullptr;  // notifications to it are dropped (UpdateData)

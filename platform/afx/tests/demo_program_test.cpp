@@ -1,5 +1,6 @@
 // A program of the class library started on its own and driven by a UI
-// script: its dialog's data typed in, a tray icon's double click reaching
+// script: its dialog's data typed in, an item of its tree chosen, a tray
+// icon's double click reaching
 // the dialog, a worker thread posting back, and the save dialog with its
 // overwrite question answered.
 #include <afxwin.h>
@@ -42,7 +43,7 @@ TEST_F(AFX_SUITE(DemoProgramTest), AScriptDrivesTheDialogTheTrayIconAndTheSaveDi
   std::string script = machine_.Root() + "/script.json";
   std::ofstream(script) << R"({"rules": [
     {"window": {"caption": "Demo"},
-     "do": [{"set_text": 1001, "text": "5"}, {"set_text": 1002, "text": "Home"}, {"click": "Start"}]},
+     "do": [{"set_text": 1001, "text": "5"}, {"set_text": 1002, "text": "Home"}, {"select": 1006, "item": "Black"}, {"click": "Start"}]},
     {"tray": {"tip": "Demo*"}, "do": [{"click": "double"}]},
     {"window": {"caption": "Export the report"},
      "do": [{"set_text": 1152, "text": "report"}, {"click": "Save"}]},
@@ -64,7 +65,7 @@ TEST_F(AFX_SUITE(DemoProgramTest), AScriptDrivesTheDialogTheTrayIconAndTheSaveDi
 
   // The file was replaced with the dialog's data, the worker's answer and
   // the click that started it.
-  EXPECT_EQ("copies=5 name=Home worker=42 tray=double ", Read(machine_.HostPath("C:\\out\\report.txt")));
+  EXPECT_EQ("copies=5 name=Home worker=42 tray=double  tree=Black images=3", Read(machine_.HostPath("C:\\out\\report.txt")));
   for (const char *seen : {"\"event\":\"tray\",\"what\":\"add\"", "\"what\":\"click\",\"how\":\"double\"", "Export the report",
                            "report.txt already exists", "\"answer\":\"yes\"", "\"event\":\"tray\",\"what\":\"delete\""})
     EXPECT_NE(std::string::npos, journal.find(seen)) << seen << "\n" << journal;

@@ -1,9 +1,11 @@
 // A small program of the class library, run by the system test under a
-// UI script: a modeless main dialog with data exchange; Start puts an
+// UI script: a modeless main dialog with data exchange and a tree of
+// items with pictures from an image list; Start puts an
 // icon in the notification area, whose double click starts a worker
 // thread that posts its result back to the dialog; Export asks for a file
 // name (the save dialog, with its overwrite question) and writes the
 // dialog's data there; then the program ends.
+#include <afxcmn.h>
 #include <afxwin.h>
 #include <commdlg.h>
 #include <shellapi.h>
@@ -35,6 +37,9 @@ class CDemoDlg : public CDialog {
   CString m_strName = _T("Office");
   CString m_strStatus = _T("Idle");
   CString m_strTrayClicks;
+  CString m_strChosen;
+  CTreeCtrl m_tree;
+  CImageList m_images;
   LPARAM m_lWorkResult = 0;
   BOOL m_bExported = FALSE;
 
@@ -45,6 +50,23 @@ class CDemoDlg : public CDialog {
     DDV_MinMaxInt(pDX, m_nCopies, 1, 99);
     DDX_Text(pDX, IDC_NAME, m_strName);
     DDX_Text(pDX, IDC_STATUS, m_strStatus);
+    DDX_Control(pDX, IDC_TREE, m_tree);
+  }
+  BOOL OnInitDialog() override {
+    CDialog::OnInitDialog();
+    // The inks, each with its picture from one strip of images.
+    m_images.Create(IDB_TREE, 16, 0, RGB(255, 0, 255));
+    m_tree.SetImageList(&m_images, TVSIL_NORMAL);
+    HTREEITEM hInks = m_tree.InsertItem(_T("Inks"), 0, 0);
+    m_tree.InsertItem(_T("Black"), 1, 1, hInks);
+    m_tree.InsertItem(_T("Colour"), 2, 2, hInks);
+    m_tree.Expand(hInks, TVE_EXPAND);
+    return TRUE;
+  }
+  afx_msg void OnTreeSelChanged(NMHDR *pNMHDR, LRESULT *pResult) {
+    auto *pView = reinterpret_cast<NMTREEVIEW *>(pNMHDR);
+    m_strChosen = m_tree.GetItemText(pView->itemNew.hItem);
+    *pResult = 0;
   }
   afx_msg void OnStart() {
     if (!UpdateData(TRUE)) return;
@@ -92,8 +114,8 @@ class CDemoDlg : public CDialog {
       HANDLE hFile = ::CreateFile(szFile, GENERIC_WRITE, 0, NULL, CREATE_ALWAYS, 0, NULL);
       if (hFile != INVALID_HANDLE_VALUE) {
         CString strLine;
-        strLine.Format(_T("copies=%d name=%s worker=%d tray=%s"), m_nCopies, (LPCTSTR)m_strName, (int)m_lWorkResult,
-                       (LPCTSTR)m_strTrayClicks);
+        strLine.Format(_T("copies=%d name=%s worker=%d tray=%s tree=%s images=%d"), m_nCopies, (LPCTSTR)m_strName,
+                       (int)m_lWorkResult, (LPCTSTR)m_strTrayClicks, (LPCTSTR)m_strChosen, m_images.GetImageCount());
         char szLine[256];
         int n = 0;
         for (int i = 0; i < strLine.GetLength() && n < 255; ++i) szLine[n++] = (char)strLine[i];
@@ -120,12 +142,14 @@ ON_BN_CLICKED(IDC_START, OnStart)
 ON_BN_CLICKED(IDC_EXPORT, OnExport)
 ON_MESSAGE(kTrayMessage, OnTrayNotify)
 ON_MESSAGE(kWorkDone, OnWorkDone)
+ON_NOTIFY(TVN_SELCHANGED, IDC_TREE, OnTreeSelChanged)
 END_MESSAGE_MAP()
 
 class CDemoApp : public CWinApp {
  public:
   CDemoDlg m_dlg;
   BOOL InitInstance() override {
+    InitCommonControls();
     Enable3dControls();
     if (!m_dlg.Create(IDD_DEMO)) return FALSE;
     m_pMainWnd = &m_dlg;
