@@ -11,6 +11,24 @@ IMPLEMENT_DYNAMIC(CComboBox, CWnd)
 IMPLEMENT_DYNAMIC(CEdit, CWnd)
 IMPLEMENT_DYNAMIC(CScrollBar, CWnd)
 
+namespace {
+
+// An owner-drawn list's drawing and measuring, passed back by its parent,
+// go to the control's own DrawItem and MeasureItem.
+template <class Control>
+bool OwnerDrawn(Control *pControl, UINT message, LPARAM lParam, LRESULT *pResult) {
+  if (message == WM_DRAWITEM)
+    pControl->DrawItem((LPDRAWITEMSTRUCT)lParam);
+  else if (message == WM_MEASUREITEM)
+    pControl->MeasureItem((LPMEASUREITEMSTRUCT)lParam);
+  else
+    return false;
+  if (pResult) *pResult = TRUE;
+  return true;
+}
+
+}  // namespace
+
 BOOL CStatic::Create(LPCTSTR lpszText, DWORD dwStyle, const RECT &rect, CWnd *pParentWnd, UINT nID) {
   return CWnd::Create(_T("STATIC"), lpszText, dwStyle, rect, pParentWnd, nID);
 }
@@ -46,18 +64,7 @@ void CListBox::DrawItem(LPDRAWITEMSTRUCT) {}
 void CListBox::MeasureItem(LPMEASUREITEMSTRUCT) {}
 
 BOOL CListBox::OnChildNotify(UINT message, WPARAM wParam, LPARAM lParam, LRESULT *pResult) {
-  switch (message) {
-    case WM_DRAWITEM:
-      DrawItem((LPDRAWITEMSTRUCT)lParam);
-      break;
-    case WM_MEASUREITEM:
-      MeasureItem((LPMEASUREITEMSTRUCT)lParam);
-      break;
-    default:
-      return CWnd::OnChildNotify(message, wParam, lParam, pResult);
-  }
-  if (pResult) *pResult = TRUE;
-  return TRUE;
+  return OwnerDrawn(this, message, lParam, pResult) || CWnd::OnChildNotify(message, wParam, lParam, pResult);
 }
 
 BOOL CComboBox::Create(DWORD dwStyle, const RECT &rect, CWnd *pParentWnd, UINT nID) {
@@ -78,18 +85,7 @@ void CComboBox::DrawItem(LPDRAWITEMSTRUCT) {}
 void CComboBox::MeasureItem(LPMEASUREITEMSTRUCT) {}
 
 BOOL CComboBox::OnChildNotify(UINT message, WPARAM wParam, LPARAM lParam, LRESULT *pResult) {
-  switch (message) {
-    case WM_DRAWITEM:
-      DrawItem((LPDRAWITEMSTRUCT)lParam);
-      break;
-    case WM_MEASUREITEM:
-      MeasureItem((LPMEASUREITEMSTRUCT)lParam);
-      break;
-    default:
-      return CWnd::OnChildNotify(message, wParam, lParam, pResult);
-  }
-  if (pResult) *pResult = TRUE;
-  return TRUE;
+  return OwnerDrawn(this, message, lParam, pResult) || CWnd::OnChildNotify(message, wParam, lParam, pResult);
 }
 
 BOOL CEdit::Create(DWORD dwStyle, const RECT &rect, CWnd *pParentWnd, UINT nID) {
