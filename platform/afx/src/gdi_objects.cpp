@@ -2,13 +2,39 @@
 // the window DCs held for an object's life.
 #include <afxwin.h>
 
+#include <sys/syscall.h>
+#include <unistd.h>
+
 #include "thread_state.h"
 
 inline namespace QUIV_AFX_BUILD {
 
+namespace {
+
+// The main thread's state outlives the program's static objects (a global
+// CBrush or the application object still reach it as they go); it stays
+// reachable from here to the end.
+AfxThreadState *g_pMainThreadState = nullptr;
+
+// A thread's state goes with the thread, except the main thread's.
+struct ThreadStateOwner {
+  AfxThreadState *pState = nullptr;
+  ~ThreadStateOwner() {
+    if (pState != g_pMainThreadState) delete pState;
+  }
+};
+
+}  // namespace
+
 AfxThreadState &AfxGetThreadState() {
-  thread_local AfxThreadState state;
-  return state;
+  thread_local ThreadStateOwner owner;
+  thread_local AfxThreadState *pState = nullptr;
+  if (pState == nullptr) {
+    pState = new AfxThreadState;
+    owner.pState = pState;
+    if ((pid_t)syscall(SYS_gettid) == getpid()) g_pMainThreadState = pState;
+  }
+  return *pState;
 }
 
 void AFXAPI AfxDeleteTempMaps() {
