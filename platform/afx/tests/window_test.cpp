@@ -759,6 +759,10 @@ TEST(AFX_SUITE(GdiTest), ObjectsOwnTheirHandlesAndSelectionsGiveBackThePreviousO
     EXPECT_EQ(&brush, CGdiObject::FromHandle(hBrush));
   }
   EXPECT_EQ(0u, GetObjectType(hBrush)) << "the brush went with its object";
+  // A static object lets go of its handle after the thread's own
+  // objects are gone, at the program's end.
+  static CBrush s_brushAtExit;
+  if (s_brushAtExit.m_hObject == NULL) s_brushAtExit.CreateSolidBrush(RGB(1, 2, 3));
 
   CDC dc;
   ASSERT_TRUE(dc.CreateCompatibleDC(NULL));
