@@ -87,6 +87,11 @@ inline bool AfxIsNull(const void *p) {
   return p == NULL;
 }
 
+/* The width or height of a window's rectangle: CW_USEDEFAULT from
+   CFrameWnd::rectDefault's (CW_USEDEFAULT, CW_USEDEFAULT, 0, 0), as the
+   difference wraps to it on Windows. */
+inline int AfxExtent(int nStart, int nEnd) { return (int)((unsigned)nEnd - (unsigned)nStart); }
+
 /* ---- Geometry ---- */
 class CSize : public tagSIZE {
  public:

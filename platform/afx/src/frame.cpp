@@ -50,8 +50,8 @@ BOOL CFrameWnd::Create(LPCTSTR lpszClassName, LPCTSTR lpszWindowName, DWORD dwSt
     }
   }
   m_hMenuDefault = hMenu;
-  if (!CreateEx(dwExStyle, lpszClassName, lpszWindowName, dwStyle, rect.left, rect.top, rect.right - rect.left,
-                rect.bottom - rect.top, AfxSafeHwnd(pParentWnd), hMenu, pContext)) {
+  if (!CreateEx(dwExStyle, lpszClassName, lpszWindowName, dwStyle, rect.left, rect.top, AfxExtent(rect.left, rect.right),
+                AfxExtent(rect.top, rect.bottom), AfxSafeHwnd(pParentWnd), hMenu, pContext)) {
     if (hMenu != NULL) ::DestroyMenu(hMenu);
     return FALSE;
   }

@@ -61,7 +61,30 @@ CGdiObject::~CGdiObject() { DeleteObject(); }
 
 CGdiObject *PASCAL CGdiObject::FromHandle(HGDIOBJ hObject) {
   return AfxGetThreadState().gdiObjects.FromHandle(hObject, [](HGDIOBJ handle) {
-    auto *object = new CGdiObject;
+    // A temporary object is of the class of its handle's kind, so that
+    // CBitmap::FromHandle and the like give what they say.
+    CGdiObject *object;
+    switch (::GetObjectType(handle)) {
+      case OBJ_PEN:
+      case OBJ_EXTPEN:
+        object = new CPen;
+        break;
+      case OBJ_BRUSH:
+        object = new CBrush;
+        break;
+      case OBJ_FONT:
+        object = new CFont;
+        break;
+      case OBJ_BITMAP:
+        object = new CBitmap;
+        break;
+      case OBJ_REGION:
+        object = new CRgn;
+        break;
+      default:
+        object = new CGdiObject;
+        break;
+    }
     object->m_hObject = handle;
     return object;
   });

@@ -1,6 +1,7 @@
 // CWnd: the handle map, the library's window procedure and message
 // dispatch through the maps, reflection of notifications to the
 // controls they come from, and the wrappers of the window calls.
+#include <afxcmn.h>
 #include <afxwin.h>
 
 #include "thread_state.h"
@@ -64,13 +65,36 @@ CWnd::~CWnd() {
   }
 }
 
-CWnd *PASCAL CWnd::FromHandle(HWND hWnd) {
-  return AfxGetThreadState().windows.FromHandle(hWnd, [](HWND handle) {
-    auto *wnd = new CWnd;
-    wnd->m_hWnd = handle;
-    return wnd;
-  });
+namespace {
+
+// A temporary object of a control is of the control's class, so that the
+// usual (CComboBox *)GetDlgItem(id) points at a CComboBox.
+CWnd *NewTemporaryWindow(HWND hWnd) {
+  TCHAR szClass[64] = {};
+  ::GetClassName(hWnd, szClass, 64);
+  struct Kind {
+    LPCTSTR lpszClass;
+    CWnd *(*make)();
+  };
+  static const Kind kinds[] = {
+      {_T("Button"), [] { return (CWnd *)new CButton; }},        {_T("Edit"), [] { return (CWnd *)new CEdit; }},
+      {_T("Static"), [] { return (CWnd *)new CStatic; }},        {_T("ListBox"), [] { return (CWnd *)new CListBox; }},
+      {_T("ComboBox"), [] { return (CWnd *)new CComboBox; }},    {_T("ScrollBar"), [] { return (CWnd *)new CScrollBar; }},
+      {WC_TREEVIEW, [] { return (CWnd *)new CTreeCtrl; }},       {PROGRESS_CLASS, [] { return (CWnd *)new CProgressCtrl; }},
+      {TRACKBAR_CLASS, [] { return (CWnd *)new CSliderCtrl; }},  {UPDOWN_CLASS, [] { return (CWnd *)new CSpinButtonCtrl; }},
+      {TOOLTIPS_CLASS, [] { return (CWnd *)new CToolTipCtrl; }},
+  };
+  CWnd *pWnd = nullptr;
+  for (const Kind &kind : kinds)
+    if (lstrcmpi(szClass, kind.lpszClass) == 0) pWnd = kind.make();
+  if (pWnd == nullptr) pWnd = new CWnd;
+  pWnd->m_hWnd = hWnd;
+  return pWnd;
 }
+
+}  // namespace
+
+CWnd *PASCAL CWnd::FromHandle(HWND hWnd) { return AfxGetThreadState().windows.FromHandle(hWnd, NewTemporaryWindow); }
 
 CWnd *PASCAL CWnd::FromHandlePermanent(HWND hWnd) { return hWnd ? AfxGetThreadState().windows.Permanent(hWnd) : NULL; }
 
@@ -158,8 +182,8 @@ BOOL CWnd::CreateEx(DWORD dwExStyle, LPCTSTR lpszClassName, LPCTSTR lpszWindowNa
 
 BOOL CWnd::CreateEx(DWORD dwExStyle, LPCTSTR lpszClassName, LPCTSTR lpszWindowName, DWORD dwStyle, const RECT &rect,
                     CWnd *pParentWnd, UINT nID, LPVOID lpParam) {
-  return CreateEx(dwExStyle, lpszClassName, lpszWindowName, dwStyle, rect.left, rect.top, rect.right - rect.left,
-                  rect.bottom - rect.top, AfxSafeHwnd(pParentWnd), (HMENU)(UINT_PTR)nID, lpParam);
+  return CreateEx(dwExStyle, lpszClassName, lpszWindowName, dwStyle, rect.left, rect.top, AfxExtent(rect.left, rect.right),
+                  AfxExtent(rect.top, rect.bottom), AfxSafeHwnd(pParentWnd), (HMENU)(UINT_PTR)nID, lpParam);
 }
 
 BOOL CWnd::Create(LPCTSTR lpszClassName, LPCTSTR lpszWindowName, DWORD dwStyle, const RECT &rect, CWnd *pParentWnd, UINT nID,
