@@ -79,7 +79,6 @@ LRESULT CALLBACK PlainProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam) {
   return DefWindowProcA(hwnd, msg, wParam, lParam);
 }
 
-
 void BM_LibraryCommand(benchmark::State &state) {
   if (!g_pMachine) g_pMachine = std::make_unique<quiv::testing::TestMachine>();
   CBenchWnd wnd;
