@@ -244,8 +244,18 @@ BOOL APIENTRY EngTextOut(SURFOBJ *pso, STROBJ *pstro, FONTOBJ *pfo, CLIPOBJ *pco
   auto draw = [&](const GLYPHPOS *glyphs, ULONG count) {
     for (ULONG i = 0; i < count; ++i) {
       const GLYPHPOS &at = glyphs[i];
-      const GLYPHBITS *bits = at.pgdf && at.pgdf->pgb ? at.pgdf->pgb : font && font->instance ? font->Bits(at.hg) : nullptr;
+      GLYPHBITS *own = font && font->instance ? font->Bits(at.hg) : nullptr;
+      const GLYPHBITS *bits = at.pgdf && at.pgdf->pgb ? at.pgdf->pgb : own;
       if (!bits || bits->sizlBitmap.cx <= 0 || bits->sizlBitmap.cy <= 0) continue;
+      if (bits == own) {
+        // The font's own glyph: its rows' runs, as GDI draws text.
+        const gdi::GlyphImage &image = font->instance->Glyph(at.hg);
+        const LONG x = at.ptl.x + image.left, y = at.ptl.y - image.top;
+        for (int row = 0; row < image.height; ++row)
+          for (uint32_t r = image.rowStart[size_t(row)]; r < image.rowStart[size_t(row) + 1]; ++r)
+            painter.FillSpan(y + row, x + image.runs[r].first, x + image.runs[r].second, fore, 0xF0);
+        continue;
+      }
       painter.FillMask(at.ptl.x + bits->ptlOrigin.x, at.ptl.y + bits->ptlOrigin.y, bits->aj, (bits->sizlBitmap.cx + 7) / 8,
                        bits->sizlBitmap.cx, bits->sizlBitmap.cy, fore);
     }
