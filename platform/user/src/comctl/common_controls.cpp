@@ -31,6 +31,17 @@ void RegisterCommonControls() {
   });
 }
 
+void RegisterControlClass(HINSTANCE module, LPCWSTR className, WNDPROC proc, UINT style) {
+  WNDCLASSEXW wc{};
+  wc.cbSize = sizeof wc;
+  wc.style = CS_GLOBALCLASS | style;
+  wc.lpfnWndProc = proc;
+  wc.hInstance = module;
+  wc.hCursor = LoadCursorW(nullptr, reinterpret_cast<LPCWSTR>(IDC_ARROW));
+  wc.lpszClassName = className;
+  RegisterClassExW(&wc);
+}
+
 LRESULT SendNotify(HWND control, UINT code, NMHDR *hdr) {
   hdr->hwndFrom = control;
   hdr->idFrom = UINT_PTR(GetDlgCtrlID(control));

@@ -528,15 +528,6 @@ LRESULT CALLBACK ToolTipProc(HWND tip, UINT msg, WPARAM wParam, LPARAM lParam) {
 
 }  // namespace
 
-void RegisterToolTips(HINSTANCE module) {
-  WNDCLASSEXW wc{};
-  wc.cbSize = sizeof wc;
-  wc.style = CS_GLOBALCLASS | CS_SAVEBITS | CS_DBLCLKS;
-  wc.lpfnWndProc = ToolTipProc;
-  wc.hInstance = module;
-  wc.hCursor = LoadCursorW(nullptr, reinterpret_cast<LPCWSTR>(IDC_ARROW));
-  wc.lpszClassName = TOOLTIPS_CLASSW;
-  RegisterClassExW(&wc);
-}
+void RegisterToolTips(HINSTANCE module) { RegisterControlClass(module, TOOLTIPS_CLASSW, ToolTipProc, CS_SAVEBITS | CS_DBLCLKS); }
 
 }  // namespace quiv::user

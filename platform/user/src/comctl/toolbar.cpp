@@ -318,13 +318,8 @@ LRESULT CALLBACK ToolbarProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam) 
     case WM_SIZE:
       AutoSize(hwnd);
       return 0;
-    case WM_PAINT: {
-      PAINTSTRUCT ps;
-      HDC dc = wParam ? reinterpret_cast<HDC>(wParam) : BeginPaint(hwnd, &ps);
-      Paint(hwnd, dc);
-      if (!wParam) EndPaint(hwnd, &ps);
-      return 0;
-    }
+    case WM_PAINT:
+      return PaintControl(hwnd, wParam, [&](HDC dc) { Paint(hwnd, dc); });
     case WM_ERASEBKGND:
       return 1;
     case WM_MOUSEMOVE:
@@ -487,14 +482,7 @@ LRESULT CALLBACK ToolbarProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam) 
 }  // namespace
 
 void RegisterToolbar(HINSTANCE module) {
-  WNDCLASSEXW wc{};
-  wc.cbSize = sizeof wc;
-  wc.style = CS_GLOBALCLASS | CS_DBLCLKS;
-  wc.lpfnWndProc = ToolbarProc;
-  wc.hInstance = module;
-  wc.hCursor = LoadCursorW(nullptr, reinterpret_cast<LPCWSTR>(IDC_ARROW));
-  wc.lpszClassName = TOOLBARCLASSNAMEW;
-  RegisterClassExW(&wc);
+  RegisterControlClass(module, TOOLBARCLASSNAMEW, ToolbarProc, CS_DBLCLKS);
   SetScriptSelector(TOOLBARCLASSNAMEW, ScriptSelect);
 }
 

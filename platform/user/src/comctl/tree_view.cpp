@@ -583,13 +583,8 @@ LRESULT CALLBACK TreeProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam) {
       Delete(hwnd, TVI_ROOT);
       States().Drop(hwnd);
       return DefWindowProcW(hwnd, msg, wParam, lParam);
-    case WM_PAINT: {
-      PAINTSTRUCT ps;
-      HDC dc = wParam ? reinterpret_cast<HDC>(wParam) : BeginPaint(hwnd, &ps);
-      Paint(hwnd, dc);
-      if (!wParam) EndPaint(hwnd, &ps);
-      return 0;
-    }
+    case WM_PAINT:
+      return PaintControl(hwnd, wParam, [&](HDC dc) { Paint(hwnd, dc); });
     case WM_ERASEBKGND:
       return 1;
     case WM_SETFONT: {
@@ -818,14 +813,7 @@ LRESULT CALLBACK TreeProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam) {
 }  // namespace
 
 void RegisterTreeView(HINSTANCE module) {
-  WNDCLASSEXW wc{};
-  wc.cbSize = sizeof wc;
-  wc.style = CS_GLOBALCLASS | CS_DBLCLKS;
-  wc.lpfnWndProc = TreeProc;
-  wc.hInstance = module;
-  wc.hCursor = LoadCursorW(nullptr, reinterpret_cast<LPCWSTR>(IDC_ARROW));
-  wc.lpszClassName = WC_TREEVIEWW;
-  RegisterClassExW(&wc);
+  RegisterControlClass(module, WC_TREEVIEWW, TreeProc, CS_DBLCLKS);
   SetScriptSelector(WC_TREEVIEWW, ScriptSelect);
 }
 

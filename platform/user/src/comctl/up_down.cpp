@@ -203,13 +203,8 @@ LRESULT CALLBACK UpDownProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam) {
     case WM_NCDESTROY:
       States().Drop(hwnd);
       return DefWindowProcW(hwnd, msg, wParam, lParam);
-    case WM_PAINT: {
-      PAINTSTRUCT ps;
-      HDC dc = wParam ? reinterpret_cast<HDC>(wParam) : BeginPaint(hwnd, &ps);
-      Paint(hwnd, dc);
-      if (!wParam) EndPaint(hwnd, &ps);
-      return 0;
-    }
+    case WM_PAINT:
+      return PaintControl(hwnd, wParam, [&](HDC dc) { Paint(hwnd, dc); });
     case WM_LBUTTONDOWN: {
       RECT c;
       GetClientRect(hwnd, &c);
@@ -317,14 +312,7 @@ LRESULT CALLBACK UpDownProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam) {
 }  // namespace
 
 void RegisterUpDown(HINSTANCE module) {
-  WNDCLASSEXW wc{};
-  wc.cbSize = sizeof wc;
-  wc.style = CS_GLOBALCLASS | CS_HREDRAW | CS_VREDRAW;
-  wc.lpfnWndProc = UpDownProc;
-  wc.hInstance = module;
-  wc.hCursor = LoadCursorW(nullptr, reinterpret_cast<LPCWSTR>(IDC_ARROW));
-  wc.lpszClassName = UPDOWN_CLASSW;
-  RegisterClassExW(&wc);
+  RegisterControlClass(module, UPDOWN_CLASSW, UpDownProc, CS_HREDRAW | CS_VREDRAW);
   SetScriptSelector(UPDOWN_CLASSW, ScriptSelect);
 }
 

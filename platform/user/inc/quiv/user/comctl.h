@@ -27,6 +27,26 @@ void RegisterTreeView(HINSTANCE module);
 void RegisterStatusBar(HINSTANCE module);
 void RegisterToolbar(HINSTANCE module);
 
+// Registers one of comctl32's window classes: global, with the arrow
+// cursor and the class styles given.
+void RegisterControlClass(HINSTANCE module, LPCWSTR className, WNDPROC proc, UINT style);
+
+// A control's WM_PAINT: `paint(dc)` draws into the DC that wParam hands
+// over (a parent printing the control) or else into the window's own,
+// between BeginPaint and EndPaint.
+template <class PaintFn>
+LRESULT PaintControl(HWND hwnd, WPARAM wParam, PaintFn paint) {
+  if (wParam) {
+    paint(reinterpret_cast<HDC>(wParam));
+    return 0;
+  }
+  PAINTSTRUCT ps;
+  HDC dc = BeginPaint(hwnd, &ps);
+  paint(dc);
+  EndPaint(hwnd, &ps);
+  return 0;
+}
+
 // The toolbar's standard small images (STD_CUT ...) added to a 16 x 15 list;
 // the index of the first.
 int AddStandardImages(HIMAGELIST list);
