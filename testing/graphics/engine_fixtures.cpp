@@ -10,11 +10,11 @@ namespace quiv::testing {
 
 namespace {
 
-ddi::EnginePalette PaletteOf(const PaletteSpec &spec) {
+ddi::EnginePalette PaletteOf(const PaletteSpec &wanted) {
   ddi::EnginePalette palette;
-  palette.mode = spec.mode;
-  palette.colours = spec.colours;
-  std::memcpy(palette.masks, spec.masks, sizeof palette.masks);
+  palette.mode = wanted.mode;
+  palette.colours = wanted.colours;
+  std::memcpy(palette.masks, wanted.masks, sizeof palette.masks);
   return palette;
 }
 
