@@ -71,35 +71,11 @@ struct Script {
 
 std::u16string Wide(const std::string &utf8) { return Utf16FromUtf8(utf8); }
 
-// '*' matches any run of characters; everything else itself.
-bool Glob(std::u16string_view pattern, std::u16string_view text) {
-  if (pattern.empty()) return text.empty();
-  if (pattern[0] == u'*') {
-    for (size_t skip = 0; skip <= text.size(); ++skip)
-      if (Glob(pattern.substr(1), text.substr(skip))) return true;
-    return false;
-  }
-  return !text.empty() && pattern[0] == text[0] && Glob(pattern.substr(1), text.substr(1));
-}
-
 bool TextMatches(const JsonValue *pattern, std::u16string_view text) {
   if (!pattern) return true;
   if (!pattern->IsString()) return false;
   std::u16string p = Wide(pattern->String());
-  return Glob(p, text) || Glob(p, ShownMenuText(text));
-}
-
-std::u16string ProcessName() {
-  char16_t path[MAX_PATH];
-  DWORD n = GetModuleFileNameW(nullptr, reinterpret_cast<LPWSTR>(path), MAX_PATH);
-  std::u16string full(path, n);
-  size_t slash = full.find_last_of(u"\\/");
-  return slash == std::u16string::npos ? full : full.substr(slash + 1);
-}
-
-bool ProcessMatches(const JsonValue *match) {
-  const JsonValue *process = match ? match->Find("process") : nullptr;
-  return !process || (process->IsString() && EqualsNoCase(Wide(process->String()), ProcessName()));
+  return MatchesPattern(p, text) || MatchesPattern(p, ShownMenuText(text));
 }
 
 std::u16string WindowText(HWND hwnd) {
@@ -116,7 +92,7 @@ std::vector<HWND> Children(HWND hwnd) {
 
 bool WindowMatches(HWND hwnd, const JsonValue *match) {
   WindowRef w = FindWindowRef(hwnd);
-  if (!w || !match || !match->IsObject() || !ProcessMatches(match)) return false;
+  if (!w || !match || !match->IsObject() || !ScriptProcessMatches(match)) return false;
   std::u16string cls, caption;
   int templateId;
   {
@@ -457,7 +433,7 @@ int AnswerBox(HWND, std::u16string_view text, std::u16string_view caption, UINT)
   Script *script = TheScript();
   for (size_t i = 0; i < script->rules.size(); ++i) {
     Rule &rule = script->rules[i];
-    if (rule.kind != "message_box" || !MayFire(rule, nullptr) || !ProcessMatches(rule.match)) continue;
+    if (rule.kind != "message_box" || !MayFire(rule, nullptr) || !ScriptProcessMatches(rule.match)) continue;
     if (!rule.match || !TextMatches(rule.match->Find("text"), text) || !TextMatches(rule.match->Find("caption"), caption))
       continue;
     Fired(rule, nullptr);
@@ -481,7 +457,7 @@ std::optional<UINT> ChooseFromPopup(HMENU menu, HWND owner) {
   Script *script = TheScript();
   for (size_t i = 0; i < script->rules.size(); ++i) {
     Rule &rule = script->rules[i];
-    if (rule.kind != "menu" || !MayFire(rule, nullptr) || !ProcessMatches(rule.match)) continue;
+    if (rule.kind != "menu" || !MayFire(rule, nullptr) || !ScriptProcessMatches(rule.match)) continue;
     if (const JsonValue *item = rule.match ? rule.match->Find("item") : nullptr;
         item && !(item->IsString() && FindMenuCommand(menu, Wide(item->String()))))
       continue;
@@ -511,6 +487,28 @@ Script *TheScript() {
 }
 
 }  // namespace
+
+bool MatchesPattern(std::u16string_view pattern, std::u16string_view text) {
+  if (pattern.empty()) return text.empty();
+  if (pattern[0] == u'*') {
+    for (size_t skip = 0; skip <= text.size(); ++skip)
+      if (MatchesPattern(pattern.substr(1), text.substr(skip))) return true;
+    return false;
+  }
+  return !text.empty() && pattern[0] == text[0] && MatchesPattern(pattern.substr(1), text.substr(1));
+}
+
+bool ScriptProcessMatches(const JsonValue *match) {
+  const JsonValue *process = match ? match->Find("process") : nullptr;
+  if (!process) return true;
+  if (!process->IsString()) return false;
+  char16_t path[MAX_PATH];
+  const DWORD n = GetModuleFileNameW(nullptr, reinterpret_cast<LPWSTR>(path), MAX_PATH);
+  std::u16string_view name(path, n);
+  const size_t slash = name.find_last_of(u"\\/");
+  if (slash != std::u16string_view::npos) name.remove_prefix(slash + 1);
+  return EqualsNoCase(Utf16FromUtf8(process->String()), name);
+}
 
 void SetScriptSelector(std::u16string_view className, ScriptSelector selector) {
   std::lock_guard<std::recursive_mutex> hold(WmLock());

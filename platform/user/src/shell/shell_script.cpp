@@ -40,33 +40,10 @@ struct ShellScript {
   std::vector<ShellRule> rules;
 };
 
-bool Glob(std::u16string_view pattern, std::u16string_view text) {
-  if (pattern.empty()) return text.empty();
-  if (pattern[0] == u'*') {
-    for (size_t skip = 0; skip <= text.size(); ++skip)
-      if (Glob(pattern.substr(1), text.substr(skip))) return true;
-    return false;
-  }
-  return !text.empty() && pattern[0] == text[0] && Glob(pattern.substr(1), text.substr(1));
-}
-
 bool TextMatches(const JsonValue *match, const char *key, std::u16string_view text) {
   const JsonValue *pattern = match ? match->Find(key) : nullptr;
   if (!pattern) return true;
-  return pattern->IsString() && Glob(Utf16FromUtf8(pattern->String()), text);
-}
-
-std::u16string ProcessName() {
-  WCHAR path[MAX_PATH];
-  DWORD n = GetModuleFileNameW(nullptr, path, MAX_PATH);
-  std::u16string full(path, n);
-  size_t slash = full.find_last_of(u"\\/");
-  return slash == std::u16string::npos ? full : full.substr(slash + 1);
-}
-
-bool ProcessMatches(const JsonValue *match) {
-  const JsonValue *process = match ? match->Find("process") : nullptr;
-  return !process || (process->IsString() && EqualsNoCase(Utf16FromUtf8(process->String()), ProcessName()));
+  return pattern->IsString() && MatchesPattern(Utf16FromUtf8(pattern->String()), text);
 }
 
 // The window manager's script reader reports a script it cannot read;
@@ -119,7 +96,7 @@ void RunTrayRules(const TrayIcon &icon) {
   ShellScript *script = TheShellScript();
   if (!script) return;
   for (ShellRule &rule : script->rules) {
-    if (rule.kind != "tray" || !ProcessMatches(rule.match) || !TextMatches(rule.match, "tip", icon.tip)) continue;
+    if (rule.kind != "tray" || !ScriptProcessMatches(rule.match) || !TextMatches(rule.match, "tip", icon.tip)) continue;
     if (const JsonValue *id = rule.match ? rule.match->Find("id") : nullptr;
         id && !(id->IsNumber() && id->Integer(0, 0xFFFFFFFF) == icon.id))
       continue;
@@ -139,7 +116,7 @@ void RunDropRules(HWND window) {
   GetClassNameW(window, className, 256);
   GetWindowTextW(window, caption, 512);
   for (ShellRule &rule : script->rules) {
-    if (rule.kind != "drop" || !ProcessMatches(rule.match)) continue;
+    if (rule.kind != "drop" || !ScriptProcessMatches(rule.match)) continue;
     if (const JsonValue *c = rule.match ? rule.match->Find("class") : nullptr;
         c && !(c->IsString() && EqualsNoCase(Utf16FromUtf8(c->String()), className)))
       continue;
@@ -162,7 +139,7 @@ int ScriptShellAnswer(std::u16string_view verb, std::u16string_view file) {
   ShellScript *script = TheShellScript();
   if (!script) return 0;
   for (ShellRule &rule : script->rules) {
-    if (rule.kind != "shell" || !ProcessMatches(rule.match)) continue;
+    if (rule.kind != "shell" || !ScriptProcessMatches(rule.match)) continue;
     if (!TextMatches(rule.match, "file", file)) continue;
     if (const JsonValue *v = rule.match ? rule.match->Find("verb") : nullptr;
         v && !(v->IsString() && EqualsNoCase(Utf16FromUtf8(v->String()), verb)))

@@ -15,6 +15,8 @@
 
 namespace quiv::user {
 
+class JsonValue;
+
 // A JSON object built field by field.
 class QUIV_INTERNAL JsonLine {
  public:
@@ -67,6 +69,13 @@ QUIV_INTERNAL std::optional<DWORD> ScriptAnswerTimeout();
 // How long a modal dialog or a menu waits for an answer that never comes:
 // machine milliseconds from the script, else QUIV_UI_TIMEOUT, else 2000.
 QUIV_INTERNAL DWORD AnswerTimeout();
+
+// What UI script rules match with: a text pattern in which '*' stands for
+// any run of characters, and the "process" a rule names (this program's
+// file name, whatever its case; a rule that names none matches every
+// process).
+QUIV_INTERNAL bool MatchesPattern(std::u16string_view pattern, std::u16string_view text);
+QUIV_INTERNAL bool ScriptProcessMatches(const JsonValue *match);
 
 // The journal file of the machine (QUIV_UI_JOURNAL or run/ui-journal.jsonl).
 QUIV_INTERNAL std::string JournalPath();
