@@ -135,35 +135,25 @@ std::u16string ToolText(HWND tip, Tool &tool) {
   HINSTANCE hinst = nullptr;
   UINT resource = 0;
   LPARAM answered = 0;
-  if (tool.unicode) {
-    NMTTDISPINFOW info{};
-    info.hdr = NMHDR{tip, tool.id, TTN_GETDISPINFOW};
+  // The tool's window answers in the form it registered the tool with.
+  auto ask = [&](auto info, UINT code, auto callbackText, auto toText) {
+    info.hdr = NMHDR{tip, tool.id, code};
     info.uFlags = tool.flags;
     info.lParam = tool.lParam;
     SendMessageW(tool.hwnd, WM_NOTIFY, tool.id, reinterpret_cast<LPARAM>(&info));
     hinst = info.hinst;
     if (info.lpszText && IS_INTRESOURCE(info.lpszText))
       resource = UINT(reinterpret_cast<uintptr_t>(info.lpszText));
-    else if (info.lpszText && info.lpszText != LPSTR_TEXTCALLBACKW)
-      text = WideArg(info.lpszText);
+    else if (info.lpszText && info.lpszText != callbackText)
+      text = toText(info.lpszText);
     else if (!info.lpszText)
-      text = WideArg(info.szText);
+      text = toText(info.szText);
     answered = info.uFlags & TTF_DI_SETITEM;
-  } else {
-    NMTTDISPINFOA info{};
-    info.hdr = NMHDR{tip, tool.id, TTN_GETDISPINFOA};
-    info.uFlags = tool.flags;
-    info.lParam = tool.lParam;
-    SendMessageW(tool.hwnd, WM_NOTIFY, tool.id, reinterpret_cast<LPARAM>(&info));
-    hinst = info.hinst;
-    if (info.lpszText && IS_INTRESOURCE(info.lpszText))
-      resource = UINT(reinterpret_cast<uintptr_t>(info.lpszText));
-    else if (info.lpszText && info.lpszText != LPSTR_TEXTCALLBACKA)
-      text = WideFromAnsiArg(info.lpszText);
-    else if (!info.lpszText)
-      text = WideFromAnsiArg(info.szText);
-    answered = info.uFlags & TTF_DI_SETITEM;
-  }
+  };
+  if (tool.unicode)
+    ask(NMTTDISPINFOW{}, TTN_GETDISPINFOW, LPSTR_TEXTCALLBACKW, [](LPCWSTR t) { return std::u16string(WideArg(t)); });
+  else
+    ask(NMTTDISPINFOA{}, TTN_GETDISPINFOA, LPSTR_TEXTCALLBACKA, [](LPCSTR t) { return WideFromAnsiArg(t); });
   if (resource && hinst) {
     WCHAR buffer[1024] = {};
     LoadStringW(hinst, resource, buffer, 1024);
